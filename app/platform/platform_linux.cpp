@@ -1,0 +1,3 @@
+#include "platform.h"
+#include <cstdio>
+void AddTextToLog(const char* text) { std::fputs(text, stderr); }

@@ -1,0 +1,29 @@
+# Debian packages the build, the tests and the game need. Sourced by the scripts.
+ENGINE_PACKAGES=(
+  cmake ninja-build g++ pkg-config ccache
+  libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev libpng-dev libjpeg-dev
+  libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri
+  libopenal-dev libvorbis-dev libogg-dev libvpx-dev libwebm-dev
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libbox2d-dev libcurl4-openssl-dev libssl-dev
+)
+
+# Installs whatever of ENGINE_PACKAGES is missing (apt-get update once first).
+ensure_packages() {
+  local missing=()
+  local p
+  for p in "${ENGINE_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  echo "Installing missing packages: ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
