@@ -3,4 +3,61 @@
 // application layer (app/) defines them for the machine it runs on.
 #include <string>
 
+#include "device_info.h"
+
+// Writes one console line (the text already ends with "\n").
 void AddTextToLog(const char* text);
+
+// The user's documents folder, without a trailing "/"; fixed at the first
+// call (or by the app layer at start-up) and never fails.
+const std::string& GetUserDirectory();
+
+// The operating system's version as a float (major.minor, e.g. 6.1).
+float GetOsVersion();
+
+// The running device; built from DeviceModels::Unknown (19) until the app
+// layer sets the detected one.
+const DeviceInfo& GetPlatformType();
+
+// ---------------------------------------------------------------------------
+// GL view: rendering contexts, the frame's framebuffer, the frame interval.
+// The render thread uses the view's context; every other thread that does GL
+// work uses a loading context of its own in the view's share group.
+
+// Prepares a loading context beside the view's context (logs "Context
+// creation error!" on failure), then makes the view's context current on the
+// calling thread (logs "setCurrentContext:g_del->contentView->context error!"
+// on failure).
+void InitializeEAGL();
+
+// Makes the view's context current on the calling thread (same log on failure).
+void MakeCurrentContext();
+
+// Makes the calling thread's loading context current, creating it on first
+// use (same API version and share group as the view's context); with `renew`
+// the thread's old loading context is released and a new one made first.
+// Logs "setCurrentContext:m_loadingContext error!" on failure.  The thread's
+// context is released when the thread ends.
+void MakeLoadingContext(bool renew);
+
+// Waits until the GL work issued on the calling thread has completed, so the
+// objects it created or filled are complete for every context of the share
+// group.  A loader calls it before it reports its work done.
+void FinishLoadingWork();
+
+// Bind the view's framebuffer (the default target of the frame).
+void BeginDraw();
+void BindViewFrameBuffer();
+
+// Presents the frame drawn into the view's framebuffer (render thread).
+void EndDraw();
+
+// The stored display-link frame interval (0 until one is set).
+int GetCADisplayLinkInterval();
+// Only while the frame timer exists (it lives with the view): stores the
+// interval and, when it is not 0, makes it the timer's frame interval
+// (display refreshes per frame).
+void SetCADisplayLinkInterval(int interval);
+
+// True when the view runs an OpenGL ES 2 context, false with OpenGL ES 1.1.
+bool IsShadersEnable();

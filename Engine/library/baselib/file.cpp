@@ -1,0 +1,561 @@
+#include "file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "log.h"
+#include "utils.h"
+
+namespace {
+
+// Permissions of every file the engine creates (the umask still applies).
+const mode_t kFileMode = 0644;
+const mode_t kDirectoryMode = 0771;
+
+std::string ToSlashes(const char* path)
+{
+    std::string result = path ? path : "";
+    std::replace(result.begin(), result.end(), '\\', '/');
+    return result;
+}
+
+bool IsDirectoryPath(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// ciPhoneFile
+
+ciPhoneFile::ciPhoneFile(
+    const std::string& path, enOpenFileMode mode, unsigned long access, unsigned long)
+{
+    std::string name = ToSlashes(path.c_str());
+    int flags = O_CLOEXEC;
+    if (access == FILE_ACCESS_READ_WRITE)
+        flags |= O_RDWR;
+    else if (access == FILE_ACCESS_WRITE)
+        flags |= O_WRONLY;
+    else
+        flags |= O_RDONLY;
+    switch (mode) {
+    case FILE_CREATE_ALWAYS:
+        flags |= O_CREAT | O_TRUNC;
+        break;
+    case FILE_OPEN_ALWAYS:
+        flags |= O_CREAT;
+        break;
+    default:  // open an existing file only
+        break;
+    }
+    do {
+        m_fd = ::open(name.c_str(), flags, kFileMode);
+    } while (m_fd < 0 && errno == EINTR);
+    if (m_fd >= 0) {
+        // A directory opens read-only but is not a file.
+        struct stat st;
+        if (::fstat(m_fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+}
+
+ciPhoneFile::~ciPhoneFile()
+{
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+int64_t ciPhoneFile::GetSize() const
+{
+    struct stat st;
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0) return 0;
+    return static_cast<int64_t>(st.st_size);
+}
+
+int64_t ciPhoneFile::Tell() const
+{
+    if (m_fd < 0) return 0;
+    off_t position = ::lseek(m_fd, 0, SEEK_CUR);
+    return position < 0 ? 0 : static_cast<int64_t>(position);
+}
+
+int64_t ciPhoneFile::Seek(int64_t offset, enSeekOffset origin)
+{
+    if (m_fd < 0) return 0;
+    int whence = origin == SEEK_OFFSET_BEGIN ? SEEK_SET
+        : origin == SEEK_OFFSET_CURRENT      ? SEEK_CUR
+                                             : SEEK_END;
+    off_t position = ::lseek(m_fd, static_cast<off_t>(offset), whence);
+    if (position < 0) return Tell();
+    return static_cast<int64_t>(position);
+}
+
+bool ciPhoneFile::Resize(int64_t size)
+{
+    if (m_fd < 0 || size < 0) return false;
+    m_eof = false;
+    int result;
+    do {
+        result = ::ftruncate(m_fd, static_cast<off_t>(size));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) return false;
+    if (Tell() > size) ::lseek(m_fd, 0, SEEK_END);
+    return true;
+}
+
+bool ciPhoneFile::Write(const void* data, unsigned long count, unsigned long* written)
+{
+    if (written) *written = 0;
+    if (m_fd < 0) return false;
+    m_eof = false;
+    const char* bytes = static_cast<const char*>(data);
+    unsigned long total = 0;
+    while (total < count) {
+        ssize_t n = ::write(m_fd, bytes + total, count - total);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (n == 0) break;
+        total += static_cast<unsigned long>(n);
+    }
+    if (written) *written = total;
+    return total == count;
+}
+
+bool ciPhoneFile::Read(void* data, unsigned long count, unsigned long* read)
+{
+    if (read) *read = 0;
+    if (m_fd < 0) return false;
+    if (count == 0) return true;
+    char* bytes = static_cast<char*>(data);
+    unsigned long total = 0;
+    bool ok = true;
+    while (total < count) {
+        ssize_t n = ::read(m_fd, bytes + total, count - total);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        total += static_cast<unsigned long>(n);
+    }
+    m_eof = total == 0;
+    if (read) *read = total;
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// cFileHandle
+
+cFileHandle::cFileHandle(
+    const std::string& path, enOpenFileMode mode, unsigned long access, unsigned long share)
+    : m_file(std::make_shared<ciPhoneFile>(path, mode, access, share))
+{
+    if (!m_file->IsValid()) {
+        m_file.reset();
+        LOG_ERROR("cFileHandle %s not valid", path.c_str());
+    }
+}
+
+uint32_t cFileHandle::GetSize() const
+{
+    if (!m_file) return 0;
+    int64_t size = m_file->GetSize();
+    return size > static_cast<int64_t>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(size);
+}
+
+int64_t cFileHandle::Seek(int64_t offset, enSeekOffset origin)
+{
+    return m_file ? m_file->Seek(offset, origin) : 0;
+}
+
+bool cFileHandle::Resize(int64_t size)
+{
+    return m_file ? m_file->Resize(size) : false;
+}
+
+bool cFileHandle::Write(const void* data, unsigned long count, unsigned long* written)
+{
+    if (!m_file) {
+        if (written) *written = 0;
+        return false;
+    }
+    return m_file->Write(data, count, written);
+}
+
+bool cFileHandle::Read(void* data, unsigned long count, unsigned long* read)
+{
+    if (!m_file) {
+        if (read) *read = 0;
+        return false;
+    }
+    return m_file->Read(data, count, read);
+}
+
+// ---------------------------------------------------------------------------
+// cFileName, FilePath, FilePathStack
+
+cFileName::cFileName(const std::string& path)
+    : m_path(path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        m_nameExt = path;
+    } else {
+        m_nameExt = path.substr(slash + 1);
+        m_dir = path.substr(0, slash);
+    }
+    size_t dot = m_nameExt.rfind('.');
+    if (dot == std::string::npos) {
+        m_name = m_nameExt;
+    } else {
+        m_name = m_nameExt.substr(0, dot);
+        m_ext = utils::to_lower(m_nameExt.substr(dot + 1));
+    }
+    m_pathNoExt = m_dir + "/" + m_name;
+}
+
+FilePath FilePath::Append(const std::string& relative) const
+{
+    if (m_path.empty()) return FilePath(relative);
+    if (m_path.back() == '/') return FilePath(m_path + relative);
+    return FilePath(m_path + "/" + relative);
+}
+
+bool FilePath::isAbsolute(const std::string& path)
+{
+    return !path.empty() && path[0] == '/';
+}
+
+FilePathStack::FilePathStack(const FilePath& root)
+{
+    m_stack.push_back(root);
+}
+
+void FilePathStack::Push(const std::string& path)
+{
+    if (FilePath::isAbsolute(path))
+        m_stack.push_back(FilePath(path));
+    else
+        m_stack.push_back(Top().Append(path));
+}
+
+void FilePathStack::Pop()
+{
+    if (m_stack.size() <= 1) {
+        LOG_ERROR("FilePathStack::Pop: the root path stays");
+        return;
+    }
+    m_stack.pop_back();
+}
+
+const FilePath& FilePathStack::Top() const
+{
+    return m_stack.back();
+}
+
+// ---------------------------------------------------------------------------
+// sMask
+
+sMask::sMask(const std::string& mask)
+    : m_mask(mask)
+{
+    enum Mode { kLiteral, kStars, kQuestions } mode = kLiteral;
+    size_t start = 0;
+    size_t i = 0;
+    while (i < mask.size()) {
+        char c = mask[i];
+        switch (mode) {
+        case kLiteral:
+            if (c == '*' || c == '?') {
+                m_tokens.push_back(mask.substr(start, i - start));
+                start = i;
+                mode = c == '*' ? kStars : kQuestions;
+            }
+            ++i;
+            break;
+        case kStars:
+            if (c == '*') {
+                ++i;
+            } else {
+                m_tokens.push_back(std::string());
+                start = i;
+                mode = kLiteral;  // this character is looked at again as a literal
+            }
+            break;
+        case kQuestions:
+            if (c == '?') {
+                ++i;
+            } else {
+                m_tokens.push_back(mask.substr(start, i - start));
+                start = i;
+                mode = kLiteral;
+            }
+            break;
+        }
+    }
+    if (mode == kStars)
+        m_tokens.push_back(std::string());
+    else
+        m_tokens.push_back(mask.substr(start));
+}
+
+bool sMask::is_match(const std::string& text) const
+{
+    if (m_tokens.size() == 1) return text == m_tokens[0];
+    // "*" matches any run, "?" exactly one character; on a mismatch the last
+    // star takes one more character.
+    size_t t = 0, m = 0;
+    size_t starMask = std::string::npos, starText = 0;
+    while (t < text.size()) {
+        if (m < m_mask.size() && (m_mask[m] == '?' || (m_mask[m] != '*' && m_mask[m] == text[t]))) {
+            ++t;
+            ++m;
+        } else if (m < m_mask.size() && m_mask[m] == '*') {
+            starMask = m++;
+            starText = t;
+        } else if (starMask != std::string::npos) {
+            m = starMask + 1;
+            t = ++starText;
+        } else {
+            return false;
+        }
+    }
+    while (m < m_mask.size() && m_mask[m] == '*')
+        ++m;
+    return m == m_mask.size();
+}
+
+// ---------------------------------------------------------------------------
+// Directory listings
+
+void ReadDirectory(
+    std::list<std::string>& dirs, std::list<cFileName>& files, const std::string& pattern)
+{
+    cFileName split(pattern);
+    std::string dir = split.m_dir;
+    if (dir.empty()) dir = FilePath::isAbsolute(pattern) ? "/" : ".";
+    sMask nameMask(split.m_name);
+    sMask extMask(split.m_ext);
+
+    DIR* handle = ::opendir(dir.c_str());
+    if (!handle) return;
+    struct Entry {
+        std::string name;
+        bool isDirectory;
+    };
+    std::vector<Entry> entries;
+    while (struct dirent* e = ::readdir(handle)) {
+        Entry entry{e->d_name, e->d_type == DT_DIR};
+        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK)
+            entry.isDirectory = IsDirectoryPath(dir + "/" + entry.name);
+        entries.push_back(std::move(entry));
+    }
+    ::closedir(handle);
+    std::sort(entries.begin(), entries.end(),
+        [](const Entry& a, const Entry& b) { return a.name < b.name; });
+
+    for (const Entry& entry : entries) {
+        if (entry.isDirectory) {
+            if (entry.name == "." || entry.name == "..") continue;
+            if (nameMask.is_match(entry.name)) dirs.push_back(entry.name);
+        } else {
+            cFileName file(entry.name);
+            if (nameMask.is_match(file.m_name) && extMask.is_match(file.m_ext))
+                files.push_back(file);
+        }
+    }
+}
+
+cFileCollection::cFileCollection(const std::string& pattern)
+    : m_pattern(pattern)
+{
+    Refresh();
+}
+
+void cFileCollection::Refresh()
+{
+    m_dirs.clear();
+    m_files.clear();
+    ReadDirectory(m_dirs, m_files, m_pattern);
+}
+
+// ---------------------------------------------------------------------------
+// cFileSystem
+
+const std::string& cFileSystem::GetCurrentDirectory()
+{
+    static std::string current;
+    char buffer[2000];
+    ::GetCurrentDirectory(sizeof(buffer), buffer);
+    current = buffer;
+    if (current.empty()) {
+        // Longer than the buffer: ask for as much as it takes.
+        if (char* path = ::getcwd(nullptr, 0)) {
+            current = path;
+            std::free(path);
+        }
+    }
+    return current;
+}
+
+bool cFileSystem::SetCurrentDirectory(const std::string& path)
+{
+    bool ok = ::SetCurrentDirectory(path.c_str());
+    LOG_MESSAGE("cFileSystem::SetCurrentDirectory %s", path.c_str());
+    return ok;
+}
+
+bool cFileSystem::EraseFile(const std::string& path)
+{
+    return ::DeleteFile(path.c_str());
+}
+
+bool cFileSystem::RenameFile(const std::string& from, const std::string& to)
+{
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool cFileSystem::CreateDirectory_(const std::string& path)
+{
+    if (path.empty()) return true;
+    std::string target = ToSlashes(path.c_str());
+    if (IsDirectoryPath(target)) return true;
+    cFileName split(target);
+    if (!split.m_dir.empty() && !IsDirectoryPath(split.m_dir) && !CreateDirectory_(split.m_dir))
+        return false;
+    ::CreateDirectory(target.c_str());
+    return IsDirectoryPath(target);
+}
+
+bool cFileSystem::IsFileExists(const std::string& path)
+{
+    if (cFileName(path).m_nameExt.empty()) return false;
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+// ---------------------------------------------------------------------------
+// Safe whole-file save
+
+bool SaveFileReplacing(const std::string& path, const void* data, size_t size)
+{
+    if (path.empty() || (size != 0 && !data)) {
+        LOG_ERROR("SaveFileReplacing: nothing to save to \"%s\"", path.c_str());
+        return false;
+    }
+    static std::atomic<unsigned> counter{0};
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
+        if (fd < 0 && errno != EEXIST && errno != EINTR) break;
+    }
+    if (fd < 0) {
+        LOG_ERROR("SaveFileReplacing: cannot create a temporary file beside \"%s\": %s",
+            path.c_str(), std::strerror(errno));
+        return false;
+    }
+
+    const char* bytes = static_cast<const char*>(data);
+    size_t done = 0;
+    const char* failed = nullptr;
+    int error = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failed = "write";
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (!failed && ::fsync(fd) != 0) {
+        failed = "flush";
+        error = errno;
+    }
+    if (::close(fd) != 0 && !failed) {
+        failed = "close";
+        error = errno;
+    }
+    if (!failed && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        failed = "rename";
+        error = errno;
+    }
+    if (failed) {
+        LOG_ERROR("SaveFileReplacing: %s of \"%s\" failed: %s", failed, path.c_str(),
+            std::strerror(error));
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    // Make the rename itself durable (best effort: not every file system can).
+    std::string dir = cFileName(path).m_dir;
+    if (dir.empty()) dir = FilePath::isAbsolute(path) ? "/" : ".";
+    int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Operating-system functions
+
+unsigned long GetCurrentDirectory(unsigned long size, char* buffer)
+{
+    if (!buffer || size == 0) return 0;
+    if (!::getcwd(buffer, size)) buffer[0] = '\0';
+    return 0;
+}
+
+bool SetCurrentDirectory(const char* path)
+{
+    return ::chdir(ToSlashes(path).c_str()) == 0;
+}
+
+bool DeleteFile(const char* path)
+{
+    return ::remove(ToSlashes(path).c_str()) == 0;
+}
+
+bool CreateDirectory(const char* path, int)
+{
+    return ::mkdir(ToSlashes(path).c_str(), kDirectoryMode) == 0;
+}
+
+void CopyMemory(void* to, const void* from, unsigned long count)
+{
+    if (count) std::memmove(to, from, count);
+}
+
+// ---------------------------------------------------------------------------
+// Current localisation
+
+std::string& GetCurrentLocalization()
+{
+    static std::string code;
+    return code;
+}
+
+void SetCurrentLocalization(const std::string& code)
+{
+    GetCurrentLocalization() = code;
+}

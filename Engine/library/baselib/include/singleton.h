@@ -1,0 +1,112 @@
+#pragma once
+// Process-wide singletons with an ordered teardown.
+//
+// Every singleton derives from Singletone<T> (T derives from its own instance
+// of the template).  Each one registers itself, at the start of its
+// construction, in one process-wide registry; at normal process exit (return
+// from main or exit()) the registry deletes the registered singletons newest
+// first.  delete_order and move_to_last let the start-up code change that
+// order.
+//
+// Code that may run during or after the teardown tests
+// Singletone<T>::m_bReady before it reaches the singleton.
+#include <cstddef>
+#include <list>
+
+class SingletoneManager;
+
+class SingletoneBase {
+public:
+    // Registers this object with the process-wide registry.
+    SingletoneBase();
+    virtual ~SingletoneBase();
+
+    SingletoneBase(const SingletoneBase&) = delete;
+    SingletoneBase& operator=(const SingletoneBase&) = delete;
+
+    // Makes b die immediately before a (process-wide registry).
+    static void delete_order(SingletoneBase* a, SingletoneBase* b);
+    // Makes s die after every singleton registered so far; registers s when
+    // it was not registered.
+    static void move_to_last(SingletoneBase* s);
+    // From now on every new singleton is reported as a late creation.
+    static void SetInitFinished();
+
+protected:
+    // Registers this object with the given registry instead of the process
+    // one (a registry of one's own, e.g. for a self-contained test).
+    explicit SingletoneBase(SingletoneManager& registry);
+};
+
+// The registry: a list of singletons, front first (the front dies next).
+// The process-wide one is reached through process(); it is created on first
+// use and tears down at normal process exit.  Other instances may be created
+// (and destroyed, which tears them down) freely.
+class SingletoneManager {
+public:
+    SingletoneManager() = default;
+    // Teardown: deletes every registered singleton, front first.
+    ~SingletoneManager();
+
+    SingletoneManager(const SingletoneManager&) = delete;
+    SingletoneManager& operator=(const SingletoneManager&) = delete;
+
+    // Links s at the front.  After SetInitFinished also writes the plain log
+    // message "Detected memory problem: singleton creation after app
+    // initialization".
+    void AddInstance(SingletoneBase* s);
+    void delete_order(SingletoneBase* a, SingletoneBase* b);
+    void move_to_last(SingletoneBase* s);
+    void SetInitFinished() { m_initFinished = true; }
+    bool IsInitFinished() const { return m_initFinished; }
+
+    // Deletes everything registered, reading the front afresh for every step
+    // (so a singleton created by a destructor is deleted next).  Runs once
+    // from the destructor; for the process registry, at exit.
+    void DeleteAll();
+    bool IsTearingDown() const { return m_tearingDown; }
+
+    std::size_t GetCount() const { return m_count; }
+
+    // The process-wide registry (created on first use, torn down at exit).
+    static SingletoneManager& process();
+    // True while the process-wide registry is deleting its singletons.
+    static bool ProcessTearingDown();
+
+private:
+    std::list<SingletoneBase*> m_list;
+    std::size_t m_count = 0;
+    bool m_initFinished = false;
+    bool m_tearingDown = false;
+};
+
+template <class T>
+class Singletone : public SingletoneBase {
+public:
+    // Creates the instance on first access.  Asking for a singleton that the
+    // teardown has already deleted makes a fresh one (registered at the front,
+    // so a running teardown deletes it next) instead of handing out the stale
+    // pointer; callers that run during the teardown still test m_bReady.
+    static T* instance()
+    {
+        if (sm_pInstance == nullptr || !m_bReady) {
+            T* created = new T();
+            sm_pInstance = created;
+            m_bReady = true;
+        }
+        return sm_pInstance;
+    }
+
+    ~Singletone() override { m_bReady = false; }
+
+    static T* sm_pInstance;
+    static bool m_bReady;
+
+protected:
+    Singletone() = default;
+};
+
+template <class T>
+T* Singletone<T>::sm_pInstance = nullptr;
+template <class T>
+bool Singletone<T>::m_bReady = false;

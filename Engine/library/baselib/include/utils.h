@@ -1,0 +1,51 @@
+#pragma once
+// Small shared helpers of the engine base: Adler-32, lower-casing, a plain
+// resizable byte block and the list of platform feature names.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace utils {
+
+// Adler-32 checksum (RFC 1950); an empty block gives 1.
+uint32_t CalculateAdler32Hash(const void* data, unsigned int length);
+
+// Lower-cased copies, character by character, by the classification of the
+// process's native locale (the one the environment names); A-Z always become
+// a-z.
+std::string to_lower(const std::string& text);
+std::wstring to_lower(const std::wstring& text);
+
+}  // namespace utils
+
+// A plain owned block of bytes.
+class ByteArray {
+public:
+    ByteArray() { }
+    explicit ByteArray(uint32_t size) { Resize(size); }
+    ByteArray(const ByteArray& other);
+    ByteArray& operator=(const ByteArray& other);
+    ByteArray(ByteArray&& other) noexcept;
+    ByteArray& operator=(ByteArray&& other) noexcept;
+    ~ByteArray();
+
+    // 0 frees the block; another size replaces it by a block of exactly that
+    // many bytes keeping the common prefix (new bytes are zero). False when the
+    // memory cannot be had (the block is then unchanged).
+    bool Resize(uint32_t size);
+
+    unsigned char* data() { return m_data; }
+    const unsigned char* data() const { return m_data; }
+    uint32_t size() const { return m_size; }
+
+private:
+    unsigned char* m_data = nullptr;
+    uint32_t m_size = 0;
+};
+
+// Platform feature names ("iPhone5", "no_ratings", ...), filled at start-up.
+extern std::vector<std::string> gSupportedFeatures;
+// Exact, case-sensitive lookup.
+bool isFeaturesSupported(const std::string& name);
+// Appends name unless it is already listed.
+void enableFeatureSupport(const std::string& name);

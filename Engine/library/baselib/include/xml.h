@@ -1,0 +1,165 @@
+#pragma once
+// The engine's own XML: a tree of nodes, a small reader of text documents,
+// a tab-indented writer, the compact binary node form used inside packs and a
+// dispatcher that hands elements to callbacks by name.
+//
+// Reader dialect: elements, attributes with double-quoted values, element text
+// directly after a start tag, comments, the "?xml" declaration and a UTF-8
+// byte-order mark. A syntax error gives an empty result; a truncated document
+// gives what was read before the cut.
+#include <map>
+#include <string>
+
+#include "callback.h"
+
+class cStream;
+class cMemoryStream;
+
+// One element, or one attribute of an element (attributes are nodes without
+// children or attributes of their own). A node owns its children and its
+// attributes. Names and values are raw bytes; comparisons are byte for byte.
+class cXmlNode {
+public:
+    explicit cXmlNode(const std::string& name = std::string());
+    virtual ~cXmlNode();
+
+    cXmlNode(const cXmlNode&) = delete;
+    cXmlNode& operator=(const cXmlNode&) = delete;
+
+    std::string name;
+    std::string value;  // element text, or the attribute's value
+
+    cXmlNode* parent() const { return m_parent; }
+    cXmlNode* next() const { return m_next; }    // next sibling, document order
+    cXmlNode* prev() const { return m_prev; }    // previous sibling
+    cXmlNode* first_child() const { return m_firstChild; }
+    cXmlNode* first_attrib() const { return m_firstAttrib; }
+    bool is_attrib() const { return m_isAttrib; }
+
+    // Path of names joined by '\\'; the first child of each name wins. An empty
+    // path answers the first child. Null when a segment is missing.
+    cXmlNode* find_child(const std::string& path) const;
+    // First attribute with exactly that name, or null.
+    cXmlNode* find_attrib(const std::string& name) const;
+    // Missing intermediate segments are created; the last segment always makes
+    // a new child appended after the existing ones.
+    cXmlNode* create_child(const std::string& path);
+    // Appends a new attribute (an existing one of the same name stays).
+    cXmlNode* create_attrib(const std::string& name);
+    // Makes node the last child of this node, unlinking it from its old parent
+    // first. Refused (logged) for null, for this node itself and for one of its
+    // ancestors, which would make a cycle.
+    void add_node(cXmlNode* node);
+    // Exchanges names, values, children and attributes; own parent and sibling
+    // links stay.
+    void swap(cXmlNode& other);
+    // Deletes all children and attributes; name and value stay.
+    void clear();
+
+    int attributes_count() const;
+    int children_count() const;
+
+private:
+    friend class XmlLoader;
+    void append(cXmlNode* node, bool attrib);
+    void unlink();
+    static void delete_list(cXmlNode* first);
+
+    cXmlNode* m_parent = nullptr;
+    cXmlNode* m_next = nullptr;
+    cXmlNode* m_prev = nullptr;
+    cXmlNode* m_firstChild = nullptr;
+    cXmlNode* m_firstAttrib = nullptr;
+    cXmlNode* m_lastChild = nullptr;
+    cXmlNode* m_lastAttrib = nullptr;
+    bool m_isAttrib = false;
+};
+
+// Reader state over one memory stream (not owned), from its current position.
+class XmlLoader {
+public:
+    explicit XmlLoader(cMemoryStream* stream);
+
+    // Reads one document; the caller owns the answer. Null on a syntax error.
+    cXmlNode* LoadNode();
+    // After the '>' of a start tag: collects the element's text into the
+    // current token (trimmed and decoded), leaving '<' as the current byte.
+    void find_open_tag();
+
+    const std::string& token() const { return m_token; }
+
+private:
+    void next_byte();
+    bool at_end() const;
+    void read_token();
+
+    cMemoryStream* m_stream;
+    std::string m_token;
+    unsigned char m_char = 0;
+};
+
+// An escaped copy of text for attribute values and element text.
+std::string validate_text(const std::string& text);
+// Entity decoding of the reader.
+std::string decode_attribute_text(const std::string& text);
+std::string decode_element_text(const std::string& text);
+
+// One document, holding its root element.
+class cXmlFile {
+public:
+    cXmlFile();                                  // root named "default"
+    explicit cXmlFile(const std::string& name);  // root with that name
+    explicit cXmlFile(cStream* stream);          // root "" filled by Load
+    virtual ~cXmlFile();
+
+    cXmlFile(const cXmlFile&) = delete;
+    cXmlFile& operator=(const cXmlFile&) = delete;
+
+    cXmlNode* root() { return &m_root; }
+    const cXmlNode* root() const { return &m_root; }
+
+    // Copies the whole source, from its start, and reads it as text.
+    bool Load(cStream* stream);
+    // Reads text from the memory stream's current position. On a syntax error
+    // the root is left cleared and false is answered.
+    bool Load(cMemoryStream* stream);
+    // Opens the file for reading and loads it; false when it cannot be opened
+    // or is not valid.
+    bool LoadFromFile(const std::string& path);
+
+    // Writes the document as text (the stream is emptied first). False when the
+    // stream did not take every byte.
+    bool Save(cStream* stream) const;
+    // Writes the document to a file through a temporary file in the same folder
+    // that replaces the old file only once it is complete; false when any step
+    // fails, and the old file then stays as it was.
+    bool SaveToFile(const std::string& path) const;
+
+    // Writes one element with its subtree at the given indent.
+    static bool SaveNode(cStream* stream, const cXmlNode* node, const std::string& indent);
+
+    // Binary node form: lengths and counts as 32-bit little-endian, strings raw.
+    static bool SaveNodeBinary(cStream* stream, const cXmlNode* node);
+    // Reads one node record into node. Missing data reads as zeros; a length or
+    // a count larger than what the rest of the stream can hold is cut down to it.
+    static void LoadNodeBinary(cStream* stream, cXmlNode* node);
+
+private:
+    cXmlNode m_root;
+};
+
+// Dispatches elements by name to callbacks.
+class cXmlParser {
+public:
+    // Binding a name again replaces the earlier callback.
+    void register_parser(const std::string& name, const cCallback<cXmlNode*>& callback);
+    // Calls the node's callback when its name is bound; never descends.
+    void parse_node(cXmlNode* node);
+    // parse_node on the node and each of its following siblings.
+    void parse(cXmlNode* node);
+    // parse_node on each child of the file's root.
+    void parse(cXmlFile* file);
+
+private:
+    std::map<std::string, cCallback<cXmlNode*>> m_parsers;
+};

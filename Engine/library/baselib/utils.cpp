@@ -1,0 +1,153 @@
+#include "utils.h"
+
+#include <algorithm>
+#include <cstring>
+#include <locale>
+#include <new>
+
+#include "log.h"
+
+namespace {
+
+// The locale the environment names, made once; the classic one when the
+// environment names none that exists.
+const std::locale& NativeLocale()
+{
+    static const std::locale native = [] {
+        try {
+            return std::locale("");
+        } catch (...) {
+            return std::locale::classic();
+        }
+    }();
+    return native;
+}
+
+template <class Char> Char LowerChar(Char c, const std::ctype<Char>& ctype)
+{
+    if (c >= 'A' && c <= 'Z') return static_cast<Char>(c - 'A' + 'a');
+    if (c >= 0 && c < 0x80) return c;  // ASCII outside A-Z has no lower case
+    return ctype.tolower(c);
+}
+
+}  // namespace
+
+namespace utils {
+
+uint32_t CalculateAdler32Hash(const void* data, unsigned int length)
+{
+    const uint32_t kModulus = 65521;
+    const unsigned int kBlock = 5552;  // largest run whose sums cannot overflow 32 bits
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    uint32_t sum1 = 1, sum2 = 0;
+    if (!bytes) return 1;
+    while (length > 0) {
+        unsigned int run = std::min(length, kBlock);
+        length -= run;
+        while (run--) {
+            sum1 += *bytes++;
+            sum2 += sum1;
+        }
+        sum1 %= kModulus;
+        sum2 %= kModulus;
+    }
+    return (sum2 << 16) | sum1;
+}
+
+std::string to_lower(const std::string& text)
+{
+    const auto& ctype = std::use_facet<std::ctype<char>>(NativeLocale());
+    std::string result(text);
+    for (char& c : result)
+        c = LowerChar(c, ctype);
+    return result;
+}
+
+std::wstring to_lower(const std::wstring& text)
+{
+    const auto& ctype = std::use_facet<std::ctype<wchar_t>>(NativeLocale());
+    std::wstring result(text);
+    for (wchar_t& c : result)
+        c = LowerChar(c, ctype);
+    return result;
+}
+
+}  // namespace utils
+
+// ---------------------------------------------------------------------------
+// ByteArray
+
+ByteArray::ByteArray(const ByteArray& other)
+{
+    *this = other;
+}
+
+ByteArray& ByteArray::operator=(const ByteArray& other)
+{
+    if (this == &other) return *this;
+    if (!Resize(other.m_size)) return *this;
+    if (m_size) std::memcpy(m_data, other.m_data, m_size);
+    return *this;
+}
+
+ByteArray::ByteArray(ByteArray&& other) noexcept
+    : m_data(other.m_data)
+    , m_size(other.m_size)
+{
+    other.m_data = nullptr;
+    other.m_size = 0;
+}
+
+ByteArray& ByteArray::operator=(ByteArray&& other) noexcept
+{
+    if (this != &other) {
+        delete[] m_data;
+        m_data = other.m_data;
+        m_size = other.m_size;
+        other.m_data = nullptr;
+        other.m_size = 0;
+    }
+    return *this;
+}
+
+ByteArray::~ByteArray()
+{
+    delete[] m_data;
+}
+
+bool ByteArray::Resize(uint32_t size)
+{
+    if (size == m_size) return true;
+    if (size == 0) {
+        delete[] m_data;
+        m_data = nullptr;
+        m_size = 0;
+        return true;
+    }
+    unsigned char* block = new (std::nothrow) unsigned char[size]();
+    if (!block) {
+        LOG_ERROR("ByteArray: cannot allocate %u bytes", size);
+        return false;
+    }
+    if (m_data) std::memcpy(block, m_data, std::min(size, m_size));
+    delete[] m_data;
+    m_data = block;
+    m_size = size;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Platform features
+
+std::vector<std::string> gSupportedFeatures;
+
+bool isFeaturesSupported(const std::string& name)
+{
+    return std::find(gSupportedFeatures.begin(), gSupportedFeatures.end(), name)
+        != gSupportedFeatures.end();
+}
+
+void enableFeatureSupport(const std::string& name)
+{
+    if (!isFeaturesSupported(name)) gSupportedFeatures.push_back(name);
+}

@@ -1,0 +1,210 @@
+#include "archiver.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "log.h"
+#include "stream.h"
+
+namespace {
+
+constexpr unsigned long kSizeWord = 4;
+
+uint32_t ReadU32LE(const unsigned char* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+void WriteU32LE(unsigned char* p, uint32_t v)
+{
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+    p[2] = static_cast<unsigned char>(v >> 16);
+    p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// cZlibArchiver
+
+unsigned long cZlibArchiver::MaxPlainSize(unsigned long compressedSize)
+{
+    // A deflate stream expands at most 1032:1; allow for the zlib header and
+    // trailer on top.
+    const unsigned long long bound = static_cast<unsigned long long>(compressedSize) * 1032ull + 64ull;
+    return bound > 0xFFFFFFFFull ? 0xFFFFFFFFul : static_cast<unsigned long>(bound);
+}
+
+bool cZlibArchiver::Compress(cStream* source, cMemoryStream* destination)
+{
+    if (!source || !destination)
+        return false;
+    cMemoryStream plain;
+    plain.copyFrom(source, cStream::COPY_ALL);
+    const unsigned long n = plain.size();
+    source->seek(0, SEEK_OFFSET_BEGIN);
+
+    // Room for any input: zlib's own bound (a fixed margin is too little for
+    // large incompressible data).
+    uLongf room = compressBound(static_cast<uLong>(n));
+    const unsigned long start = destination->tell();
+    const unsigned long long end = static_cast<unsigned long long>(start) + kSizeWord + room;
+    if (end > 0xFFFFFFFFull) {
+        LOG_ERROR("zlib compression failed");
+        return false;
+    }
+    const unsigned long oldSize = destination->size();
+    destination->resize(static_cast<unsigned long>(end));
+    if (destination->size() != end) {
+        LOG_ERROR("zlib compression failed");
+        return false;
+    }
+    unsigned char* out = destination->data() + start;
+    WriteU32LE(out, static_cast<uint32_t>(n));
+    static const Bytef kEmpty = 0;
+    const Bytef* in = n ? plain.data() : &kEmpty;
+    int rc = compress(out + kSizeWord, &room, in, static_cast<uLong>(n));
+    if (rc != Z_OK) {
+        destination->resize(oldSize);
+        LOG_ERROR("zlib compression failed");
+        return false;
+    }
+    const unsigned long written = start + kSizeWord + room;
+    destination->resize(std::max(oldSize, written));
+    destination->seek(static_cast<int>(written), SEEK_OFFSET_BEGIN);
+    return true;
+}
+
+bool cZlibArchiver::Uncompress(cStream* source, cMemoryStream* destination)
+{
+    if (!source || !destination)
+        return false;
+    cMemoryStream block;
+    block.copyFrom(source, cStream::COPY_ALL);
+    source->seek(0, SEEK_OFFSET_BEGIN);
+    const unsigned long total = block.size();
+    if (total == 0)
+        return false;
+    if (total < kSizeWord) {
+        LOG_ERROR("zlib uncompression failed");
+        return false;
+    }
+    const uint32_t declared = ReadU32LE(block.data());
+    const unsigned long packed = total - kSizeWord;
+    // A declared size no zlib stream of this length could reach is damage;
+    // refusing it keeps a bad size word from asking for gigabytes.
+    if (declared > MaxPlainSize(packed)) {
+        LOG_ERROR("zlib uncompression failed");
+        return false;
+    }
+
+    const unsigned long start = destination->tell();
+    const unsigned long long end = static_cast<unsigned long long>(start) + declared;
+    if (end > 0xFFFFFFFFull) {
+        LOG_ERROR("zlib uncompression failed");
+        return false;
+    }
+    const unsigned long oldSize = destination->size();
+    if (end > oldSize) {
+        destination->resize(static_cast<unsigned long>(end));
+        if (destination->size() != end) {
+            LOG_ERROR("zlib uncompression failed");
+            return false;
+        }
+    }
+    uLongf room = declared;
+    Bytef scratch = 0;
+    Bytef* out = declared ? destination->data() + start : &scratch;
+    int rc = uncompress(out, &room, block.data() + kSizeWord, static_cast<uLong>(packed));
+    if (rc != Z_OK) {
+        destination->resize(oldSize);
+        destination->seek(static_cast<int>(start), SEEK_OFFSET_BEGIN);
+        LOG_ERROR("zlib uncompression failed");
+        return false;
+    }
+    if (room < declared) {
+        // Keep only what the block really held: the rest would be bytes
+        // nobody wrote.
+        LOG_WARNING("zlib block declares %u bytes but holds %lu", declared, static_cast<unsigned long>(room));
+        destination->resize(std::max(oldSize, start + static_cast<unsigned long>(room)));
+    }
+    destination->seek(static_cast<int>(start + room), SEEK_OFFSET_BEGIN);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// cArchiver
+
+cArchiver::cArchiver() { RegisterArchiver(new cZlibArchiver()); }
+
+cArchiver::~cArchiver() {}
+
+bool cArchiver::RegisterArchiver(cArchiverInterface* archiver)
+{
+    if (!archiver)
+        return false;
+    m_archivers[archiver->GetMethodName()] = std::shared_ptr<cArchiverInterface>(archiver);
+    return true;
+}
+
+cArchiverInterface* cArchiver::Find(const std::string& method) const
+{
+    auto it = m_archivers.find(method);
+    return it == m_archivers.end() ? nullptr : it->second.get();
+}
+
+bool cArchiver::Uncompress(cStream* source, cStream* destination, const std::string& method)
+{
+    if (!source || !destination)
+        return false;
+    if (method.empty()) {
+        destination->copyFrom(source, cStream::COPY_ALL);
+        return true;
+    }
+    cArchiverInterface* archiver = Find(method);
+    if (!archiver) {
+        LOG_ERROR("archiver method not found ");
+        return false;
+    }
+    cMemoryStream plain;
+    if (!archiver->Uncompress(source, &plain))
+        return false;
+    destination->copyFrom(&plain, cStream::COPY_ALL);
+    return true;
+}
+
+bool cArchiver::UncompressMemory(cStream* source, cMemoryStream* destination, const std::string& method)
+{
+    if (!source || !destination)
+        return false;
+    if (method.empty()) {
+        destination->copyFrom(source, cStream::COPY_ALL);
+        return true;
+    }
+    cArchiverInterface* archiver = Find(method);
+    if (!archiver) {
+        LOG_ERROR("archiver method not found ");
+        return false;
+    }
+    return archiver->Uncompress(source, destination);
+}
+
+bool cArchiver::Compress(cStream* source, cMemoryStream* destination, const std::string& method)
+{
+    if (!source || !destination)
+        return false;
+    if (method.empty()) {
+        destination->copyFrom(source, cStream::COPY_ALL);
+        return true;
+    }
+    cArchiverInterface* archiver = Find(method);
+    if (!archiver) {
+        LOG_ERROR("archiver method not found ");
+        return false;
+    }
+    return archiver->Compress(source, destination);
+}

@@ -1,0 +1,23 @@
+#pragma once
+// App-layer side of the platform functions: what the shell sets at start-up.
+#include <string>
+
+#include "device_info.h"
+
+// Where the user's documents folder comes from, first match wins (an empty
+// variable counts as unset): $ENGINE_USER_DIR, $XDG_DATA_HOME (absolute
+// paths only), $HOME/.local/share, the password database's home directory
+// + "/.local/share", ".".  Trailing "/" are removed.  Reads the environment
+// on every call.
+std::string ResolveUserDirectory();
+
+// Fixes the folder GetUserDirectory() answers (a trailing "/" is removed).
+// Without a call, the first GetUserDirectory() fixes ResolveUserDirectory().
+void SetUserDirectory(const std::string& path);
+
+// Stores the detected device; GetPlatformType() answers it from then on.
+void SetPlatformType(const DeviceInfo& device);
+
+// The kernel release text (uname) read as "major.minor", e.g. "6.1.0-18" -> 6.1;
+// 0 when the text has no leading number.
+float ParseOsVersion(const char* release);

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+#include <sys/utsname.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform.h"
+#include "platform_linux.h"
+#include "stderr_capture.h"
+
+namespace {
+
+// Sets or clears environment variables for one scope, restoring them after.
+class EnvScope {
+public:
+    void Set(const char* name, const char* value)
+    {
+        const char* old = std::getenv(name);
+        m_saved.push_back({name, old != nullptr, old != nullptr ? old : ""});
+        if (value != nullptr)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~EnvScope()
+    {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+            if (it->had)
+                setenv(it->name.c_str(), it->value.c_str(), 1);
+            else
+                unsetenv(it->name.c_str());
+        }
+    }
+
+private:
+    struct Saved {
+        std::string name;
+        bool had;
+        std::string value;
+    };
+    std::vector<Saved> m_saved;
+};
+
+TEST(UserDirectory, ChosenFromTheEnvironmentWithoutTrailingSlash)
+{
+    struct Case {
+        const char* engineDir;
+        const char* xdg;
+        const char* home;
+        const char* expected;
+    } cases[] = {
+        {"/tmp/engine", "/xdg", "/home/u", "/tmp/engine"},
+        {"/tmp/engine//", nullptr, "/home/u", "/tmp/engine"},
+        {"", "/xdg/data/", "/home/u", "/xdg/data"},
+        {nullptr, "relative/ignored", "/home/u/", "/home/u/.local/share"},
+        {nullptr, nullptr, "/home/u", "/home/u/.local/share"},
+    };
+    for (const Case& c : cases) {
+        EnvScope env;
+        env.Set("ENGINE_USER_DIR", c.engineDir);
+        env.Set("XDG_DATA_HOME", c.xdg);
+        env.Set("HOME", c.home);
+        EXPECT_EQ(ResolveUserDirectory(), c.expected) << c.expected;
+    }
+}
+
+TEST(UserDirectory, FirstAnswerHonoursEngineUserDirAndStays)
+{
+    EnvScope env;
+    env.Set("ENGINE_USER_DIR", "/tmp/core-user-dir/");
+    EXPECT_EQ(GetUserDirectory(), "/tmp/core-user-dir");
+    env.Set("ENGINE_USER_DIR", "/elsewhere");
+    EXPECT_EQ(GetUserDirectory(), "/tmp/core-user-dir");
+    SetUserDirectory("/from/the/shell/");
+    EXPECT_EQ(GetUserDirectory(), "/from/the/shell");
+}
+
+TEST(OsVersion, KernelReleaseReadAsMajorMinor)
+{
+    struct Case {
+        const char* release;
+        float expected;
+    } cases[] = {
+        {"6.1.0-18-amd64", 6.1f}, {"5.15.0", 5.15f}, {"4", 4.0f}, {"10.2-rc1", 10.2f},
+        {"", 0.0f},               {"linux", 0.0f},   {nullptr, 0.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(ParseOsVersion(c.release), c.expected) << (c.release ? c.release : "null");
+
+    utsname name;
+    ASSERT_EQ(uname(&name), 0);
+    EXPECT_FLOAT_EQ(GetOsVersion(), ParseOsVersion(name.release));
+    EXPECT_GT(GetOsVersion(), 2.0f);
+}
+
+TEST(PlatformType, UnknownDeviceUntilTheShellSetsOne)
+{
+    EXPECT_EQ(GetPlatformType().GetDeviceModel(), 19);
+    EXPECT_EQ(GetPlatformType().GetDeviceType(), 0);
+    SetPlatformType(DeviceInfo(static_cast<DeviceModels::en>(11)));
+    EXPECT_EQ(GetPlatformType().GetDeviceModel(), 11);
+    EXPECT_EQ(GetPlatformType().GetDeviceType(), 4);
+}
+
+TEST(ConsoleLog, WritesTheLineToStandardError)
+{
+    StderrCapture capture;
+    AddTextToLog("one line\n");
+    AddTextToLog(nullptr);
+    EXPECT_EQ(capture.Text(), "one line\n");
+}
+
+}  // namespace

@@ -1,0 +1,516 @@
+// The XML tree, the text reader and writer, the binary node form and the
+// element dispatcher.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "callback.h"
+#include "stream.h"
+#include "xml.h"
+
+namespace {
+
+cMemoryStream MakeStream(const std::string& bytes)
+{
+    cMemoryStream s;
+    if (!bytes.empty())
+        s.write(bytes.data(), bytes.size());
+    s.seek(0, SEEK_OFFSET_BEGIN);
+    return s;
+}
+
+std::string StreamBytes(cMemoryStream& s)
+{
+    return std::string(reinterpret_cast<const char*>(s.data()), s.size());
+}
+
+// A compact picture of a tree: name(attr=value,...){text}[children].
+std::string Dump(const cXmlNode* n)
+{
+    std::string out = n->name;
+    if (n->first_attrib()) {
+        out += "(";
+        for (const cXmlNode* a = n->first_attrib(); a; a = a->next()) {
+            out += a->name + "=" + a->value;
+            if (a->next())
+                out += ",";
+        }
+        out += ")";
+    }
+    if (!n->value.empty())
+        out += "{" + n->value + "}";
+    if (n->first_child()) {
+        out += "[";
+        for (const cXmlNode* c = n->first_child(); c; c = c->next()) {
+            out += Dump(c);
+            if (c->next())
+                out += ",";
+        }
+        out += "]";
+    }
+    return out;
+}
+
+// Loads text; answers the Load result and the dump of the root.
+std::pair<bool, std::string> LoadText(const std::string& text)
+{
+    cMemoryStream s = MakeStream(text);
+    cXmlFile f;
+    bool ok = f.Load(&s);
+    return {ok, Dump(f.root())};
+}
+
+std::string MakeTempDir()
+{
+    char tmpl[] = "/tmp/xml_test_XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    return d ? std::string(d) : std::string();
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Reader dialect
+
+struct DialectCase {
+    const char* what;
+    std::string input;
+    bool ok;
+    const char* tree;  // dump of the root after loading (a failed load keeps only
+                       // the root's own name, "default")
+};
+
+TEST(XmlReader, Dialect)
+{
+    const DialectCase cases[] = {
+        {"nesting, attributes, self-closing", "<root a=\"1\" b=\"x y\"><c>text</c><e/></root>\n", true,
+         "root(a=1,b=x y)[c{text},e]"},
+        {"line break right after the name", "<root\nattr=\"v\"/>\n", true, "root(attr=v)"},
+        {"blanks around = and inside tags", "<r  a = \"1\"\t/>\n", true, "r(a=1)"},
+        {"text before the first child is the value", "<r>  hello  <c/></r>\n", true, "r{hello}[c]"},
+        {"text after a child element fails", "<r><c/>tail</r>\n", false, "default"},
+        {"text after a comment fails", "<r><!-- x -->tail</r>\n", false, "default"},
+        {"text at top level fails", "hello<r/>\n", false, "default"},
+        {"comments are dropped", "<!-- head --><r><!-- a <b> \"c\" --><c/></r>\n", true, "r[c]"},
+        {"<!--> is a complete empty comment", "<!--><r/>\n", true, "r"},
+        {"value stops at the comment", "<r>v<!-- c --></r>\n", true, "r{v}"},
+        {"open comment runs to the end", "<r><c/><!-- never closed <d/></r>\n", true, "r[c]"},
+        {"xml declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r/>\n", true, "r"},
+        {"byte-order mark", "\xEF\xBB\xBF<r/>\n", true, "r"},
+        {"empty stream", "", true, ""},
+        {"blank stream", " \t\r\n ", true, ""},
+        {"attribute entities", "<r a=\"&quot;&lt;&gt;&rt;&amp;lt;\" b=\"1&#xA;2&#xD;&#xA;3\"/>\n", true,
+         "r(a=\"<>>&lt;,b=1\n2\n3)"},
+        {"text entities; line feed references stay", "<r>&lt;&rt;&gt;&amp;&#xA;</r>\n", true,
+         "r{<>>&&#xA;}"},
+        {"text trims blanks, keeps UTF-8 at its ends", "<r>\n\t \xC3\xA9 x \xC3\xA9\r\n</r>\n", true,
+         "r{\xC3\xA9 x \xC3\xA9}"},
+        {"single quotes are not recognised", "<r a='1' b=\"2\"/>\n", true, "r(a=2)"},
+        {"attribute value taken raw", "<r a=\"<b>/=\nc\"/>\n", true, "r(a=<b>/=\nc)"},
+        {"same-named children keep order", "<r><i n=\"1\"/><i n=\"2\"/></r>\n", true, "r[i(n=1),i(n=2)]"},
+        {"second top-level element joins the root", "<a x=\"1\"><c/></a><b y=\"2\"/>\n", true,
+         "b(x=1,y=2)[c]"},
+        {"end tag does not match", "<r><c></d></r>\n", false, "default"},
+        {"end tag with nothing open", "</r>\n", false, "default"},
+        {"attribute without =", "<r a/>\n", false, "default"},
+        {"/ not followed by >", "<r/x>\n", false, "default"},
+        {"name may hold a backslash", "<r><a\\b/></r>\n", true, "r[a\\b]"},
+    };
+    for (const DialectCase& c : cases) {
+        auto [ok, tree] = LoadText(c.input);
+        EXPECT_EQ(ok, c.ok) << c.what;
+        EXPECT_EQ(tree, c.tree) << c.what;
+    }
+}
+
+TEST(XmlReader, TruncatedDocumentLoadsWhatWasRead)
+{
+    const DialectCase cases[] = {
+        {"cut inside text", "<r><c a=\"1\"/><d>te", true, "r[c(a=1),d{te}]"},
+        {"cut inside an attribute value", "<r><c a=\"unterminated", true, "r[c(a=unterminated)]"},
+        {"cut after a start tag", "<r><c>", true, "r"},
+        {"cut in the end tag", "<r><c/></r", true, "r[c]"},
+        {"cut inside the declaration", "<?xml version=\"1.0", true, ""},
+    };
+    for (const DialectCase& c : cases) {
+        auto [ok, tree] = LoadText(c.input);
+        EXPECT_EQ(ok, c.ok) << c.what;
+        EXPECT_EQ(tree, c.tree) << c.what;
+    }
+}
+
+TEST(XmlReader, DamagedInputNeverReadsOutOfBounds)
+{
+    // Every prefix and every single-byte corruption of a document that uses
+    // all of the dialect: the reader must neither crash nor read beyond the
+    // data (checked by the sanitizers), and a prefix is never a syntax error
+    // unless the whole document is.
+    const std::string doc =
+        "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- c -->\n<root a=\"1&amp;2\" b=\"&#xA;\">text\n"
+        "\t<child x=\"y\">v</child>\n\t<empty/>\n</root>\n";
+    for (size_t n = 0; n <= doc.size(); ++n) {
+        auto [ok, tree] = LoadText(doc.substr(0, n));
+        EXPECT_TRUE(ok) << "prefix of " << n << " bytes";
+    }
+    const char bytes[] = {'<', '>', '/', '"', '=', '!', '-', '?', ' ', '\0', '\xFF', 'x'};
+    for (size_t i = 0; i < doc.size(); ++i) {
+        for (char b : bytes) {
+            std::string bad = doc;
+            bad[i] = b;
+            LoadText(bad);
+        }
+    }
+    // Load into a file that already holds a tree: a failed load leaves it empty.
+    cXmlFile f("keep");
+    f.root()->create_child("old");
+    cMemoryStream s = MakeStream("<r><c></d></r>\n");
+    EXPECT_FALSE(f.Load(&s));
+    EXPECT_EQ(f.root()->first_child(), nullptr);
+}
+
+TEST(XmlReader, VeryDeepNestingLoadsAndFrees)
+{
+    // Deep hostile nesting must not exhaust the stack when the tree is built,
+    // stored in binary form or deleted.
+    const int depth = 200000;
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    text += "\n";
+    cMemoryStream s = MakeStream(text);
+    cXmlFile f;
+    ASSERT_TRUE(f.Load(&s));
+    int levels = 0;
+    for (const cXmlNode* n = f.root(); n; n = n->first_child())
+        ++levels;
+    EXPECT_EQ(levels, depth);
+
+    cMemoryStream bin;
+    EXPECT_TRUE(cXmlFile::SaveNodeBinary(&bin, f.root()));
+    bin.seek(0, SEEK_OFFSET_BEGIN);
+    cXmlNode copy;
+    cXmlFile::LoadNodeBinary(&bin, &copy);
+    levels = 0;
+    for (const cXmlNode* n = &copy; n; n = n->first_child())
+        ++levels;
+    EXPECT_EQ(levels, depth);
+}
+
+TEST(XmlReader, LoadFromAnyStreamStartsAtItsBeginning)
+{
+    const std::string text = "<r a=\"1\"/>\n";
+    cMemoryStream source = MakeStream(text);
+    source.seek(4, SEEK_OFFSET_BEGIN);
+    cXmlFile f(static_cast<cStream*>(&source));
+    EXPECT_EQ(Dump(f.root()), "r(a=1)");
+
+    // The memory-stream form reads from the current position.
+    cMemoryStream mem = MakeStream("junk<r/>\n");
+    mem.seek(4, SEEK_OFFSET_BEGIN);
+    cXmlFile g;
+    EXPECT_TRUE(g.Load(&mem));
+    EXPECT_EQ(g.root()->name, "r");
+}
+
+// ---------------------------------------------------------------------------
+// Tree operations
+
+TEST(XmlNode, FindChildPaths)
+{
+    cXmlNode root("root");
+    cXmlNode* a1 = root.create_child("a");
+    cXmlNode* b1 = a1->create_child("b");
+    cXmlNode* c1 = b1->create_child("c");
+    cXmlNode* a2 = root.create_child("a");
+    cXmlNode* b2 = a2->create_child("b");
+    cXmlNode* x = root.create_child("x");
+    a1->create_attrib("id")->value = "1";
+    a1->create_attrib("id")->value = "2";
+
+    const struct {
+        const char* path;
+        const cXmlNode* expected;
+    } cases[] = {
+        {"", a1},         {"a", a1},       {"a\\b", b1},  {"a\\b\\c", c1}, {"x", x},
+        {"a\\", b1},      {"a\\x", nullptr}, {"y", nullptr}, {"y\\b", nullptr}, {"A", nullptr},
+        {"a\\b\\c\\d", nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(root.find_child(c.path), c.expected) << "path \"" << c.path << "\"";
+    EXPECT_EQ(x->find_child(""), nullptr);
+    (void)b2;
+
+    ASSERT_NE(a1->find_attrib("id"), nullptr);
+    EXPECT_EQ(a1->find_attrib("id")->value, "1");  // the first one wins
+    EXPECT_EQ(a1->find_attrib("ID"), nullptr);
+    EXPECT_EQ(a1->attributes_count(), 2);
+    EXPECT_EQ(root.children_count(), 3);
+}
+
+TEST(XmlNode, CreateMoveSwapClear)
+{
+    cXmlNode root("root");
+    cXmlNode* q1 = root.create_child("p\\q");
+    cXmlNode* q2 = root.create_child("p\\q");
+    EXPECT_EQ(Dump(&root), "root[p[q,q]]");
+    EXPECT_NE(q1, q2);
+    EXPECT_EQ(q1->parent(), root.find_child("p"));
+    EXPECT_EQ(q2->prev(), q1);
+
+    // add_node moves a node from its old parent to the end of the new one.
+    cXmlNode* other = root.create_child("other");
+    other->add_node(q1);
+    EXPECT_EQ(Dump(&root), "root[p[q],other[q]]");
+    EXPECT_EQ(q1->parent(), other);
+    EXPECT_EQ(q1->prev(), nullptr);
+    EXPECT_EQ(q2->prev(), nullptr);
+
+    // A node cannot become a child of its own subtree.
+    q1->add_node(other);
+    q1->add_node(q1);
+    EXPECT_EQ(Dump(&root), "root[p[q],other[q]]");
+
+    // swap exchanges content, keeps the nodes' own places.
+    cXmlNode* p = root.find_child("p");
+    p->value = "pv";
+    p->create_attrib("k")->value = "v";
+    p->swap(*other);
+    EXPECT_EQ(Dump(&root), "root[other[q],p(k=v){pv}[q]]");
+    EXPECT_EQ(q2->parent(), other);
+    EXPECT_EQ(q1->parent(), p);
+    EXPECT_EQ(root.first_child(), p);
+
+    other->clear();
+    EXPECT_EQ(Dump(&root), "root[other[q],p{pv}]");
+    EXPECT_EQ(other->children_count(), 0);
+    EXPECT_EQ(other->attributes_count(), 0);
+
+    // Deleting a child unlinks it from its parent.
+    delete other;
+    EXPECT_EQ(Dump(&root), "root[other[q]]");
+}
+
+// ---------------------------------------------------------------------------
+// Writer
+
+TEST(XmlWriter, ExactTextForm)
+{
+    cXmlFile f("config");
+    f.root()->value = "top";
+    cXmlNode* inner = f.root()->create_child("config");
+    cXmlNode* item = inner->create_child("item");
+    item->create_attrib("id")->value = "a";
+    item->create_attrib("value")->value = "1";
+    inner->create_child("text")->value = "x<y";
+    f.root()->create_child("empty");
+
+    cMemoryStream out = MakeStream("old content that must go away, longer than the document itself ....");
+    out.seek(0, SEEK_OFFSET_END);
+    ASSERT_TRUE(f.Save(&out));
+    EXPECT_EQ(StreamBytes(out),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<config>top\n"
+              "\t<config>\n"
+              "\t\t<item id=\"a\" value=\"1\"/>\n"
+              "\t\t<text>x&lt;y</text>\n"
+              "\t</config>\n"
+              "\t<empty/>\n"
+              "</config>");
+
+    cMemoryStream lone;
+    cXmlFile single("r");
+    single.root()->value = "v";
+    ASSERT_TRUE(single.Save(&lone));
+    EXPECT_EQ(StreamBytes(lone), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>v</r>");
+}
+
+TEST(XmlWriter, Escaping)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"a&b", "a&amp;b"},
+        {"l1\nl2\r", "l1&#xD;&#xA;l2"},
+        {"\"<>\"", "&quot;&lt;&gt;&quot;"},
+        {"&lt;", "&amp;lt;"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(validate_text(c.in), c.out) << c.in;
+}
+
+TEST(XmlWriter, RoundTrip)
+{
+    cXmlFile f("doc");
+    cXmlNode* r = f.root();
+    r->create_attrib("quote")->value = "say \"hi\" & <go>";
+    r->create_attrib("lines")->value = "one\ntwo\r\nthree";
+    r->create_attrib("empty");
+    cXmlNode* c = r->create_child("child");
+    c->value = "\xC3\xA9t\xC3\xA9 & <x>";
+    c->create_child("leaf")->create_attrib("n")->value = "1";
+    r->create_child("child")->create_attrib("n")->value = "2";
+
+    cMemoryStream out;
+    ASSERT_TRUE(f.Save(&out));
+    out.seek(0, SEEK_OFFSET_BEGIN);
+    cXmlFile g;
+    ASSERT_TRUE(g.Load(&out));
+    // The carriage return is dropped on writing; everything else comes back.
+    EXPECT_EQ(Dump(g.root()),
+              "doc(quote=say \"hi\" & <go>,lines=one\ntwo\nthree,empty=)"
+              "[child{\xC3\xA9t\xC3\xA9 & <x>}[leaf(n=1)],child(n=2)]");
+}
+
+TEST(XmlWriter, SaveToFileReplacesSafely)
+{
+    const std::string dir = MakeTempDir();
+    ASSERT_FALSE(dir.empty());
+    const std::string path = dir + "/doc.xml";
+    cXmlFile f("r");
+    f.root()->create_attrib("v")->value = "1";
+    ASSERT_TRUE(f.SaveToFile(path));
+    EXPECT_EQ(ReadFile(path), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r v=\"1\"/>");
+
+    cXmlFile back;
+    EXPECT_TRUE(back.LoadFromFile(path));
+    EXPECT_EQ(Dump(back.root()), "r(v=1)");
+    EXPECT_FALSE(back.LoadFromFile(dir + "/missing.xml"));
+
+    // A folder that cannot exist (a file stands in its place) fails.
+    EXPECT_FALSE(f.SaveToFile(path + "/sub/doc.xml"));
+
+    // A write that runs out of room fails and leaves the old file whole.
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    f.root()->create_attrib("w")->value = "2";
+    bool saved = f.SaveToFile(path);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadFile(path), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r v=\"1\"/>");
+
+    std::filesystem::remove_all(dir);
+}
+
+// ---------------------------------------------------------------------------
+// Binary node form
+
+TEST(XmlBinary, FormAndRoundTrip)
+{
+    cXmlNode empty;
+    cMemoryStream s;
+    ASSERT_TRUE(cXmlFile::SaveNodeBinary(&s, &empty));
+    EXPECT_EQ(StreamBytes(s), std::string(16, '\0'));
+
+    cXmlNode r("ab");
+    r.value = "line\n<&>";
+    r.create_attrib("k")->value = "v";
+    r.create_child("c1")->create_child("g");
+    r.create_child("c2");
+    cMemoryStream b;
+    ASSERT_TRUE(cXmlFile::SaveNodeBinary(&b, &r));
+    const std::string bytes = StreamBytes(b);
+    EXPECT_EQ(bytes.substr(0, 6), std::string("\x02\0\0\0ab", 6));
+    b.seek(0, SEEK_OFFSET_BEGIN);
+    cXmlNode back;
+    cXmlFile::LoadNodeBinary(&b, &back);
+    EXPECT_EQ(Dump(&back), Dump(&r));
+}
+
+TEST(XmlBinary, DamagedRecords)
+{
+    cXmlNode r("root");
+    r.value = "value";
+    r.create_attrib("a")->value = "1";
+    r.create_child("child")->create_attrib("b")->value = "2";
+    cMemoryStream b;
+    ASSERT_TRUE(cXmlFile::SaveNodeBinary(&b, &r));
+    const std::string bytes = StreamBytes(b);
+
+    // Every prefix reads without fault; the part before the cut is kept.
+    for (size_t n = 0; n <= bytes.size(); ++n) {
+        cMemoryStream s = MakeStream(bytes.substr(0, n));
+        cXmlNode back;
+        cXmlFile::LoadNodeBinary(&s, &back);
+        if (n >= 8) {
+            EXPECT_EQ(back.name, "root") << n;
+        }
+    }
+
+    // Lengths and counts far beyond the data neither allocate nor loop on them.
+    const struct {
+        const char* what;
+        std::string data;
+    } hostile[] = {
+        {"huge name length", std::string("\xFF\xFF\xFF\xFF" "abc", 7)},
+        {"huge attribute count", std::string("\0\0\0\0\0\0\0\0\xFF\xFF\xFF\x7F", 12)},
+        {"huge child count", std::string("\0\0\0\0\0\0\0\0\0\0\0\0\xFF\xFF\xFF\x7F", 16)},
+        {"nested huge child counts",
+         std::string("\0\0\0\0\0\0\0\0\0\0\0\0\xFF\xFF\xFF\x7F"
+                     "\0\0\0\0\0\0\0\0\0\0\0\0\xFF\xFF\xFF\x7F",
+                     32)},
+    };
+    for (const auto& h : hostile) {
+        cMemoryStream s = MakeStream(h.data);
+        cXmlNode back;
+        cXmlFile::LoadNodeBinary(&s, &back);
+        EXPECT_LE(back.children_count(), 4) << h.what;
+        EXPECT_LE(back.attributes_count(), 4) << h.what;
+        EXPECT_LE(back.name.size(), 3u) << h.what;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Dispatcher
+
+namespace {
+struct Recorder {
+    std::vector<std::string> seen;
+    void First(cXmlNode* n) { seen.push_back("first:" + n->name); }
+    void Second(cXmlNode* n) { seen.push_back("second:" + n->name); }
+};
+}  // namespace
+
+TEST(XmlParser, DispatchByName)
+{
+    cMemoryStream s = MakeStream("<list><a/><b><a/></b><c/><a/></list>\n");
+    cXmlFile f;
+    ASSERT_TRUE(f.Load(&s));
+
+    Recorder rec;
+    cXmlParser parser;
+    parser.register_parser("a", MakeCallback(&rec, &Recorder::First));
+    parser.register_parser("b", MakeCallback(&rec, &Recorder::First));
+    parser.register_parser("b", MakeCallback(&rec, &Recorder::Second));  // replaces
+    parser.register_parser("c", cCallback<cXmlNode*>());                 // empty: ignored
+    parser.parse(&f);
+    EXPECT_EQ(rec.seen, (std::vector<std::string>{"first:a", "second:b", "first:a"}));
+
+    // parse(node) goes along the following siblings, never into children.
+    rec.seen.clear();
+    parser.parse(f.root()->find_child("b"));
+    EXPECT_EQ(rec.seen, (std::vector<std::string>{"second:b", "first:a"}));
+}

@@ -1,0 +1,177 @@
+// The archivers: the "Zlib" block format, method lookup, damaged blocks.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "archiver.h"
+#include "stream.h"
+#include "support_resource_fixtures.h"
+
+namespace {
+
+cMemoryStream Stream(const std::string& bytes)
+{
+    cMemoryStream s;
+    if (!bytes.empty())
+        s.write(bytes.data(), bytes.size());
+    s.seek(0, SEEK_OFFSET_BEGIN);
+    return s;
+}
+
+std::string Compressed(const std::string& plain)
+{
+    cMemoryStream in = Stream(plain);
+    cMemoryStream out;
+    EXPECT_TRUE(cZlibArchiver().Compress(&in, &out));
+    return StreamText(out);
+}
+
+std::string RandomBytes(size_t n)
+{
+    std::mt19937 gen(1234);
+    std::string s(n, '\0');
+    for (char& c : s)
+        c = static_cast<char>(gen());
+    return s;
+}
+
+cArchiver* Archiver() { return Singletone<cArchiver>::instance(); }
+
+TEST(Archiver, ZlibRoundTrip)
+{
+    const std::vector<std::string> inputs = {
+        "",
+        "a",
+        std::string(100000, 'x') + "tail",
+        RandomBytes(70000),
+        // Incompressible and larger than a fixed margin of slack allows for.
+        RandomBytes(5u << 20),
+    };
+    for (const std::string& plain : inputs) {
+        SCOPED_TRACE(plain.size());
+        const std::string block = Compressed(plain);
+        ASSERT_GE(block.size(), 4u);
+        // The block begins with the plain length, little-endian.
+        const uint32_t n = plain.size();
+        EXPECT_EQ(block.substr(0, 4), std::string({static_cast<char>(n), static_cast<char>(n >> 8),
+                                                   static_cast<char>(n >> 16), static_cast<char>(n >> 24)}));
+
+        cMemoryStream packed = Stream(block);
+        cMemoryStream memory;
+        ASSERT_TRUE(Archiver()->UncompressMemory(&packed, &memory, "Zlib"));
+        EXPECT_TRUE(StreamText(memory) == plain);
+
+        cMemoryStream copied;
+        ASSERT_TRUE(Archiver()->Uncompress(&packed, &copied, "Zlib"));
+        EXPECT_TRUE(StreamText(copied) == plain);
+    }
+}
+
+TEST(Archiver, MethodsByExactName)
+{
+    for (const std::string& plain : {std::string(), std::string("as it is")}) {
+        cMemoryStream in = Stream(plain);
+        cMemoryStream out;
+        EXPECT_TRUE(Archiver()->Uncompress(&in, &out, ""));
+        EXPECT_EQ(StreamText(out), plain);
+    }
+    LogCapture log;
+    cMemoryStream in = Stream(Compressed("abc"));
+    cMemoryStream out = Stream("untouched");
+    EXPECT_FALSE(Archiver()->Uncompress(&in, &out, "zlib"));
+    EXPECT_FALSE(Archiver()->UncompressMemory(&in, &out, "ZLIB"));
+    EXPECT_EQ(StreamText(out), "untouched");
+    EXPECT_EQ(CountOf(log.Text(), "): Error: archiver method not found \n"), 2);
+}
+
+TEST(Archiver, RegisteringASecondArchiverOfANameReplacesTheFirst)
+{
+    struct Upper : cArchiverInterface {
+        std::string GetMethodName() const override { return "Zlib"; }
+        bool Compress(cStream*, cMemoryStream*) override { return false; }
+        bool Uncompress(cStream* source, cMemoryStream* destination) override
+        {
+            std::string s = ReadAll(source);
+            for (char& c : s)
+                c = static_cast<char>(toupper(c));
+            destination->write(s.data(), s.size());
+            return true;
+        }
+    };
+    ResetSingletons();
+    EXPECT_FALSE(Archiver()->RegisterArchiver(nullptr));
+    EXPECT_TRUE(Archiver()->RegisterArchiver(new Upper));
+    cMemoryStream in = Stream("shout");
+    cMemoryStream out;
+    EXPECT_TRUE(Archiver()->UncompressMemory(&in, &out, "Zlib"));
+    EXPECT_EQ(StreamText(out), "SHOUT");
+    ResetSingletons();  // the next user gets the zlib archiver again
+    EXPECT_NE(dynamic_cast<cZlibArchiver*>(Archiver()->Find("Zlib")), nullptr);
+}
+
+TEST(Archiver, DamagedZlibBlocks)
+{
+    const std::string plain = std::string(4000, 'k') + "end of data";
+    const std::string good = Compressed(plain);
+    auto withSize = [&](uint32_t size) {
+        std::string b = good;
+        PutU32At(b, 0, size);
+        return b;
+    };
+    std::string flipped = good;
+    for (size_t i = 8; i < flipped.size(); ++i)
+        flipped[i] = static_cast<char>(flipped[i] ^ 0x33);
+
+    struct Case {
+        const char* what;
+        std::string block;
+        bool ok;
+        const char* logged;  // null: nothing logged
+        size_t size;         // of the plain data on success
+    };
+    const Case cases[] = {
+        {"empty block", "", false, nullptr, 0},
+        {"shorter than the size word", good.substr(0, 3), false, "zlib uncompression failed", 0},
+        {"size word only", good.substr(0, 4), false, "zlib uncompression failed", 0},
+        {"zlib data cut short", good.substr(0, good.size() / 2), false, "zlib uncompression failed", 0},
+        {"zlib data damaged", flipped, false, "zlib uncompression failed", 0},
+        {"declared size too small", withSize(plain.size() - 1), false, "zlib uncompression failed", 0},
+        // Declared sizes no zlib stream of this length can reach are refused
+        // before any memory is asked for.
+        {"declared size huge", withSize(0xFFFFFFF0u), false, "zlib uncompression failed", 0},
+        {"declared size past the deflate bound", withSize(static_cast<uint32_t>(good.size()) * 1100u), false,
+         "zlib uncompression failed", 0},
+        // A block that declares more than it holds keeps only its real bytes.
+        {"declared size larger than the data", withSize(plain.size() + 100), true, "declares", plain.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cMemoryStream in = Stream(c.block);
+        cMemoryStream out;
+        LogCapture log;
+        EXPECT_EQ(Archiver()->UncompressMemory(&in, &out, "Zlib"), c.ok);
+        const std::string text = log.Text();
+        if (c.logged)
+            EXPECT_NE(text.find(c.logged), std::string::npos) << text;
+        else
+            EXPECT_EQ(text, "");
+        if (c.ok) {
+            EXPECT_EQ(out.size(), c.size);
+            EXPECT_TRUE(StreamText(out) == plain);
+        } else {
+            EXPECT_EQ(out.size(), 0u);
+        }
+        // The copying form leaves its destination as it was on failure.
+        cMemoryStream kept = Stream("kept");
+        kept.seek(0, SEEK_OFFSET_END);
+        if (!c.ok) {
+            LogCapture quiet;
+            EXPECT_FALSE(Archiver()->Uncompress(&in, &kept, "Zlib"));
+            EXPECT_EQ(StreamText(kept), "kept");
+        }
+    }
+}
+
+}  // namespace
