@@ -1,0 +1,193 @@
+#pragma once
+// Base of every object that owns GL names.
+//
+// A GlesGraphicsObject may be linked into one process-wide list, the restore
+// list, guarded by its own lock.  Two virtual operations serve a lost GL
+// context: Invalidate forgets the GL names (they died with the context) and
+// Validate makes them again from what the object kept in memory.  Only index
+// buffers and GL-backed vertex buffers enter the list (and leave it in their
+// destructors); nothing walks it on its own: RestoreAll is there for a
+// restore pass after a lost context.
+//
+// The class also holds the statics the device and the GL objects share: the
+// current vertex and index buffers, the current shader effect, the last
+// viewport applied, the draw counters and the GL program in use.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class cCriticalSection;
+class cVertexBuffer;
+class cIndexBuffer;
+class cShaderEffectImpl;
+
+// The base of classes that must not be copied.
+class NoCopy
+{
+protected:
+    NoCopy() = default;
+    ~NoCopy() = default;
+
+public:
+    NoCopy(const NoCopy&) = delete;
+    NoCopy& operator=(const NoCopy&) = delete;
+};
+
+// A viewport in pixels: GL rows counted from the bottom of the target, and
+// the depth range it maps to.
+struct sViewport
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    float minZ = 0.0f;
+    float maxZ = 1.0f;
+
+    sViewport() = default;
+    sViewport(int32_t ax, int32_t ay, int32_t w, int32_t h, float mn = 0.0f, float mx = 1.0f)
+        : x(ax), y(ay), width(w), height(h), minZ(mn), maxZ(mx)
+    {
+    }
+    bool operator==(const sViewport& o) const
+    {
+        return x == o.x && y == o.y && width == o.width && height == o.height && minZ == o.minZ &&
+               maxZ == o.maxZ;
+    }
+    bool operator!=(const sViewport& o) const { return !(*this == o); }
+};
+
+template <class T>
+class cInterfaceHandler;
+
+// Membership of an object in one cInterfaceHandler list.
+template <class T>
+class cInterface
+{
+public:
+    cInterface() = default;
+    cInterface(const cInterface&) = delete;
+    cInterface& operator=(const cInterface&) = delete;
+    virtual ~cInterface() = default;
+
+    // The list the object is in, or null.
+    cInterfaceHandler<T>* GetHandler() const { return m_handler; }
+    bool IsRegistered() const { return m_handler != nullptr; }
+
+private:
+    friend class cInterfaceHandler<T>;
+    cInterfaceHandler<T>* m_handler = nullptr;
+    // List node.
+    cInterface* m_prev = nullptr;
+    cInterface* m_next = nullptr;
+};
+
+// An intrusive list of cInterface<T> members.  It takes no lock: its owner
+// guards it.  Its destructor unlinks whatever is still in it.
+template <class T>
+class cInterfaceHandler
+{
+public:
+    cInterfaceHandler() = default;
+    cInterfaceHandler(const cInterfaceHandler&) = delete;
+    cInterfaceHandler& operator=(const cInterfaceHandler&) = delete;
+    ~cInterfaceHandler() { Clear(); }
+
+    // Appends `item` unless it is already in a list; answers whether it was added.
+    bool Add(cInterface<T>* item)
+    {
+        if (item == nullptr || item->m_handler != nullptr)
+            return false;
+        item->m_handler = this;
+        item->m_prev = m_last;
+        item->m_next = nullptr;
+        if (m_last)
+            m_last->m_next = item;
+        else
+            m_first = item;
+        m_last = item;
+        ++m_count;
+        return true;
+    }
+    // Unlinks `item` when it is in this list; answers whether it was.
+    bool Remove(cInterface<T>* item)
+    {
+        if (item == nullptr || item->m_handler != this)
+            return false;
+        if (item->m_prev)
+            item->m_prev->m_next = item->m_next;
+        else
+            m_first = item->m_next;
+        if (item->m_next)
+            item->m_next->m_prev = item->m_prev;
+        else
+            m_last = item->m_prev;
+        item->m_handler = nullptr;
+        item->m_prev = item->m_next = nullptr;
+        --m_count;
+        return true;
+    }
+    bool Contains(const cInterface<T>* item) const { return item && item->m_handler == this; }
+    void Clear()
+    {
+        while (m_first)
+            Remove(m_first);
+    }
+    std::size_t Count() const { return m_count; }
+    // The members in list order.
+    std::vector<T*> Items() const
+    {
+        std::vector<T*> out;
+        out.reserve(m_count);
+        for (cInterface<T>* i = m_first; i; i = i->m_next)
+            out.push_back(static_cast<T*>(i));
+        return out;
+    }
+
+private:
+    cInterface<T>* m_first = nullptr;
+    cInterface<T>* m_last = nullptr;
+    std::size_t m_count = 0;
+};
+
+class GlesGraphicsObject : public cInterface<GlesGraphicsObject>
+{
+public:
+    GlesGraphicsObject() = default;
+    // Logs an error and unregisters the object when a derived class left it
+    // in the restore list.
+    ~GlesGraphicsObject() override;
+
+    // Forget the GL names (they died with the context).
+    virtual void Invalidate() {}
+    // Make the GL names again from the memory copy.
+    virtual void Validate() {}
+
+    // Enter / leave the restore list (under its lock).
+    void RegisterRestoreObject();
+    void UnregisterRestoreObject();
+    bool IsRestoreObject() const;
+
+    // Makes GL program `program` current unless it already is.
+    static void MyGlUseProgram(int program);
+
+    // The restore list: number of members and a copy of them (under the lock).
+    static std::size_t RestoreObjectCount();
+    static std::vector<GlesGraphicsObject*> RestoreObjects();
+    // A restore pass after a lost context: Invalidate, then Validate, of
+    // every member.  The program itself never runs one.
+    static void RestoreAll();
+
+    // --- statics shared with the graphics device ---
+    static cVertexBuffer* m_vb;           // current vertex buffer
+    static cIndexBuffer* m_ib;            // current index buffer
+    static cShaderEffectImpl* m_effect;   // current shader effect (none under the fixed pipeline)
+    static sViewport m_viewport;          // last viewport applied
+    static uint32_t m_dip_count;          // draw calls this frame
+    static uint32_t m_triangles;          // primitives this frame
+    static int m_programId;               // GL program in use
+
+protected:
+    static cInterfaceHandler<GlesGraphicsObject>& m_restoreObjects();
+    static cCriticalSection& m_resotreObjectsCS();
+};

@@ -1,0 +1,3 @@
+#pragma once
+// GlesGraphicsObject, the restore list and the shared device statics.
+#include "gles_graphics_object.h"

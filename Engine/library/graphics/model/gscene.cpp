@@ -1,0 +1,119 @@
+// The loaded gscene file with its GL buffers, and the "gscene" resource type.
+#include "gscene.h"
+
+#include <cstring>
+
+#include "index_buffer.h"
+#include "log.h"
+#include "stream.h"
+#include "vertex_buffer.h"
+
+cGScene::cGScene(cMemoryStream& stream)
+{
+    if (!m_data.Read(stream))
+        return;
+    m_data.SetOwner(this);
+    CreateBuffers();
+}
+
+cGScene::~cGScene()
+{
+    DeleteBuffers();
+}
+
+void cGScene::CreateBuffers()
+{
+    for (const sGSceneVertexData& data : m_data.vertex_buffers()) {
+        cVertexBuffer* vb = new cVertexBuffer();
+        if (data.is_declared()) {
+            // The buffer takes the elements plus a terminating entry.
+            std::vector<sVertexDeclaration> decl(data.declaration);
+            decl.emplace_back();
+            vb->set_fvf(0xFFFFFFFFu, decl.data(), static_cast<unsigned>(decl.size()));
+        } else {
+            vb->set_fvf(data.fvf, nullptr, 0);
+        }
+        if (data.count > 0 && vb->stride() != data.stride) {
+            LOG_ERROR("gscene vertex buffer %zu: layout of %u bytes where the file stores %u", m_vertexBuffers.size(),
+                      vb->stride(), data.stride);
+        }
+        vb->resize(data.count);
+        if (data.count > 0 && vb->stride() == data.stride) {
+            void* p = vb->lock(0, data.count, LOCK_DISCARD);
+            if (p != nullptr) {
+                std::memcpy(p, data.bytes.data(), data.bytes.size());
+                vb->unlock();
+            }
+        }
+        m_vertexBuffers.push_back(vb);
+    }
+    for (const std::vector<uint16_t>& indices : m_data.index_buffers()) {
+        cIndexBuffer* ib = new cIndexBuffer();
+        ib->set(indices.empty() ? nullptr : indices.data(), static_cast<unsigned>(indices.size()));
+        m_indexBuffers.push_back(ib);
+    }
+}
+
+void cGScene::DeleteBuffers()
+{
+    for (cVertexBuffer* vb : m_vertexBuffers)
+        delete vb;
+    for (cIndexBuffer* ib : m_indexBuffers)
+        delete ib;
+    m_vertexBuffers.clear();
+    m_indexBuffers.clear();
+}
+
+// ---------------------------------------------------------------------------
+
+cGSceneResource::cGSceneResource(const std::string& name, const cResourceLoader& loader)
+    : cResource(name, loader)
+{
+}
+
+cGSceneResource::~cGSceneResource()
+{
+    delete m_scene;
+    m_scene = nullptr;
+}
+
+bool cGSceneResource::Load()
+{
+    cMemoryStream stream;
+    if (!m_loader.Load(stream))
+        return true;
+    stream.seek(0, SEEK_OFFSET_BEGIN);
+    cGScene* scene = new cGScene(stream);
+    if (!scene->is_loaded()) {
+        LOG_ERROR("gscene \"%s\" not loaded", m_name.c_str());
+        delete scene;
+        return true;
+    }
+    delete m_scene;
+    m_scene = scene;
+    return true;
+}
+
+bool cGSceneResource::Unload()
+{
+    delete m_scene;
+    m_scene = nullptr;
+    return true;
+}
+
+void cGSceneResource::RegisterObject()
+{
+    Singletone<cResourceManager>::instance()->Add<cGSceneResource>(this);
+}
+
+void cGSceneResource::UnregisterObject()
+{
+    Singletone<cResourceManager>::instance()->Remove<cGSceneResource>(this);
+}
+
+void cGSceneResource::Register()
+{
+    cResourceManager* manager = Singletone<cResourceManager>::instance();
+    manager->Register("gscene", ResCreate<cGSceneResource>);
+    manager->RegisterExtension("gscene", "gscene");
+}

@@ -1,0 +1,177 @@
+#include "support_images.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include "stream.h"
+
+namespace {
+
+void PngWrite(png_structp png, png_bytep data, png_size_t size)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + size);
+}
+
+void PngFlush(png_structp) { }
+
+}  // namespace
+
+std::vector<uint8_t> MakePng(const sPngSpec& spec)
+{
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, PngWrite, PngFlush);
+    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
+        spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+        PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> palette;
+    for (size_t i = 0; i + 2 < spec.palette.size(); i += 3)
+        palette.push_back(png_color{spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+    if (!palette.empty())
+        png_set_PLTE(png, info, palette.data(), int(palette.size()));
+    if (!spec.trnsAlpha.empty())
+        png_set_tRNS(png, info, spec.trnsAlpha.data(), int(spec.trnsAlpha.size()), nullptr);
+    if (spec.hasTrnsColor) {
+        png_color_16 c{};
+        c.gray = spec.trnsGray;
+        c.red = spec.trnsRed;
+        c.green = spec.trnsGreen;
+        c.blue = spec.trnsBlue;
+        png_set_tRNS(png, info, nullptr, 0, &c);
+    }
+    png_write_info(png, info);
+    std::vector<png_bytep> rows;
+    for (const auto& r : spec.rows)
+        rows.push_back(const_cast<png_bytep>(r.data()));
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+std::vector<uint8_t> MakeRgbaPng(int width, int height, const std::vector<uint8_t>& rgba)
+{
+    sPngSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    for (int y = 0; y < height; ++y)
+        spec.rows.emplace_back(rgba.begin() + size_t(y) * width * 4,
+            rgba.begin() + size_t(y + 1) * width * 4);
+    return MakePng(spec);
+}
+
+std::vector<uint8_t> MakeRgbPng(int width, int height, const std::vector<uint8_t>& rgb)
+{
+    sPngSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.colorType = PNG_COLOR_TYPE_RGB;
+    for (int y = 0; y < height; ++y)
+        spec.rows.emplace_back(rgb.begin() + size_t(y) * width * 3,
+            rgb.begin() + size_t(y + 1) * width * 3);
+    return MakePng(spec);
+}
+
+std::vector<uint8_t> MakeJpeg(int width, int height, const std::vector<uint8_t>& samples, bool grey,
+    int quality)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = grey ? 1 : 3;
+    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    if (!grey) {
+        // No chroma subsampling, so flat colour areas come back closely.
+        for (int i = 0; i < cinfo.num_components; ++i)
+            cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    const int stride = width * (grey ? 1 : 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(samples.data() + size_t(cinfo.next_scanline) * stride);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+void PutLE32(std::vector<uint8_t>& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+
+std::vector<uint8_t> MakePvr(const sPvrSpec& spec, const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> out;
+    PutLE32(out, spec.headerSize);
+    PutLE32(out, spec.height);
+    PutLE32(out, spec.width);
+    PutLE32(out, 0);  // mip-map count
+    PutLE32(out, spec.pixelType | spec.extraFlags);
+    PutLE32(out, uint32_t(data.size()));
+    PutLE32(out, spec.bitsPerPixel);
+    PutLE32(out, 0xFF000000u);
+    PutLE32(out, 0x00FF0000u);
+    PutLE32(out, 0x0000FF00u);
+    PutLE32(out, spec.alphaMask);
+    // The 44-byte form ends with the alpha mask.
+    if (spec.headerSize >= 48)
+        PutLE32(out, 0x21525650u);  // "PVR!"
+    if (spec.headerSize >= 52)
+        PutLE32(out, spec.surfaces);
+    while (out.size() < spec.headerSize)
+        out.push_back(0);
+    out.resize(spec.headerSize);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+std::vector<uint8_t> MakeAimg(const std::vector<uint8_t>& color, const std::vector<uint8_t>& mask)
+{
+    std::vector<uint8_t> out;
+    PutLE32(out, uint32_t(color.size()));
+    out.insert(out.end(), color.begin(), color.end());
+    PutLE32(out, uint32_t(mask.size()));
+    out.insert(out.end(), mask.begin(), mask.end());
+    return out;
+}
+
+void FillStream(cMemoryStream& stream, const std::vector<uint8_t>& bytes)
+{
+    stream.resize(0);
+    stream.seek(0, SEEK_OFFSET_BEGIN);
+    if (!bytes.empty())
+        stream.write(bytes.data(), bytes.size());
+    stream.seek(0, SEEK_OFFSET_BEGIN);
+}
+
+std::string TexelText(const void* rgba, int pitch, int x, int y)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(rgba) + (size_t(y) * pitch + x) * 4;
+    char text[64];
+    std::snprintf(text, sizeof(text), "(%d, %d, %d, %d)", p[0], p[1], p[2], p[3]);
+    return text;
+}
