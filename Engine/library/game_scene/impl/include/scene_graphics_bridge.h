@@ -1,0 +1,27 @@
+#pragma once
+// The few graphics operations scene objects ask for whose graphics classes
+// (model instances and their materials, the bounding-box outline) are not
+// there yet.  Each call does nothing until its class exists; then only the
+// bodies in scene_graphics_bridge.cpp change.
+#include "resource_manager.h"
+
+class cBoundingBox;
+class cGameObject;
+class cMatrix4x4;
+class cModelControllerBase;
+class cShaderResource;
+
+namespace scene_graphics {
+
+// Every material of the model gets the opaque setting.
+void SetModelOpaque(cModelControllerBase* model, bool opaque);
+// Every material of the model takes the shader (cModelControllerBase::apply_effect).
+void ApplyModelEffect(cModelControllerBase* model, const res_ptr<cShaderResource>& shader);
+// Re-takes the textures of every material slot by name (a language change
+// picks up the textures of the new language's pack).
+void ReloadModelTextures(cModelControllerBase* model);
+// Outlines the object's box (local space) placed by `world` in the object's
+// debug colour (BBoxRender).
+void DrawBoundingBox(const cBoundingBox& box, const cMatrix4x4& world, cGameObject* object);
+
+}  // namespace scene_graphics

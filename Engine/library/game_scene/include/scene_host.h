@@ -1,0 +1,36 @@
+#pragma once
+// iSceneHost: what scene objects ask of the scene that holds the tree (the
+// scene singleton): its lock, its modal stack and reparenting queue, the
+// cursor ray, the object factory and the graphics path.  The scene installs
+// itself with cGameObject::SetSceneHost when it is built and removes itself
+// when it goes; without a host, objects work on their own: no lock, nothing
+// modal, a zero cursor ray, no factory (children of loaded templates are
+// skipped) and no shaders.
+#include "math_lib.h"
+#include "object_creator.h"
+
+class cGameObject;
+
+typedef cObjectCreator<cGameObject, cGameObject*, cGameObject> cSceneObjectCreator;
+
+class iSceneHost {
+public:
+    virtual ~iSceneHost();
+
+    // The scene lock (recursive).
+    virtual void Lock() = 0;
+    virtual void Unlock() = 0;
+    // An object is being destroyed: forget it (modal stack, queued parent
+    // changes naming it as the object or as the new parent).
+    virtual void OnObjectDeleted(cGameObject* object) = 0;
+    // Puts the object on top of the modal stack, or takes it off.
+    virtual void SetModal(cGameObject* object, bool modal) = 0;
+    // The top of the modal stack, null when nothing is modal.
+    virtual cGameObject* GetModalTop() const = 0;
+    // The picking ray of the current touch.
+    virtual cRay GetCursorRay() const = 0;
+    // The scene's object factory (null when there is none).
+    virtual const cSceneObjectCreator* GetObjectCreator() const = 0;
+    // Whether the graphics device runs its shader path.
+    virtual bool IsShadersOn() const = 0;
+};

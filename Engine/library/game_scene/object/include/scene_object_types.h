@@ -1,0 +1,66 @@
+#pragma once
+// The scene's object types: registration of every type key with the
+// scene's factory, and the small types that have no behaviour of their own
+// besides their key.
+#include <string>
+
+#include "game_object.h"
+#include "object_render.h"
+#include "scene_host.h"
+
+// Registers the scene's object types in their fixed order (later
+// registrations of a key win, so the order matters to anyone registering the
+// same key again).  The post-effect types only when the device runs shaders.
+void RegisterSceneObjectTypes(cSceneObjectCreator& creator, bool shaders_on);
+
+// Plain objects distinguished only by their type key.
+class cGameTargetObject : public cGameObject {
+public:
+    static const char sm_typeKey[];  // "target_object"
+    cGameTargetObject(const std::string& name, cGameObject* parent) : cGameObject(name, parent) { }
+    const char* GetType() const override;
+};
+
+class cGameDynamicTargetObject : public cGameObject {
+public:
+    static const char sm_typeKey[];  // "dynamic_target_object"
+    cGameDynamicTargetObject(const std::string& name, cGameObject* parent) : cGameObject(name, parent) { }
+    const char* GetType() const override;
+};
+
+// The render component of a "clear_z" object: it takes part in the render
+// pass as an entry that draws nothing; every operation does nothing.
+class cZBufferClearer : public cObjectRender {
+public:
+    float length() const override { return 0.f; }
+    float time() const override { return 0.f; }
+    void play(const std::string&) override { }
+    void resume() override { }
+    void set_loop(const std::string&, bool) override { }
+    void set_time(float) override { }
+    void set_progress(float) override { }
+    void stop() override { }
+    bool is_animation_playing(const std::string&) const override { return false; }
+    bool is_selected_animation(const std::string&) const override { return false; }
+    const std::string& animation_name() const override { return m_empty; }
+    bool is_animation_playing() const override { return false; }
+    bool is_looped() const override { return false; }
+    void Render() override { }
+    void Update(float) override { }
+    void UpdateBoundingBox() override { }
+    void SetModel(const std::string&) override { }
+    void set_length(const std::string&, float) override { }
+    void set_texture_offset(float, float) override { }
+};
+
+// An object collected by the render pass through its cZBufferClearer.
+class cGameZClearer : public cGameObject {
+public:
+    static const char sm_typeKey[];  // "clear_z"
+    cGameZClearer(const std::string& name, cGameObject* parent);
+    ~cGameZClearer() override;
+    const char* GetType() const override;
+
+private:
+    cZBufferClearer m_clearer;
+};

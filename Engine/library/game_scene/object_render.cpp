@@ -1,0 +1,41 @@
+#include "object_render.h"
+
+#include "scene_graphics_bridge.h"
+
+const std::string cObjectRender::m_empty;
+
+int cObjectRender::OnSetUnregisteredProperty(int, const std::string&) { return 0; }
+int cObjectRender::OnGetUnregisteredProperty(int, std::string&) { return 0; }
+
+void cObjectRender::set_forward(bool) { }
+void cObjectRender::set_object(cGameObject* object) { m_object = object; }
+bool cObjectRender::is_cached() const { return false; }
+bool cObjectRender::is_forward() const { return true; }
+const cModelControllerBase* cObjectRender::model() const { return nullptr; }
+cModelControllerBase* cObjectRender::model() { return nullptr; }
+cParticleSystem* cObjectRender::psystem() const { return nullptr; }
+sParsedText* cObjectRender::text() { return nullptr; }
+
+const cMatrix4x4& cObjectRender::text_offset() const
+{
+    static const cMatrix4x4 identity;
+    return identity;
+}
+
+const cBoundingBox& cObjectRender::text_origin() const
+{
+    static const cBoundingBox empty;
+    return empty;
+}
+
+cEmitterGroup* cObjectRender::emitter() const { return nullptr; }
+
+void cObjectRender::ResetLocalization()
+{
+    if (cModelControllerBase* m = model())
+        scene_graphics::ReloadModelTextures(m);
+}
+
+cObjectRender::~cObjectRender() = default;
+
+void cObjectRender::Cach() { }

@@ -1,0 +1,665 @@
+// The scene tree: placement, colour and flags down the tree, deletion,
+// reparenting, searches, the collecting walk, the input pass, and the walks
+// that handlers change under their feet.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game_object.h"
+#include "stderr_capture.h"
+#include "support_scene.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Placement, colour, effective flags
+// ---------------------------------------------------------------------------
+
+TEST(GameObjectGeometryTest, WorldColourIsTheMinimumDownTheTree)
+{
+    cGameObject root("root", nullptr);
+    cGameObject* parent = new cGameObject("parent", &root);
+    cGameObject* child = new cGameObject("child", parent);
+    parent->geometry().SetLocalColor(sColor(0.2f, 1.f, 1.f, 0.5f));
+    child->geometry().SetLocalColor(sColor(1.f, 0.5f, 1.f, 1.f));
+    root.update_geometry(false, false);
+    EXPECT_EQ(sColor(0.2f, 0.5f, 1.f, 0.5f), child->geometry().GetWorldColor());
+
+    // A change deep in the tree is taken up without force.
+    child->geometry().SetLocalColor(sColor(0.1f, 0.1f, 0.1f, 0.1f));
+    root.update_geometry(false, false);
+    EXPECT_EQ(sColor(0.1f, 0.1f, 0.1f, 0.1f), child->geometry().GetWorldColor());
+    parent->geometry().SetLocalColor(sColor(0.f, 0.f, 0.f, 0.f));
+    root.update_geometry(false, false);
+    EXPECT_EQ(sColor(0.f, 0.f, 0.f, 0.f), child->geometry().GetWorldColor());
+}
+
+TEST(GameObjectGeometryTest, WorldMatricesFollowChangedBranchesOnly)
+{
+    cGameObject root("root", nullptr);
+    cGameObject* parent = new cGameObject("parent", &root);
+    cGameObject* child = new cGameObject("child", parent);
+    parent->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(10, 0, 0)));
+    child->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(0, 5, 0), cVector3d(2, 2, 2)));
+    root.update_geometry(false, false);
+    EXPECT_EQ(cVector3d(10, 5, 0), child->geometry().GetWorldMatrix().GetTranslation());
+    // The inverse is that of the world matrix.
+    const cVector3d local = cVector3d(12, 9, 0) * child->geometry().inverse();
+    EXPECT_NEAR(1.f, local.x, 1e-5);
+    EXPECT_NEAR(2.f, local.y, 1e-5);
+
+    // Between a change and the next pass the inverse already sees the move.
+    child->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(0, 0, 0)));
+    const cVector3d moved = cVector3d(12, 9, 0) * child->geometry().inverse();
+    EXPECT_NEAR(2.f, moved.x, 1e-5);
+    EXPECT_NEAR(9.f, moved.y, 1e-5);
+}
+
+TEST(GameObjectGeometryTest, EffectiveFlagsCombineTheAncestors)
+{
+    cGameObject root("root", nullptr);
+    cGameObject* a = new cGameObject("a", &root);
+    cGameObject* b = new cGameObject("b", a);
+    cGameObject* c = new cGameObject("c", b);
+    a->SetVisible(false);
+    b->SetEnable(false);
+    EXPECT_TRUE(c->IsVisibleEffective());  // follows at the next pass
+    root.update_geometry(false, false);
+    const struct {
+        cGameObject* o;
+        bool visible, enabled;
+    } expected[] = {{a, false, true}, {b, false, false}, {c, false, false}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.o->GetName());
+        EXPECT_EQ(e.visible, e.o->IsVisibleEffective());
+        EXPECT_EQ(e.enabled, e.o->IsEnabledEffective());
+    }
+    EXPECT_TRUE(c->IsVisible());
+    EXPECT_TRUE(c->IsEnabled());
+    a->SetVisible(true);
+    b->SetEnable(true);
+    root.update_geometry(false, false);
+    EXPECT_TRUE(c->IsVisibleEffective());
+    EXPECT_TRUE(c->IsEnabledEffective());
+}
+
+// ---------------------------------------------------------------------------
+// Reparenting
+// ---------------------------------------------------------------------------
+
+struct ParentWatch : public cGameObject {
+    ParentWatch(const std::string& n, cGameObject* p) : cGameObject(n, p) { }
+    void OnParentChanged() override { ++changes; }
+    int changes = 0;
+};
+
+TEST(ReparentTest, KeepingTheWorldPlacementUnderATurnedAndScaledParent)
+{
+    cGameObject root("root", nullptr);
+    cGameObject* from = new cGameObject("from", &root);
+    cGameObject* to = new cGameObject("to", &root);
+    ParentWatch* o = new ParentWatch("o", from);
+    from->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(3, -2, 1)));
+    cMatrix4x4 turned;
+    turned.BuildRotateZ(0.7f);
+    to->geometry().SetLocalMatrix(turned * cMatrix4x4(cVector3d(5, 6, 7), cVector3d(2, 3, 0.5f)));
+    o->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(1, 1, 1)));
+    root.update_geometry(false, false);
+    const cMatrix4x4 before = o->geometry().GetWorldMatrix();
+    o->changes = 0;
+
+    o->children().SetOwner(to, true);
+    EXPECT_EQ(1, o->changes);
+    EXPECT_EQ((std::vector<std::string>{}), ChildNames(from));
+    EXPECT_EQ((std::vector<std::string>{"o"}), ChildNames(to));
+    root.update_geometry(false, false);
+    EXPECT_TRUE(MatrixNear(before, o->geometry().GetWorldMatrix()));
+    EXPECT_FALSE(MatrixNear(cMatrix4x4(cVector3d(1, 1, 1)), o->geometry().GetLocalMatrix()));
+
+    // Without keeping the world placement the local matrix stays and the
+    // object moves with its new parent.
+    const cMatrix4x4 local = o->geometry().GetLocalMatrix();
+    o->children().SetOwner(from, false);
+    root.update_geometry(false, false);
+    EXPECT_EQ(local, o->geometry().GetLocalMatrix());
+    EXPECT_TRUE(MatrixNear(local * from->geometry().GetWorldMatrix(), o->geometry().GetWorldMatrix()));
+
+    // The same parent again changes nothing.
+    o->changes = 0;
+    o->children().SetOwner(from, true);
+    EXPECT_EQ(0, o->changes);
+    EXPECT_EQ(1u, from->children().size());
+}
+
+TEST(ReparentTest, AParentInsideTheOwnSubtreeIsRefused)
+{
+    cGameObject root("root", nullptr);
+    cGameObject* a = new cGameObject("a", &root);
+    cGameObject* b = new cGameObject("b", a);
+    StderrCapture capture;
+    a->children().SetOwner(b, false);
+    a->children().SetOwner(a, false);
+    const std::string log = capture.Text();
+    EXPECT_NE(std::string::npos, log.find("Error: cannot move \"a\" below \"b\""));
+    EXPECT_EQ(&root, a->GetParent());
+    EXPECT_EQ(a, b->GetParent());
+}
+
+TEST(ReparentTest, SortOrderMovesWithinTheParentsList)
+{
+    cGameObject root("root", nullptr);
+    new cGameObject("a", &root);
+    cGameObject* b = new cGameObject("b", &root);
+    new cGameObject("c", &root);
+    b->SetSortOrder(true);
+    EXPECT_EQ((std::vector<std::string>{"b", "a", "c"}), ChildNames(&root));
+    b->SetSortOrder(false);
+    EXPECT_EQ((std::vector<std::string>{"a", "c", "b"}), ChildNames(&root));
+    root.SetChildSort(4);
+    EXPECT_EQ(4, b->GetSort());
+}
+
+// ---------------------------------------------------------------------------
+// Deletion
+// ---------------------------------------------------------------------------
+
+struct DeleteLog {
+    std::vector<std::string> events;
+    void OnDelete(cGameObject* o) { events.push_back(o->GetName() + ":" + std::to_string(o->children().size())); }
+    void Watch(cGameObject* o) { o->SetAction("on_delete", MakeCallback(this, &DeleteLog::OnDelete)); }
+};
+
+TEST(DeleteTest, OnDeleteFirstThenTheChildrenLastFirst)
+{
+    TestSceneHost host;
+    DeleteLog log;
+    cGameObject root("root", nullptr);
+    cGameObject* form = new cGameObject("form", &root);
+    cGameObject* a = new cGameObject("a", form);
+    cGameObject* b = new cGameObject("b", form);
+    new cGameObject("a1", a);
+    for (cGameObject* o : {form, a, b, a->children()[0]})
+        log.Watch(o);
+    form->SetModal(true);
+    cGameObject::Delete(form);
+    EXPECT_EQ((std::vector<std::string>{"form:2", "b:0", "a:1", "a1:0"}), log.events);
+    EXPECT_TRUE(root.children().empty());
+    EXPECT_TRUE(host.modal.empty());
+    EXPECT_EQ(4u, host.deleted.size());
+    cGameObject::Delete(nullptr);
+}
+
+TEST(DeleteTest, DeleteLaterIsCarriedOutByTheParentsUpdate)
+{
+    TestSceneHost host;
+    DeleteLog log;
+    cGameObject root("root", nullptr);
+    cGameObject* a = new cGameObject("a", &root);
+    cGameObject* b = new cGameObject("b", &root);
+    new cGameObject("c", &root);
+    log.Watch(a);
+    log.Watch(b);
+    a->DeleteLater();
+    b->DeleteLater();
+    EXPECT_EQ(2, host.lockCount);
+    EXPECT_EQ(0, host.lockDepth);
+    EXPECT_TRUE(log.events.empty());
+    root.Update(0.f);
+    EXPECT_EQ((std::vector<std::string>{"a:0", "b:0"}), log.events);  // neighbours go in one update
+    EXPECT_EQ((std::vector<std::string>{"c"}), ChildNames(&root));
+
+    // Under an invisible parent the object waits until the parent is shown.
+    cGameObject* hidden = new cGameObject("hidden", &root);
+    cGameObject* marked = new cGameObject("marked", hidden);
+    log.Watch(marked);
+    hidden->SetVisible(false);
+    marked->DeleteLater();
+    for (int frame = 0; frame < 3; ++frame)
+        root.Update(0.016f);
+    EXPECT_EQ(1u, hidden->children().size());
+    hidden->SetVisible(true);
+    root.Update(0.016f);
+    EXPECT_TRUE(hidden->children().empty());
+    EXPECT_EQ("marked:0", log.events.back());
+
+    // Without a parent nothing deletes it.
+    cGameObject alone("alone", nullptr);
+    alone.DeleteLater();
+    alone.Update(0.f);
+    EXPECT_TRUE(alone.IsDeleteLater());
+}
+
+TEST(DeleteTest, AnOnDeleteHandlerMayDeleteItsOwnObjectOrTheParent)
+{
+    struct Handler {
+        std::string what;
+        void Run(cGameObject* o)
+        {
+            if (what == "self")
+                o->Delete();
+            else if (what == "parent")
+                cGameObject::Delete(o->GetParent());
+        }
+    };
+    for (const char* what : {"self", "parent"}) {
+        SCOPED_TRACE(what);
+        cGameObject root("root", nullptr);
+        cGameObject* holder = new cGameObject("holder", &root);
+        cGameObject* o = new cGameObject("o", holder);
+        new cGameObject("o1", o);
+        Handler h{what};
+        o->SetAction("on_delete", MakeCallback(&h, &Handler::Run));
+        o->DeleteLater();
+        root.Update(0.f);  // deletes o from holder's update
+        EXPECT_EQ(what == std::string("parent") ? 0u : 1u, root.children().size());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Searches
+// ---------------------------------------------------------------------------
+
+TEST(FindChildTest, ByNameByPathAndByNumber)
+{
+    cGameObject root("root", nullptr);
+    cGameObject* a1 = new cGameObject("a", &root);
+    cGameObject* a2 = new cGameObject("a", &root);
+    cGameObject* b = new cGameObject("b", a2);
+    cGameObject* deep = new cGameObject("deep", b);
+    cGameObject* empty = new cGameObject("", &root);
+    cGameObject* emptyChild = new cGameObject("x", empty);
+    cGameObject* star0 = new cGameObject("star0", a1);
+    cGameObject* star1 = new cGameObject("star1", &root);
+    new cGameObject("star3", &root);
+    cGameObject* item0 = new cGameObject("item0", &root);
+    cGameObject* item1 = new cGameObject("item1", &root);
+    cGameObject* item2 = new cGameObject("item2", &root);
+    (void)item0;
+
+    const struct {
+        const char* path;
+        cGameObject* found;
+    } paths[] = {
+        {"a", a1},        {"a/b", nullptr},  // the first "a" has no "b"; the second is not tried
+        {"b", nullptr},   {"", empty},        {"/x", emptyChild}, {"A", nullptr},
+        {"a/", a1},       {"missing/b", nullptr},
+    };
+    for (const auto& p : paths) {
+        SCOPED_TRACE(p.path);
+        EXPECT_EQ(p.found, root.children().FindChildEx(p.path));
+    }
+    EXPECT_EQ(deep, a2->children().FindChildEx("b/deep"));
+    EXPECT_EQ(a1, root.children().FindChild("a"));
+    EXPECT_EQ(b, root.children().FindChildRec("b"));
+    EXPECT_EQ(deep, root.children().FindChildRec("deep"));
+    EXPECT_EQ(star0, root.children().FindChildRec("star0"));  // the first subtree before later children
+    EXPECT_EQ(nullptr, root.children().FindChildRec("root"));
+
+    std::vector<cGameObject*> found = {&root};
+    root.children().FindChildren(found, "item", 1);
+    EXPECT_EQ((std::vector<cGameObject*>{&root, item1, item2}), found);
+    found.clear();
+    root.children().FindChildren(found, "star", 0);
+    EXPECT_TRUE(found.empty());  // star0 is not a direct child
+    root.children().FindChildrenRec(found, "star", 0);
+    EXPECT_EQ((std::vector<cGameObject*>{star0, star1}), found);  // the gap at 2 ends it
+}
+
+TEST(FindChildTest, ByPropertyValue)
+{
+    cGameObject root("root", nullptr);
+    cGameObject* a = new cGameObject("a", &root);
+    cGameObject* a1 = new cGameObject("a1", a);
+    cGameObject* b = new cGameObject("b", &root);
+    a->properties().SetVariable("group", "red");
+    a1->properties().SetVariable("group", "red");
+    b->properties().SetVariable("group", "blue");
+    root.properties().SetVariable("group", "red");
+
+    std::vector<cGameObject*> found;
+    root.children().FindObjectsRec(found, "group", "red");
+    EXPECT_EQ((std::vector<cGameObject*>{a, a1}), found);
+    EXPECT_EQ(b, root.children().FindObject("group", "blue"));
+    EXPECT_EQ(nullptr, root.children().FindObject("group", "green"));
+    found.clear();
+    root.children().FindObjectsRec(found, "group-never-set", "");
+    EXPECT_EQ((std::vector<cGameObject*>{a, a1, b}), found);
+    found.clear();
+    root.children().FindObjectsRec(found, "visible", "true");
+    EXPECT_EQ(3u, found.size());
+}
+
+// ---------------------------------------------------------------------------
+// Collecting for drawing
+// ---------------------------------------------------------------------------
+
+TEST(PreRenderTest, TransparentBranchesAreLeftOutUnlessHighlighted)
+{
+    cGameObject root("root", nullptr);
+    RenderedObject* faded = new RenderedObject("faded", &root);
+    RenderedObject* below = new RenderedObject("below", faded);
+    RenderedObject* solid = new RenderedObject("solid", &root);
+    cGameObject* self = new cGameObject("self", &root);
+    cGameObject* plain = new cGameObject("plain", &root);
+    RenderedObject* hiddenChild = new RenderedObject("hidden", plain);
+    faded->geometry().SetLocalColor(sColor(1, 1, 1, 0.00005f));
+    solid->properties().SetVariable("opaque", "true");
+    self->SetFlags(self->GetFlags() | cObjectProperty::FLAG_RENDER_SELF | cObjectProperty::FLAG_OPAQUE);
+    self->geometry().SetLocalColor(sColor(1, 1, 1, 0.99f));
+    hiddenChild->SetVisible(false);
+    root.update_geometry(false, false);
+
+    const cCamera* camera = reinterpret_cast<const cCamera*>(0x1234);
+    auto collect = [&]() {
+        std::vector<sRenderData> list;
+        root.PreRender(list, camera);
+        std::vector<std::string> names;
+        for (const sRenderData& e : list) {
+            EXPECT_EQ(camera, e.camera);
+            names.push_back(e.object->GetName() + ((e.flags & sRenderData::OPAQUE_BIT) ? "*" : ""));
+        }
+        return names;
+    };
+    EXPECT_EQ((std::vector<std::string>{"solid*", "self"}), collect());
+    // A highlighted object is collected; its descendants are as transparent
+    // as it is and stay out unless highlighted themselves.
+    faded->SetHighlightType(HighlightTypes::HIGHLIGHT);
+    EXPECT_EQ((std::vector<std::string>{"faded", "solid*", "self"}), collect());
+    below->SetHighlightType(HighlightTypes::BOUNDING_BOX);
+    EXPECT_EQ((std::vector<std::string>{"faded", "below", "solid*", "self"}), collect());
+
+    std::vector<sRenderData> list;
+    solid->PreRender(list, camera, false);  // its own component left out
+    EXPECT_TRUE(list.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Input pass
+// ---------------------------------------------------------------------------
+
+struct InputProbe : public cGameObject {
+    InputProbe(const std::string& n, cGameObject* p, std::vector<std::string>* log) : cGameObject(n, p), m_log(log) { }
+    void PreProcessInput() override { m_log->push_back("pre " + GetName()); }
+    bool DoProcessInput() override
+    {
+        m_log->push_back("do " + GetName());
+        if (abort)
+            m_abort_input = true;
+        return restrict;
+    }
+    std::vector<std::string>* m_log;
+    bool abort = false;
+    bool restrict = false;
+};
+
+TEST(ProcessInputTest, AModalObjectTakesTheInputOfTheWholeTree)
+{
+    TestSceneHost host;
+    std::vector<std::string> log;
+    InputProbe root("root", nullptr, &log);
+    InputProbe* a = new InputProbe("a", &root, &log);
+    new InputProbe("a1", a, &log);
+    InputProbe* m = new InputProbe("m", &root, &log);
+    InputProbe* m1 = new InputProbe("m1", m, &log);
+    new InputProbe("m11", m1, &log);
+    InputProbe* off = new InputProbe("off", &root, &log);
+    off->SetEnable(false);
+
+    m->SetModal(true);
+    root.ProcessInput(true);
+    EXPECT_EQ((std::vector<std::string>{"pre root", "pre a", "pre a1", "pre m", "do m", "pre m1", "do m1",
+                                        "pre m11", "do m11"}),
+              log);
+
+    // A descendant that answers true restricts its subtree to the modal
+    // object again.
+    log.clear();
+    m1->restrict = true;
+    root.ProcessInput(true);
+    EXPECT_EQ((std::vector<std::string>{"pre root", "pre a", "pre a1", "pre m", "do m", "pre m1", "do m1",
+                                        "pre m11"}),
+              log);
+
+    log.clear();
+    m->SetModal(false);
+    m1->restrict = false;
+    root.ProcessInput(false);
+    EXPECT_EQ((std::vector<std::string>{"pre root", "do root", "pre a", "do a", "pre a1", "do a1", "pre m",
+                                        "do m", "pre m1", "do m1", "pre m11", "do m11"}),
+              log);
+}
+
+TEST(ProcessInputTest, AnAbortEndsThePassForEveryLaterObject)
+{
+    std::vector<std::string> log;
+    InputProbe root("root", nullptr, &log);
+    InputProbe* a = new InputProbe("a", &root, &log);
+    new InputProbe("a1", a, &log);
+    new InputProbe("b", &root, &log);
+    a->abort = true;
+    cGameObject::m_abort_input = false;
+    root.ProcessInput(false);
+    EXPECT_EQ((std::vector<std::string>{"pre root", "do root", "pre a", "do a"}), log);
+    cGameObject::m_abort_input = false;
+}
+
+TEST(ProcessInputTest, OnInputFiresFromTheDefaultHandler)
+{
+    cGameObject root("root", nullptr);
+    cGameObject* child = new cGameObject("child", &root);
+    std::vector<std::string> fired;
+    struct Rec {
+        std::vector<std::string>* out;
+        void On(cGameObject* o) { out->push_back(o->GetName()); }
+    } rec{&fired};
+    root.SetAction("on_input", MakeCallback(&rec, &Rec::On));
+    child->SetAction("on_input", MakeCallback(&rec, &Rec::On));
+    root.ProcessInput(false);
+    EXPECT_EQ((std::vector<std::string>{"root", "child"}), fired);
+    // An empty callback, or none, does nothing.
+    child->SetAction("on_input", cCallback<cGameObject*>());
+    child->CallAction("on_input");
+    child->CallAction("never-bound");
+    EXPECT_EQ(2u, fired.size());
+}
+
+// ---------------------------------------------------------------------------
+// Picking
+// ---------------------------------------------------------------------------
+
+struct BoxShape : public cCollisionInterface {
+    cBoundingBox box{cVector3d(-1, -1, -1), cVector3d(1, 1, 1)};
+    const cBoundingBox& bbox() const override { return box; }
+    bool IsRayIntersect(const cRay&) const override { return true; }
+    bool GetIntersection(const cRay&, cVector3d&) const override { return true; }
+};
+
+TEST(PickingTest, TheCursorRayIsTakenIntoEachObjectsOwnSpace)
+{
+    TestSceneHost host;
+    cGameObject root("root", nullptr);
+    cGameObject* panel = new cGameObject("panel", &root);
+    cGameObject* button = new cGameObject("button", panel);
+    panel->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(10, 0, 0), cVector3d(2, 2, 2)));
+    root.update_geometry(false, false);
+    BoxShape shape;
+    button->geometry().collision().SetCollision(&shape);
+
+    host.ray = cRay(cVector3d(10, 0, -10), cVector3d(0, 0, 20));
+    const cRay local = button->get_ray();
+    EXPECT_NEAR(0.f, local.origin.x, 1e-5);
+    EXPECT_NEAR(-5.f, local.origin.z, 1e-5);
+    EXPECT_NEAR(10.f, local.direction.z, 1e-5);  // not normalised
+    EXPECT_TRUE(root.IsMouseOverChilds());
+
+    host.ray = cRay(cVector3d(14, 0, -10), cVector3d(0, 0, 20));  // x 2 in the button's space
+    EXPECT_FALSE(root.IsMouseOverChilds());
+    host.ray = cRay(cVector3d(10, 0, -10), cVector3d(0, 0, 20));
+    button->SetEnable(false);
+    EXPECT_FALSE(root.IsMouseOverChilds());
+}
+
+// ---------------------------------------------------------------------------
+// Walks that handlers change
+// ---------------------------------------------------------------------------
+
+enum class Walk { Update, Input, Collect };
+enum class Change { AddChild, MoveLaterAway, DeleteLater, DeleteEarlier, DeleteSelf, DeleteParent,
+                    DeleteGrandparent, MarkLaterForDeletion };
+
+// Runs `action` once from inside the walk, then goes on as the base does.
+struct Actor : public cGameObject {
+    Actor(const std::string& n, cGameObject* p) : cGameObject(n, p) { }
+    void Update(float dt) override
+    {
+        if (Visit(Walk::Update))
+            cGameObject::Update(dt);
+    }
+    bool DoProcessInput() override
+    {
+        Visit(Walk::Input);
+        return false;
+    }
+    void PreRender(std::vector<sRenderData>& list, const cCamera*& camera) override
+    {
+        if (Visit(Walk::Collect))
+            cGameObject::PreRender(list, camera, true);
+    }
+    // False when the action deleted this object.
+    bool Visit(Walk w)
+    {
+        visits->push_back(GetName());
+        if (w != walk || !action)
+            return true;
+        std::function<void()> once;
+        once.swap(action);
+        cLifeGuard guard(this);
+        once();
+        return static_cast<bool>(guard);
+    }
+
+    std::vector<std::string>* visits = nullptr;
+    Walk walk = Walk::Update;
+    std::function<void()> action;
+};
+
+void RunWalk(Walk w, cGameObject& top)
+{
+    if (w == Walk::Update) {
+        top.Update(0.016f);
+    } else if (w == Walk::Input) {
+        cGameObject::m_abort_input = false;
+        top.ProcessInput(false);
+    } else {
+        std::vector<sRenderData> list;
+        const cCamera* camera = nullptr;
+        top.PreRender(list, camera);
+    }
+}
+
+TEST(WalkSafetyTest, HandlersThatChangeTheTreeEndTheWalkSafely)
+{
+    const struct {
+        Change change;
+        std::vector<std::string> firstFrame;   // the walk stops after the change
+        std::vector<std::string> secondFrame;  // what is left is reached again
+    } cases[] = {
+        {Change::AddChild, {"top", "grand", "holder", "p0", "actor"},
+         {"top", "grand", "holder", "p0", "actor", "p2", "p3", "added"}},
+        {Change::MoveLaterAway, {"top", "grand", "holder", "p0", "actor"},
+         {"top", "grand", "holder", "p0", "actor", "p3", "p2"}},
+        {Change::DeleteLater, {"top", "grand", "holder", "p0", "actor"},
+         {"top", "grand", "holder", "p0", "actor", "p3"}},
+        {Change::DeleteEarlier, {"top", "grand", "holder", "p0", "actor"},
+         {"top", "grand", "holder", "actor", "p2", "p3"}},
+        {Change::DeleteSelf, {"top", "grand", "holder", "p0", "actor"},
+         {"top", "grand", "holder", "p0", "p2", "p3"}},
+        {Change::DeleteParent, {"top", "grand", "holder", "p0", "actor"}, {"top", "grand"}},
+        {Change::DeleteGrandparent, {"top", "grand", "holder", "p0", "actor"}, {"top"}},
+        {Change::MarkLaterForDeletion, {"top", "grand", "holder", "p0", "actor", "p2", "p3"},
+         {"top", "grand", "holder", "p0", "actor", "p3"}},
+    };
+    for (Walk walk : {Walk::Update, Walk::Input, Walk::Collect}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE("walk " + std::to_string(static_cast<int>(walk)) + ", change " +
+                         std::to_string(static_cast<int>(c.change)));
+            std::vector<std::string> visits;
+            TestSceneHost host;
+            Actor top("top", nullptr);
+            Actor* grand = new Actor("grand", &top);
+            Actor* holder = new Actor("holder", grand);
+            Actor* p0 = new Actor("p0", holder);
+            Actor* actor = new Actor("actor", holder);
+            Actor* p2 = new Actor("p2", holder);
+            new Actor("p3", holder);
+            for (Actor* a : {&top, grand, holder, p0, actor, p2,
+                             static_cast<Actor*>(holder->children()[3])})
+                a->visits = &visits;
+            actor->walk = walk;
+            switch (c.change) {
+            case Change::AddChild:
+                actor->action = [&]() { (new Actor("added", holder))->visits = &visits; };
+                break;
+            case Change::MoveLaterAway:
+                actor->action = [&]() {
+                    p2->children().SetOwner(nullptr, false);
+                    p2->children().SetOwner(holder, false);
+                };
+                break;
+            case Change::DeleteLater:
+                actor->action = [&]() { p2->Delete(); };
+                break;
+            case Change::DeleteEarlier:
+                actor->action = [&]() { p0->Delete(); };
+                break;
+            case Change::DeleteSelf:
+                actor->action = [&]() { actor->Delete(); };
+                break;
+            case Change::DeleteParent:
+                actor->action = [&]() { holder->Delete(); };
+                break;
+            case Change::DeleteGrandparent:
+                actor->action = [&]() { grand->Delete(); };
+                break;
+            case Change::MarkLaterForDeletion:
+                actor->action = [&]() { p2->DeleteLater(); };
+                break;
+            }
+            RunWalk(walk, top);
+            if (c.change == Change::MarkLaterForDeletion && walk == Walk::Update) {
+                // The mark is carried out when the same walk reaches p2.
+                EXPECT_EQ(c.secondFrame, visits);
+            } else {
+                EXPECT_EQ(c.firstFrame, visits);
+            }
+            visits.clear();
+            // The mark is carried out by the update walk only.
+            if (c.change == Change::MarkLaterForDeletion && walk != Walk::Update)
+                RunWalk(Walk::Update, top), visits.clear();
+            RunWalk(walk, top);
+            EXPECT_EQ(c.secondFrame, visits);
+        }
+    }
+}
+
+TEST(WalkSafetyTest, AnOnDeleteHandlerThatChangesTheListDuringDeferredDeletion)
+{
+    cGameObject root("root", nullptr);
+    cGameObject* a = new cGameObject("a", &root);
+    cGameObject* b = new cGameObject("b", &root);
+    new cGameObject("c", &root);
+    struct Handler {
+        cGameObject* root;
+        cGameObject* victim;
+        void Run(cGameObject*) { victim->Delete(); new cGameObject("late", root); }
+    } h{&root, b};
+    a->SetAction("on_delete", MakeCallback(&h, &Handler::Run));
+    a->DeleteLater();
+    root.Update(0.f);
+    EXPECT_EQ((std::vector<std::string>{"c", "late"}), ChildNames(&root));
+}
+
+}  // namespace
