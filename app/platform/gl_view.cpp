@@ -96,6 +96,35 @@ ViewState& View()
     return *state;
 }
 
+// One field of the view, read under its lock.
+template <class T> T ReadView(T ViewState::*field)
+{
+    ViewState& v = View();
+    std::lock_guard<std::mutex> guard(v.mutex);
+    return v.*field;
+}
+
+// The view's context with its display and window surface.
+struct ViewTarget {
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLSurface surface = EGL_NO_SURFACE;
+    EGLContext context = EGL_NO_CONTEXT;
+};
+
+// The view's target; the caller holds the view's lock.
+ViewTarget TargetOf(const ViewState& v)
+{
+    return ViewTarget{v.display, v.surface, v.context};
+}
+
+// The view's target, taken under its lock.
+ViewTarget LockedTarget()
+{
+    ViewState& v = View();
+    std::lock_guard<std::mutex> guard(v.mutex);
+    return TargetOf(v);
+}
+
 // A thread's loading context.
 struct LoaderSlot {
     EGLContext context = EGL_NO_CONTEXT;
@@ -330,25 +359,25 @@ bool TryCreateOnDriver(const sGLViewOptions& options, bool gles1, CreatedView& o
 
 // Makes the view's context current; answers false (logging nothing) when
 // that fails.
-bool MakeViewCurrent(EGLDisplay display, EGLSurface surface, EGLContext context)
+bool MakeViewCurrent(const ViewTarget& t)
 {
-    if (context == EGL_NO_CONTEXT)
+    if (t.context == EGL_NO_CONTEXT)
         return false;
-    if (eglGetCurrentContext() == context && eglGetCurrentSurface(EGL_DRAW) == surface)
+    if (eglGetCurrentContext() == t.context && eglGetCurrentSurface(EGL_DRAW) == t.surface)
         return true;
-    return eglMakeCurrent(display, surface, surface, context) == EGL_TRUE;
+    return eglMakeCurrent(t.display, t.surface, t.surface, t.context) == EGL_TRUE;
 }
 
-bool ReadCurrentFramebuffer(EGLDisplay display, EGLSurface surface, EGLContext context, sViewImage& out)
+bool ReadCurrentFramebuffer(const ViewTarget& t, sViewImage& out)
 {
-    if (context == EGL_NO_CONTEXT || eglGetCurrentContext() != context) {
+    if (t.context == EGL_NO_CONTEXT || eglGetCurrentContext() != t.context) {
         LOG_ERROR("frame read-back: the GL view's context is not current on this thread");
         return false;
     }
     EGLint width = 0;
     EGLint height = 0;
-    eglQuerySurface(display, surface, EGL_WIDTH, &width);
-    eglQuerySurface(display, surface, EGL_HEIGHT, &height);
+    eglQuerySurface(t.display, t.surface, EGL_WIDTH, &width);
+    eglQuerySurface(t.display, t.surface, EGL_HEIGHT, &height);
     if (width <= 0 || height <= 0 || width > kMaxViewSize || height > kMaxViewSize) {
         LOG_ERROR("frame read-back: the view's surface has no usable size (%d x %d)", width, height);
         return false;
@@ -543,23 +572,17 @@ void DestroyGLView()
 
 bool IsGLViewCreated()
 {
-    ViewState& v = View();
-    std::lock_guard<std::mutex> guard(v.mutex);
-    return v.window != nullptr;
+    return ReadView(&ViewState::window) != nullptr;
 }
 
 int GetGLViewWidth()
 {
-    ViewState& v = View();
-    std::lock_guard<std::mutex> guard(v.mutex);
-    return v.width;
+    return ReadView(&ViewState::width);
 }
 
 int GetGLViewHeight()
 {
-    ViewState& v = View();
-    std::lock_guard<std::mutex> guard(v.mutex);
-    return v.height;
+    return ReadView(&ViewState::height);
 }
 
 int GetGLViewApiVersion()
@@ -569,16 +592,12 @@ int GetGLViewApiVersion()
 
 SDL_Window* GetGLViewWindow()
 {
-    ViewState& v = View();
-    std::lock_guard<std::mutex> guard(v.mutex);
-    return v.window;
+    return ReadView(&ViewState::window);
 }
 
 std::string GetGLViewVideoDriver()
 {
-    ViewState& v = View();
-    std::lock_guard<std::mutex> guard(v.mutex);
-    return v.driver;
+    return ReadView(&ViewState::driver);
 }
 
 int GetLoadingContextCount()
@@ -590,17 +609,7 @@ int GetLoadingContextCount()
 
 bool ReadViewFrameBuffer(sViewImage& out)
 {
-    ViewState& v = View();
-    EGLDisplay display;
-    EGLSurface surface;
-    EGLContext context;
-    {
-        std::lock_guard<std::mutex> guard(v.mutex);
-        display = v.display;
-        surface = v.surface;
-        context = v.context;
-    }
-    return ReadCurrentFramebuffer(display, surface, context, out);
+    return ReadCurrentFramebuffer(LockedTarget(), out);
 }
 
 bool SaveViewFrameToPng(const std::string& path)
@@ -631,37 +640,23 @@ bool GetLastPresentedFrame(sViewImage& out)
 void InitializeEAGL()
 {
     ViewState& v = View();
-    EGLDisplay display;
-    EGLSurface surface;
-    EGLContext context;
+    ViewTarget target;
     bool created;
     {
         std::lock_guard<std::mutex> guard(v.mutex);
         DestroyContextPair(v.display, v.spareContext, v.spareSurface);
         created = CreateLoadingContext(v, v.spareContext, v.spareSurface);
-        display = v.display;
-        surface = v.surface;
-        context = v.context;
+        target = TargetOf(v);
     }
     if (!created)
         LOG_MESSAGE("%s", kContextCreationError);
-    if (!MakeViewCurrent(display, surface, context))
+    if (!MakeViewCurrent(target))
         LOG_MESSAGE("%s", kViewContextError);
 }
 
 void MakeCurrentContext()
 {
-    ViewState& v = View();
-    EGLDisplay display;
-    EGLSurface surface;
-    EGLContext context;
-    {
-        std::lock_guard<std::mutex> guard(v.mutex);
-        display = v.display;
-        surface = v.surface;
-        context = v.context;
-    }
-    if (!MakeViewCurrent(display, surface, context))
+    if (!MakeViewCurrent(LockedTarget()))
         LOG_MESSAGE("%s", kViewContextError);
 }
 
@@ -724,17 +719,13 @@ void BindViewFrameBuffer()
 void EndDraw()
 {
     ViewState& v = View();
-    EGLDisplay display;
-    EGLSurface surface;
-    EGLContext context;
+    ViewTarget target;
     bool capture;
     int swapInterval = -1;
     std::shared_ptr<cFrameTimer> timer;
     {
         std::lock_guard<std::mutex> guard(v.mutex);
-        display = v.display;
-        surface = v.surface;
-        context = v.context;
+        target = TargetOf(v);
         capture = v.capture;
         timer = v.timer;
         if (v.vsyncCapable && v.wantedSwapInterval != v.appliedSwapInterval) {
@@ -742,21 +733,21 @@ void EndDraw()
             v.appliedSwapInterval = swapInterval;
         }
     }
-    if (context == EGL_NO_CONTEXT || eglGetCurrentContext() != context) {
+    if (target.context == EGL_NO_CONTEXT || eglGetCurrentContext() != target.context) {
         LOG_ERROR("EndDraw: the GL view's context is not current on this thread");
         return;
     }
     if (swapInterval >= 0)
-        eglSwapInterval(display, swapInterval);
+        eglSwapInterval(target.display, swapInterval);
     if (capture) {
         sViewImage frame;
-        if (ReadCurrentFramebuffer(display, surface, context, frame)) {
+        if (ReadCurrentFramebuffer(target, frame)) {
             std::lock_guard<std::mutex> guard(v.mutex);
             v.lastPresented = std::move(frame);
             v.hasPresented = true;
         }
     }
-    if (eglSwapBuffers(display, surface) != EGL_TRUE)
+    if (eglSwapBuffers(target.display, target.surface) != EGL_TRUE)
         LOG_ERROR("EndDraw: presenting the frame failed (EGL error 0x%x)", eglGetError());
     if (timer)
         timer->NotePresent();
@@ -764,9 +755,7 @@ void EndDraw()
 
 int GetCADisplayLinkInterval()
 {
-    ViewState& v = View();
-    std::lock_guard<std::mutex> guard(v.mutex);
-    return v.displayLinkInterval;
+    return ReadView(&ViewState::displayLinkInterval);
 }
 
 void SetCADisplayLinkInterval(int interval)

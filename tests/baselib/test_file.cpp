@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "file.h"
+#include "scratch_dir.h"
 #include "stderr_capture.h"
 #include "stream.h"
 
@@ -22,11 +23,9 @@ class FileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string templ = (fs::temp_directory_path() / "files_XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        m_dir = templ;
+        m_dir = m_scratch.path();
+        ASSERT_FALSE(m_dir.empty());
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
     std::string Path(const std::string& name) const { return m_dir + "/" + name; }
 
@@ -50,6 +49,7 @@ protected:
         return out;
     }
 
+    ScratchDir m_scratch{"files"};
     std::string m_dir;
 };
 

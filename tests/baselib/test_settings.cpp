@@ -1,17 +1,16 @@
 // The engine settings store: defaults, binding, the settings file's place and
 // form, and saving that never loses the old file.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "file_size_limit.h"
 #include "game_variables.h"
 #include "platform.h"
 
@@ -238,15 +237,10 @@ TEST_F(Settings, FailedSaveIsReportedAndKeepsTheOldFile)
 
     // Out of room: the write of the new file fails part-way.
     vars->RegisterVariable("name", true, "second, and long enough not to fit in the limit");
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 32;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    FileSizeLimit limit(32);
+    ASSERT_TRUE(limit.active());
     const bool saved = vars->Save();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    limit.Restore();
     EXPECT_FALSE(saved);
     EXPECT_EQ(ReadFile(file), good);
 

@@ -1,31 +1,18 @@
 // Byte streams (memory, file, window) and the binary stream form.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <list>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "scratch_dir.h"
 #include "stream.h"
+#include "stream_text.h"
 
 namespace {
-
-std::string Bytes(cMemoryStream& s)
-{
-    return std::string(reinterpret_cast<const char*>(s.data()), s.size());
-}
-
-cMemoryStream StreamOf(const std::string& bytes)
-{
-    cMemoryStream s;
-    s.write(bytes.data(), bytes.size());
-    s.seek(0, SEEK_OFFSET_BEGIN);
-    return s;
-}
 
 std::string Numbers(size_t count)
 {
@@ -37,16 +24,10 @@ std::string Numbers(size_t count)
 
 class TempDir : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string templ = (std::filesystem::temp_directory_path() / "streams_XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        m_dir = templ;
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
-    std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+    void SetUp() override { ASSERT_FALSE(m_scratch.path().empty()); }
+    std::string Path(const std::string& name) const { return m_scratch.Abs(name); }
 
-    std::string m_dir;
+    ScratchDir m_scratch{"streams"};
 };
 
 }  // namespace
@@ -90,13 +71,13 @@ TEST(MemoryStream, WriteGrowsResizeGrowsByHalfAndReserveCuts)
     cMemoryStream s = StreamOf("abcd");
     s.seek(2, SEEK_OFFSET_BEGIN);
     EXPECT_EQ(s.write("WXYZ", 4), 4u);
-    EXPECT_EQ(Bytes(s), "abWXYZ");
+    EXPECT_EQ(StreamText(s), "abWXYZ");
     EXPECT_TRUE(s.is_eos());
 
     // Rewriting inside keeps the bytes beyond.
     s.seek(1, SEEK_OFFSET_BEGIN);
     s.write("-", 1);
-    EXPECT_EQ(Bytes(s), "a-WXYZ");
+    EXPECT_EQ(StreamText(s), "a-WXYZ");
 
     cMemoryStream g;
     g.reserve(10);
@@ -114,7 +95,7 @@ TEST(MemoryStream, WriteGrowsResizeGrowsByHalfAndReserveCuts)
     cMemoryStream r = StreamOf("0123456789");
     r.seek(8, SEEK_OFFSET_BEGIN);
     r.reserve(4);
-    EXPECT_EQ(Bytes(r), "0123");
+    EXPECT_EQ(StreamText(r), "0123");
     EXPECT_EQ(r.capacity(), 4u);
     EXPECT_EQ(r.tell(), 4u);
     r.reserve(0);
@@ -130,7 +111,7 @@ TEST(MemoryStream, CopiesAndConversionFromAnotherStream)
     cMemoryStream a = StreamOf("hello");
     a.seek(3, SEEK_OFFSET_BEGIN);
     cMemoryStream b(a);
-    EXPECT_EQ(Bytes(b), "hello");
+    EXPECT_EQ(StreamText(b), "hello");
     EXPECT_EQ(b.tell(), 3u);
     EXPECT_NE(b.data(), a.data());
     b = cMemoryStream();
@@ -142,7 +123,7 @@ TEST(MemoryStream, CopiesAndConversionFromAnotherStream)
     cMemoryStream src = StreamOf("window");
     src.seek(4, SEEK_OFFSET_BEGIN);
     cMemoryStream c(static_cast<cStream*>(&src));
-    EXPECT_EQ(Bytes(c), "window");
+    EXPECT_EQ(StreamText(c), "window");
     EXPECT_EQ(c.tell(), 0u);
     EXPECT_TRUE(src.is_eos());
     cMemoryStream empty;
@@ -166,20 +147,20 @@ TEST(MemoryStream, CopyFromTakesAllOrWhatFollowsTheSourcePosition)
     cMemoryStream all = StreamOf("ab");
     all.seek(1, SEEK_OFFSET_BEGIN);
     all.copyFrom(&src, cStream::COPY_ALL);
-    EXPECT_EQ(Bytes(all), "a0123456789");
+    EXPECT_EQ(StreamText(all), "a0123456789");
     EXPECT_EQ(all.tell(), 11u);
 
     src.seek(7, SEEK_OFFSET_BEGIN);
     cMemoryStream part = StreamOf("abcdef");
     part.copyFrom(&src, 100);  // only 3 bytes follow the position
-    EXPECT_EQ(Bytes(part), "789def");
+    EXPECT_EQ(StreamText(part), "789def");
     EXPECT_EQ(part.tell(), 3u);
 
     src.seek(2, SEEK_OFFSET_BEGIN);
     part.copyFrom(&src, 2);
-    EXPECT_EQ(Bytes(part), "78923f");
+    EXPECT_EQ(StreamText(part), "78923f");
     part.copyFrom(&src, 0);
-    EXPECT_EQ(Bytes(part), "78923f");
+    EXPECT_EQ(StreamText(part), "78923f");
 }
 
 // ---------------------------------------------------------------------------
@@ -225,7 +206,7 @@ TEST(FragmentStream, ReadsItsWindowAndReportsTheEnd)
     EXPECT_EQ(w.write("zz", 2), 0u);
     w.resize(100);
     EXPECT_EQ(w.size(), 4u);
-    EXPECT_EQ(Bytes(src), "0123456789");
+    EXPECT_EQ(StreamText(src), "0123456789");
 
     // A window reaching past its source ends where the source does.
     cFragmentStream beyond(&src, 8, 5);
@@ -279,13 +260,13 @@ TEST_F(TempDir, FileStreamSeeksBackwardsAndCopiesInChunks)
     EXPECT_EQ(out.size(), big);
     out.seek(0, SEEK_OFFSET_BEGIN);
     cMemoryStream back(static_cast<cStream*>(&out));
-    EXPECT_TRUE(Bytes(back) == payload);
+    EXPECT_TRUE(StreamText(back) == payload);
 
     // A window on a file, copied into memory.
     cFragmentStream w(&out, 10, 6);
     cMemoryStream m;
     m.copyFrom(&w, cStream::COPY_ALL);
-    EXPECT_EQ(Bytes(m), payload.substr(10, 6));
+    EXPECT_EQ(StreamText(m), payload.substr(10, 6));
 }
 
 TEST_F(TempDir, FileStreamThatFailedToOpenIsEmptyAndEnded)
@@ -359,46 +340,37 @@ struct sEverything {
     std::vector<std::vector<std::wstring>> nested;
 };
 
+// Hands every field of `e`, in the order of the binary form, to `each`; one
+// list serves writing and reading, so both walk the same order.
+template <class Everything, class Each> void EachField(Everything& e, Each each)
+{
+    each(e.kind);
+    each(e.mode);
+    each(e.i);
+    each(e.u);
+    each(e.f);
+    each(e.b);
+    each(e.i16);
+    each(e.u8);
+    each(e.text);
+    each(e.wide);
+    each(e.ints);
+    each(e.flags);
+    each(e.names);
+    each(e.table);
+    each(e.samples);
+    each(e.records);
+    each(e.nested);
+}
+
 void WriteEverything(cStream& s, const sEverything& e)
 {
-    s.put(e.kind);
-    s.put(e.mode);
-    s.put(e.i);
-    s.put(e.u);
-    s.put(e.f);
-    s.put(e.b);
-    s.put(e.i16);
-    s.put(e.u8);
-    s.put(e.text);
-    s.put(e.wide);
-    s.put(e.ints);
-    s.put(e.flags);
-    s.put(e.names);
-    s.put(e.table);
-    s.put(e.samples);
-    s.put(e.records);
-    s.put(e.nested);
+    EachField(e, [&s](const auto& field) { s.put(field); });
 }
 
 void ReadEverything(cStream& s, sEverything& e)
 {
-    s.get(e.kind);
-    s.get(e.mode);
-    s.get(e.i);
-    s.get(e.u);
-    s.get(e.f);
-    s.get(e.b);
-    s.get(e.i16);
-    s.get(e.u8);
-    s.get(e.text);
-    s.get(e.wide);
-    s.get(e.ints);
-    s.get(e.flags);
-    s.get(e.names);
-    s.get(e.table);
-    s.get(e.samples);
-    s.get(e.records);
-    s.get(e.nested);
+    EachField(e, [&s](auto& field) { s.get(field); });
 }
 
 sEverything SampleEverything()
@@ -449,7 +421,7 @@ template <class T> std::string Encode(const T& v)
 {
     cMemoryStream s;
     s.put(v);
-    return Bytes(s);
+    return StreamText(s);
 }
 
 }  // namespace
@@ -495,7 +467,7 @@ TEST_F(TempDir, BinaryFormRoundTripsThroughEveryStreamKind)
 
     cMemoryStream m;
     WriteEverything(m, original);
-    const std::string bytes = Bytes(m);
+    const std::string bytes = StreamText(m);
     m.seek(0, SEEK_OFFSET_BEGIN);
     sEverything fromMemory;
     ReadEverything(m, fromMemory);
@@ -606,7 +578,7 @@ TEST(BinaryForm, DamagedInputNeverOverReadsOrExplodes)
     // inside the data and allocate no more than it could fill.
     cMemoryStream m;
     WriteEverything(m, SampleEverything());
-    const std::string good = Bytes(m);
+    const std::string good = StreamText(m);
     for (size_t cut = 0; cut <= good.size(); ++cut) {
         std::string bytes = good.substr(0, cut);
         cMemoryStream s = StreamOf(bytes);

@@ -1,79 +1,29 @@
 // The XML tree, the text reader and writer, the binary node form and the
 // element dispatcher.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <csignal>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "callback.h"
+#include "file_size_limit.h"
+#include "scratch_dir.h"
 #include "stream.h"
+#include "stream_text.h"
 #include "xml.h"
+#include "xml_tree_dump.h"
 
 namespace {
-
-cMemoryStream MakeStream(const std::string& bytes)
-{
-    cMemoryStream s;
-    if (!bytes.empty())
-        s.write(bytes.data(), bytes.size());
-    s.seek(0, SEEK_OFFSET_BEGIN);
-    return s;
-}
-
-std::string StreamBytes(cMemoryStream& s)
-{
-    return std::string(reinterpret_cast<const char*>(s.data()), s.size());
-}
-
-// A compact picture of a tree: name(attr=value,...){text}[children].
-std::string Dump(const cXmlNode* n)
-{
-    std::string out = n->name;
-    if (n->first_attrib()) {
-        out += "(";
-        for (const cXmlNode* a = n->first_attrib(); a; a = a->next()) {
-            out += a->name + "=" + a->value;
-            if (a->next())
-                out += ",";
-        }
-        out += ")";
-    }
-    if (!n->value.empty())
-        out += "{" + n->value + "}";
-    if (n->first_child()) {
-        out += "[";
-        for (const cXmlNode* c = n->first_child(); c; c = c->next()) {
-            out += Dump(c);
-            if (c->next())
-                out += ",";
-        }
-        out += "]";
-    }
-    return out;
-}
 
 // Loads text; answers the Load result and the dump of the root.
 std::pair<bool, std::string> LoadText(const std::string& text)
 {
-    cMemoryStream s = MakeStream(text);
+    cMemoryStream s = StreamOf(text);
     cXmlFile f;
     bool ok = f.Load(&s);
-    return {ok, Dump(f.root())};
-}
-
-std::string MakeTempDir()
-{
-    char tmpl[] = "/tmp/xml_test_XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    return d ? std::string(d) : std::string();
+    return {ok, DumpTree(f.root())};
 }
 
 std::string ReadFile(const std::string& path)
@@ -180,7 +130,7 @@ TEST(XmlReader, DamagedInputNeverReadsOutOfBounds)
     // Load into a file that already holds a tree: a failed load leaves it empty.
     cXmlFile f("keep");
     f.root()->create_child("old");
-    cMemoryStream s = MakeStream("<r><c></d></r>\n");
+    cMemoryStream s = StreamOf("<r><c></d></r>\n");
     EXPECT_FALSE(f.Load(&s));
     EXPECT_EQ(f.root()->first_child(), nullptr);
 }
@@ -194,7 +144,7 @@ TEST(XmlReader, VeryDeepNestingLoadsAndFrees)
     for (int i = 0; i < depth; ++i)
         text += "<a>";
     text += "\n";
-    cMemoryStream s = MakeStream(text);
+    cMemoryStream s = StreamOf(text);
     cXmlFile f;
     ASSERT_TRUE(f.Load(&s));
     int levels = 0;
@@ -216,13 +166,13 @@ TEST(XmlReader, VeryDeepNestingLoadsAndFrees)
 TEST(XmlReader, LoadFromAnyStreamStartsAtItsBeginning)
 {
     const std::string text = "<r a=\"1\"/>\n";
-    cMemoryStream source = MakeStream(text);
+    cMemoryStream source = StreamOf(text);
     source.seek(4, SEEK_OFFSET_BEGIN);
     cXmlFile f(static_cast<cStream*>(&source));
-    EXPECT_EQ(Dump(f.root()), "r(a=1)");
+    EXPECT_EQ(DumpTree(f.root()), "r(a=1)");
 
     // The memory-stream form reads from the current position.
-    cMemoryStream mem = MakeStream("junk<r/>\n");
+    cMemoryStream mem = StreamOf("junk<r/>\n");
     mem.seek(4, SEEK_OFFSET_BEGIN);
     cXmlFile g;
     EXPECT_TRUE(g.Load(&mem));
@@ -269,7 +219,7 @@ TEST(XmlNode, CreateMoveSwapClear)
     cXmlNode root("root");
     cXmlNode* q1 = root.create_child("p\\q");
     cXmlNode* q2 = root.create_child("p\\q");
-    EXPECT_EQ(Dump(&root), "root[p[q,q]]");
+    EXPECT_EQ(DumpTree(&root), "root[p[q,q]]");
     EXPECT_NE(q1, q2);
     EXPECT_EQ(q1->parent(), root.find_child("p"));
     EXPECT_EQ(q2->prev(), q1);
@@ -277,7 +227,7 @@ TEST(XmlNode, CreateMoveSwapClear)
     // add_node moves a node from its old parent to the end of the new one.
     cXmlNode* other = root.create_child("other");
     other->add_node(q1);
-    EXPECT_EQ(Dump(&root), "root[p[q],other[q]]");
+    EXPECT_EQ(DumpTree(&root), "root[p[q],other[q]]");
     EXPECT_EQ(q1->parent(), other);
     EXPECT_EQ(q1->prev(), nullptr);
     EXPECT_EQ(q2->prev(), nullptr);
@@ -285,26 +235,26 @@ TEST(XmlNode, CreateMoveSwapClear)
     // A node cannot become a child of its own subtree.
     q1->add_node(other);
     q1->add_node(q1);
-    EXPECT_EQ(Dump(&root), "root[p[q],other[q]]");
+    EXPECT_EQ(DumpTree(&root), "root[p[q],other[q]]");
 
     // swap exchanges content, keeps the nodes' own places.
     cXmlNode* p = root.find_child("p");
     p->value = "pv";
     p->create_attrib("k")->value = "v";
     p->swap(*other);
-    EXPECT_EQ(Dump(&root), "root[other[q],p(k=v){pv}[q]]");
+    EXPECT_EQ(DumpTree(&root), "root[other[q],p(k=v){pv}[q]]");
     EXPECT_EQ(q2->parent(), other);
     EXPECT_EQ(q1->parent(), p);
     EXPECT_EQ(root.first_child(), p);
 
     other->clear();
-    EXPECT_EQ(Dump(&root), "root[other[q],p{pv}]");
+    EXPECT_EQ(DumpTree(&root), "root[other[q],p{pv}]");
     EXPECT_EQ(other->children_count(), 0);
     EXPECT_EQ(other->attributes_count(), 0);
 
     // Deleting a child unlinks it from its parent.
     delete other;
-    EXPECT_EQ(Dump(&root), "root[other[q]]");
+    EXPECT_EQ(DumpTree(&root), "root[other[q]]");
 }
 
 // ---------------------------------------------------------------------------
@@ -321,10 +271,10 @@ TEST(XmlWriter, ExactTextForm)
     inner->create_child("text")->value = "x<y";
     f.root()->create_child("empty");
 
-    cMemoryStream out = MakeStream("old content that must go away, longer than the document itself ....");
+    cMemoryStream out = StreamOf("old content that must go away, longer than the document itself ....");
     out.seek(0, SEEK_OFFSET_END);
     ASSERT_TRUE(f.Save(&out));
-    EXPECT_EQ(StreamBytes(out),
+    EXPECT_EQ(StreamText(out),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<config>top\n"
               "\t<config>\n"
@@ -338,7 +288,7 @@ TEST(XmlWriter, ExactTextForm)
     cXmlFile single("r");
     single.root()->value = "v";
     ASSERT_TRUE(single.Save(&lone));
-    EXPECT_EQ(StreamBytes(lone), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>v</r>");
+    EXPECT_EQ(StreamText(lone), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>v</r>");
 }
 
 TEST(XmlWriter, Escaping)
@@ -375,14 +325,15 @@ TEST(XmlWriter, RoundTrip)
     cXmlFile g;
     ASSERT_TRUE(g.Load(&out));
     // The carriage return is dropped on writing; everything else comes back.
-    EXPECT_EQ(Dump(g.root()),
+    EXPECT_EQ(DumpTree(g.root()),
               "doc(quote=say \"hi\" & <go>,lines=one\ntwo\nthree,empty=)"
               "[child{\xC3\xA9t\xC3\xA9 & <x>}[leaf(n=1)],child(n=2)]");
 }
 
 TEST(XmlWriter, SaveToFileReplacesSafely)
 {
-    const std::string dir = MakeTempDir();
+    const ScratchDir scratch("xml_test");
+    const std::string& dir = scratch.path();
     ASSERT_FALSE(dir.empty());
     const std::string path = dir + "/doc.xml";
     cXmlFile f("r");
@@ -392,27 +343,20 @@ TEST(XmlWriter, SaveToFileReplacesSafely)
 
     cXmlFile back;
     EXPECT_TRUE(back.LoadFromFile(path));
-    EXPECT_EQ(Dump(back.root()), "r(v=1)");
+    EXPECT_EQ(DumpTree(back.root()), "r(v=1)");
     EXPECT_FALSE(back.LoadFromFile(dir + "/missing.xml"));
 
     // A folder that cannot exist (a file stands in its place) fails.
     EXPECT_FALSE(f.SaveToFile(path + "/sub/doc.xml"));
 
     // A write that runs out of room fails and leaves the old file whole.
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 16;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    FileSizeLimit limit(16);
+    ASSERT_TRUE(limit.active());
     f.root()->create_attrib("w")->value = "2";
     bool saved = f.SaveToFile(path);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    limit.Restore();
     EXPECT_FALSE(saved);
     EXPECT_EQ(ReadFile(path), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r v=\"1\"/>");
-
-    std::filesystem::remove_all(dir);
 }
 
 // ---------------------------------------------------------------------------
@@ -423,7 +367,7 @@ TEST(XmlBinary, FormAndRoundTrip)
     cXmlNode empty;
     cMemoryStream s;
     ASSERT_TRUE(cXmlFile::SaveNodeBinary(&s, &empty));
-    EXPECT_EQ(StreamBytes(s), std::string(16, '\0'));
+    EXPECT_EQ(StreamText(s), std::string(16, '\0'));
 
     cXmlNode r("ab");
     r.value = "line\n<&>";
@@ -432,12 +376,12 @@ TEST(XmlBinary, FormAndRoundTrip)
     r.create_child("c2");
     cMemoryStream b;
     ASSERT_TRUE(cXmlFile::SaveNodeBinary(&b, &r));
-    const std::string bytes = StreamBytes(b);
+    const std::string bytes = StreamText(b);
     EXPECT_EQ(bytes.substr(0, 6), std::string("\x02\0\0\0ab", 6));
     b.seek(0, SEEK_OFFSET_BEGIN);
     cXmlNode back;
     cXmlFile::LoadNodeBinary(&b, &back);
-    EXPECT_EQ(Dump(&back), Dump(&r));
+    EXPECT_EQ(DumpTree(&back), DumpTree(&r));
 }
 
 TEST(XmlBinary, DamagedRecords)
@@ -448,11 +392,11 @@ TEST(XmlBinary, DamagedRecords)
     r.create_child("child")->create_attrib("b")->value = "2";
     cMemoryStream b;
     ASSERT_TRUE(cXmlFile::SaveNodeBinary(&b, &r));
-    const std::string bytes = StreamBytes(b);
+    const std::string bytes = StreamText(b);
 
     // Every prefix reads without fault; the part before the cut is kept.
     for (size_t n = 0; n <= bytes.size(); ++n) {
-        cMemoryStream s = MakeStream(bytes.substr(0, n));
+        cMemoryStream s = StreamOf(bytes.substr(0, n));
         cXmlNode back;
         cXmlFile::LoadNodeBinary(&s, &back);
         if (n >= 8) {
@@ -474,7 +418,7 @@ TEST(XmlBinary, DamagedRecords)
                      32)},
     };
     for (const auto& h : hostile) {
-        cMemoryStream s = MakeStream(h.data);
+        cMemoryStream s = StreamOf(h.data);
         cXmlNode back;
         cXmlFile::LoadNodeBinary(&s, &back);
         EXPECT_LE(back.children_count(), 4) << h.what;
@@ -496,7 +440,7 @@ struct Recorder {
 
 TEST(XmlParser, DispatchByName)
 {
-    cMemoryStream s = MakeStream("<list><a/><b><a/></b><c/><a/></list>\n");
+    cMemoryStream s = StreamOf("<list><a/><b><a/></b><c/><a/></list>\n");
     cXmlFile f;
     ASSERT_TRUE(f.Load(&s));
 

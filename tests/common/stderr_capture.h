@@ -55,3 +55,13 @@ private:
     std::FILE* m_file = nullptr;
     int m_saved = -1;
 };
+
+// How often a text occurs in another (a message in the captured log, say);
+// occurrences do not overlap.
+inline int CountOf(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}

@@ -8,6 +8,7 @@
 #include <png.h>
 
 #include "stream.h"
+#include "texture.h"
 
 namespace {
 
@@ -21,7 +22,17 @@ void PngFlush(png_structp) { }
 
 }  // namespace
 
-std::vector<uint8_t> MakePng(const sPngSpec& spec)
+std::vector<uint8_t> Noise(size_t n, uint32_t seed)
+{
+    std::vector<uint8_t> v(n);
+    for (auto& b : v) {
+        seed = seed * 1664525u + 1013904223u;
+        b = uint8_t(seed >> 24);
+    }
+    return v;
+}
+
+std::vector<uint8_t> MakePng(const sPngFixture& fx)
 {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -31,27 +42,27 @@ std::vector<uint8_t> MakePng(const sPngSpec& spec)
         return {};
     }
     png_set_write_fn(png, &out, PngWrite, PngFlush);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-        spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, fx.width, fx.height, fx.bitDepth, fx.colorType,
+        fx.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
         PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> palette;
-    for (size_t i = 0; i + 2 < spec.palette.size(); i += 3)
-        palette.push_back(png_color{spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+    for (size_t i = 0; i + 2 < fx.palette.size(); i += 3)
+        palette.push_back(png_color{fx.palette[i], fx.palette[i + 1], fx.palette[i + 2]});
     if (!palette.empty())
         png_set_PLTE(png, info, palette.data(), int(palette.size()));
-    if (!spec.trnsAlpha.empty())
-        png_set_tRNS(png, info, spec.trnsAlpha.data(), int(spec.trnsAlpha.size()), nullptr);
-    if (spec.hasTrnsColor) {
+    if (!fx.trnsAlpha.empty())
+        png_set_tRNS(png, info, fx.trnsAlpha.data(), int(fx.trnsAlpha.size()), nullptr);
+    if (fx.hasTrnsColor) {
         png_color_16 c{};
-        c.gray = spec.trnsGray;
-        c.red = spec.trnsRed;
-        c.green = spec.trnsGreen;
-        c.blue = spec.trnsBlue;
+        c.gray = fx.trnsGray;
+        c.red = fx.trnsRed;
+        c.green = fx.trnsGreen;
+        c.blue = fx.trnsBlue;
         png_set_tRNS(png, info, nullptr, 0, &c);
     }
     png_write_info(png, info);
     std::vector<png_bytep> rows;
-    for (const auto& r : spec.rows)
+    for (const auto& r : fx.rows)
         rows.push_back(const_cast<png_bytep>(r.data()));
     png_write_image(png, rows.data());
     png_write_end(png, info);
@@ -59,28 +70,33 @@ std::vector<uint8_t> MakePng(const sPngSpec& spec)
     return out;
 }
 
+namespace {
+
+// An 8-bit PNG of the colour type from tightly packed texels of `channels`
+// bytes, rows top first.
+std::vector<uint8_t> MakeEightBitPng(int width, int height, int colorType, int channels,
+    const std::vector<uint8_t>& texels)
+{
+    sPngFixture fx;
+    fx.width = width;
+    fx.height = height;
+    fx.colorType = colorType;
+    const size_t rowBytes = size_t(width) * channels;
+    for (int y = 0; y < height; ++y)
+        fx.rows.emplace_back(texels.begin() + size_t(y) * rowBytes, texels.begin() + size_t(y + 1) * rowBytes);
+    return MakePng(fx);
+}
+
+}  // namespace
+
 std::vector<uint8_t> MakeRgbaPng(int width, int height, const std::vector<uint8_t>& rgba)
 {
-    sPngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
-    for (int y = 0; y < height; ++y)
-        spec.rows.emplace_back(rgba.begin() + size_t(y) * width * 4,
-            rgba.begin() + size_t(y + 1) * width * 4);
-    return MakePng(spec);
+    return MakeEightBitPng(width, height, PNG_COLOR_TYPE_RGB_ALPHA, 4, rgba);
 }
 
 std::vector<uint8_t> MakeRgbPng(int width, int height, const std::vector<uint8_t>& rgb)
 {
-    sPngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colorType = PNG_COLOR_TYPE_RGB;
-    for (int y = 0; y < height; ++y)
-        spec.rows.emplace_back(rgb.begin() + size_t(y) * width * 3,
-            rgb.begin() + size_t(y + 1) * width * 3);
-    return MakePng(spec);
+    return MakeEightBitPng(width, height, PNG_COLOR_TYPE_RGB, 3, rgb);
 }
 
 std::vector<uint8_t> MakeJpeg(int width, int height, const std::vector<uint8_t>& samples, bool grey,
@@ -123,28 +139,28 @@ void PutLE32(std::vector<uint8_t>& out, uint32_t v)
         out.push_back(uint8_t(v >> (8 * i)));
 }
 
-std::vector<uint8_t> MakePvr(const sPvrSpec& spec, const std::vector<uint8_t>& data)
+std::vector<uint8_t> MakePvr(const sPvrFixture& fx, const std::vector<uint8_t>& data)
 {
     std::vector<uint8_t> out;
-    PutLE32(out, spec.headerSize);
-    PutLE32(out, spec.height);
-    PutLE32(out, spec.width);
+    PutLE32(out, fx.headerSize);
+    PutLE32(out, fx.height);
+    PutLE32(out, fx.width);
     PutLE32(out, 0);  // mip-map count
-    PutLE32(out, spec.pixelType | spec.extraFlags);
+    PutLE32(out, fx.pixelType | fx.extraFlags);
     PutLE32(out, uint32_t(data.size()));
-    PutLE32(out, spec.bitsPerPixel);
+    PutLE32(out, fx.bitsPerPixel);
     PutLE32(out, 0xFF000000u);
     PutLE32(out, 0x00FF0000u);
     PutLE32(out, 0x0000FF00u);
-    PutLE32(out, spec.alphaMask);
+    PutLE32(out, fx.alphaMask);
     // The 44-byte form ends with the alpha mask.
-    if (spec.headerSize >= 48)
+    if (fx.headerSize >= 48)
         PutLE32(out, 0x21525650u);  // "PVR!"
-    if (spec.headerSize >= 52)
-        PutLE32(out, spec.surfaces);
-    while (out.size() < spec.headerSize)
+    if (fx.headerSize >= 52)
+        PutLE32(out, fx.surfaces);
+    while (out.size() < fx.headerSize)
         out.push_back(0);
-    out.resize(spec.headerSize);
+    out.resize(fx.headerSize);
     out.insert(out.end(), data.begin(), data.end());
     return out;
 }
@@ -174,4 +190,15 @@ std::string TexelText(const void* rgba, int pitch, int x, int y)
     char text[64];
     std::snprintf(text, sizeof(text), "(%d, %d, %d, %d)", p[0], p[1], p[2], p[3]);
     return text;
+}
+
+sDecodedImage DecodeImage(const std::vector<uint8_t>& bytes)
+{
+    cMemoryStream stream;
+    FillStream(stream, bytes);
+    sDecodedImage out;
+    void* p = nullptr;
+    out.ok = LoadImage(stream, &p, out.rect, out.pw, out.ph);
+    out.pixels.reset(static_cast<unsigned char*>(p));
+    return out;
 }

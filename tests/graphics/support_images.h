@@ -2,14 +2,21 @@
 // Test helper: image files made in memory (PNG through libpng, JPEG through
 // libjpeg, PVR and aimg bytes by hand), and a view of decoded RGBA buffers.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "math_lib.h"
+
 class cMemoryStream;
+
+// n bytes of a fixed pseudo-random sequence (the same seed gives the same
+// bytes).
+std::vector<uint8_t> Noise(size_t n, uint32_t seed);
 
 // A PNG to write: rows are given in the file's own packed form (bit depth
 // and colour type as in the header, 16-bit samples big-endian).
-struct sPngSpec {
+struct sPngFixture {
     int width = 1;
     int height = 1;
     int colorType = 2;  // PNG_COLOR_TYPE_*
@@ -21,7 +28,7 @@ struct sPngSpec {
     bool hasTrnsColor = false;       // grey / RGB transparent colour (tRNS)
     uint16_t trnsGray = 0, trnsRed = 0, trnsGreen = 0, trnsBlue = 0;
 };
-std::vector<uint8_t> MakePng(const sPngSpec& spec);
+std::vector<uint8_t> MakePng(const sPngFixture& fx);
 // An 8-bit RGBA PNG of the given texels (r, g, b, a rows, top first).
 std::vector<uint8_t> MakeRgbaPng(int width, int height, const std::vector<uint8_t>& rgba);
 // An 8-bit RGB PNG.
@@ -32,7 +39,7 @@ std::vector<uint8_t> MakeJpeg(int width, int height, const std::vector<uint8_t>&
     bool grey = false, int quality = 100);
 
 // A PVR file: header (44 or 52 bytes) and the given data.
-struct sPvrSpec {
+struct sPvrFixture {
     uint32_t headerSize = 52;
     uint32_t width = 8;
     uint32_t height = 8;
@@ -42,7 +49,7 @@ struct sPvrSpec {
     uint32_t alphaMask = 0xFF;
     uint32_t surfaces = 1;
 };
-std::vector<uint8_t> MakePvr(const sPvrSpec& spec, const std::vector<uint8_t>& data);
+std::vector<uint8_t> MakePvr(const sPvrFixture& fx, const std::vector<uint8_t>& data);
 
 // An aimg: length of the colour image, the colour image, length of the mask,
 // the mask.
@@ -56,3 +63,16 @@ void FillStream(cMemoryStream& stream, const std::vector<uint8_t>& bytes);
 
 // The texel (x, y) of an RGBA buffer `pitch` texels wide, as "(r, g, b, a)".
 std::string TexelText(const void* rgba, int pitch, int x, int y);
+
+// An image file as LoadImage decodes it: the result, the image's rectangle
+// and the padded RGBA buffer (pw x ph texels).
+struct sDecodedImage {
+    bool ok = false;
+    sRect rect;
+    unsigned long pw = 0, ph = 0;
+    std::unique_ptr<unsigned char[]> pixels;
+
+    const unsigned char* At(int x, int y) const { return pixels.get() + (size_t(y) * pw + x) * 4; }
+    std::string Text(int x, int y) const { return TexelText(pixels.get(), int(pw), x, y); }
+};
+sDecodedImage DecodeImage(const std::vector<uint8_t>& bytes);

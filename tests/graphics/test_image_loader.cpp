@@ -14,37 +14,6 @@
 
 namespace {
 
-struct sDecoded {
-    bool ok = false;
-    sRect rect;
-    unsigned long pw = 0, ph = 0;
-    std::unique_ptr<unsigned char[]> pixels;
-
-    const unsigned char* At(int x, int y) const { return pixels.get() + (size_t(y) * pw + x) * 4; }
-    std::string Text(int x, int y) const { return TexelText(pixels.get(), int(pw), x, y); }
-};
-
-sDecoded Decode(const std::vector<uint8_t>& bytes)
-{
-    cMemoryStream stream;
-    FillStream(stream, bytes);
-    sDecoded out;
-    void* p = nullptr;
-    out.ok = LoadImage(stream, &p, out.rect, out.pw, out.ph);
-    out.pixels.reset(static_cast<unsigned char*>(p));
-    return out;
-}
-
-std::vector<uint8_t> Noise(size_t n, uint32_t seed)
-{
-    std::vector<uint8_t> v(n);
-    for (auto& b : v) {
-        seed = seed * 1664525u + 1013904223u;
-        b = uint8_t(seed >> 24);
-    }
-    return v;
-}
-
 // ---------------------------------------------------------------------------
 // PNG kinds: 3 x 2 images, decoded into a 4 x 2 padded buffer.
 
@@ -138,23 +107,23 @@ TEST(PngLoader, EveryColourTypeAndDepthDecodesToRgba)
 {
     for (const sPngCase& c : PngCases()) {
         SCOPED_TRACE(c.name);
-        sPngSpec spec;
-        spec.width = 3;
-        spec.height = 2;
-        spec.colorType = c.colorType;
-        spec.bitDepth = c.bitDepth;
-        spec.rows = c.rows;
-        spec.palette = c.palette;
-        spec.trnsAlpha = c.trnsAlpha;
-        spec.hasTrnsColor = c.trnsColor;
-        spec.trnsGray = c.tg;
-        spec.trnsRed = c.tr;
-        spec.trnsGreen = c.tgr;
-        spec.trnsBlue = c.tb;
-        std::vector<uint8_t> file = MakePng(spec);
+        sPngFixture fx;
+        fx.width = 3;
+        fx.height = 2;
+        fx.colorType = c.colorType;
+        fx.bitDepth = c.bitDepth;
+        fx.rows = c.rows;
+        fx.palette = c.palette;
+        fx.trnsAlpha = c.trnsAlpha;
+        fx.hasTrnsColor = c.trnsColor;
+        fx.trnsGray = c.tg;
+        fx.trnsRed = c.tr;
+        fx.trnsGreen = c.tgr;
+        fx.trnsBlue = c.tb;
+        std::vector<uint8_t> file = MakePng(fx);
         ASSERT_FALSE(file.empty());
 
-        sDecoded d = Decode(file);
+        sDecodedImage d = DecodeImage(file);
         ASSERT_TRUE(d.ok);
         EXPECT_EQ(d.rect, sRect(0, 0, 3, 2));
         ASSERT_EQ(d.pw, 4u);
@@ -177,14 +146,14 @@ TEST(PngLoader, InterlacedImageMatchesTheSameImageNotInterlaced)
 {
     const int w = 13, h = 11;
     std::vector<uint8_t> rgba = Noise(size_t(w) * h * 4, 7);
-    sPngSpec spec;
-    spec.width = w;
-    spec.height = h;
-    spec.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    sPngFixture fx;
+    fx.width = w;
+    fx.height = h;
+    fx.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
     for (int y = 0; y < h; ++y)
-        spec.rows.emplace_back(rgba.begin() + size_t(y) * w * 4, rgba.begin() + size_t(y + 1) * w * 4);
-    spec.interlaced = true;
-    sDecoded d = Decode(MakePng(spec));
+        fx.rows.emplace_back(rgba.begin() + size_t(y) * w * 4, rgba.begin() + size_t(y + 1) * w * 4);
+    fx.interlaced = true;
+    sDecodedImage d = DecodeImage(MakePng(fx));
     ASSERT_TRUE(d.ok);
     ASSERT_EQ(d.pw, 16u);
     ASSERT_EQ(d.ph, 16u);
@@ -201,7 +170,7 @@ TEST(PngLoader, PaddingAndUsedRectangle)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         std::vector<uint8_t> rgb = Noise(size_t(c.w) * c.h * 3, 3);
-        sDecoded d = Decode(MakeRgbPng(c.w, c.h, rgb));
+        sDecodedImage d = DecodeImage(MakeRgbPng(c.w, c.h, rgb));
         ASSERT_TRUE(d.ok);
         EXPECT_EQ(d.rect, sRect(0, 0, c.w, c.h));
         EXPECT_EQ(d.pw, c.pw);
@@ -223,30 +192,30 @@ TEST(PngLoader, TruncatedOrDamagedFilesAreRefused)
 {
     const std::vector<uint8_t> good = MakeRgbPng(32, 32, Noise(32 * 32 * 3, 11));
     ASSERT_GT(good.size(), 200u);
-    ASSERT_TRUE(Decode(good).ok);
+    ASSERT_TRUE(DecodeImage(good).ok);
 
     // Cuts inside the signature, the header and the image data.
     for (size_t cut : {size_t(0), size_t(5), size_t(8), size_t(20), size_t(33), size_t(41), size_t(60),
              good.size() / 2, good.size() - 24}) {
         SCOPED_TRACE("cut at " + std::to_string(cut));
         std::vector<uint8_t> part(good.begin(), good.begin() + cut);
-        EXPECT_FALSE(Decode(part).ok);
+        EXPECT_FALSE(DecodeImage(part).ok);
     }
 
     // A damaged byte in the image data (the chunk checksum no longer fits).
     std::vector<uint8_t> damaged = good;
     damaged[good.size() / 2] ^= 0x5A;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(Decode(damaged).ok);
+    EXPECT_FALSE(DecodeImage(damaged).ok);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("PNG image not decoded"), std::string::npos);
 
     // Sides beyond the largest texture are refused before anything is allocated.
-    sPngSpec wide;
+    sPngFixture wide;
     wide.width = int(kMaxImageSide) + 1;
     wide.height = 1;
     wide.colorType = PNG_COLOR_TYPE_GRAY;
     wide.rows.emplace_back(size_t(wide.width), 0);
-    EXPECT_FALSE(Decode(MakePng(wide)).ok);
+    EXPECT_FALSE(DecodeImage(MakePng(wide)).ok);
 }
 
 // ---------------------------------------------------------------------------
@@ -270,7 +239,7 @@ TEST(JpegLoader, DecodesIntoThePaddedBufferTopRowFirst)
             }
         }
     }
-    sDecoded d = Decode(MakeJpeg(w, h, rgb));
+    sDecodedImage d = DecodeImage(MakeJpeg(w, h, rgb));
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.rect, sRect(0, 0, 100, 60));
     EXPECT_EQ(d.pw, 128u);
@@ -300,7 +269,7 @@ TEST(JpegLoader, DecodesIntoThePaddedBufferTopRowFirst)
 TEST(JpegLoader, GreyJpegBecomesEqualChannels)
 {
     std::vector<uint8_t> grey(16 * 8, 100);
-    sDecoded d = Decode(MakeJpeg(16, 8, grey, true));
+    sDecodedImage d = DecodeImage(MakeJpeg(16, 8, grey, true));
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.rect, sRect(0, 0, 16, 8));
     const uint8_t* p = d.At(5, 5);
@@ -314,13 +283,13 @@ TEST(JpegLoader, TruncatedOrForeignDataIsRefused)
 {
     std::vector<uint8_t> rgb = Noise(64 * 48 * 3, 5);
     const std::vector<uint8_t> good = MakeJpeg(64, 48, rgb, false, 90);
-    ASSERT_TRUE(Decode(good).ok);
+    ASSERT_TRUE(DecodeImage(good).ok);
 
     for (size_t cut : {size_t(2), size_t(3), size_t(100), good.size() / 2, good.size() - 2}) {
         SCOPED_TRACE("cut at " + std::to_string(cut));
         std::vector<uint8_t> part(good.begin(), good.begin() + cut);
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(Decode(part).ok);
+        EXPECT_FALSE(DecodeImage(part).ok);
         std::string log = testing::internal::GetCapturedStderr();
         if (cut > 3) {
             EXPECT_NE(log.find("JPEG image not decoded"), std::string::npos) << log;
@@ -354,8 +323,8 @@ TEST(LoadImage, StartsAtTheStreamPositionAndRefusesUnknownData)
     EXPECT_EQ(static_cast<unsigned char*>(p)[4], 4);
     delete[] static_cast<unsigned char*>(p);
 
-    EXPECT_FALSE(Decode({}).ok);
-    EXPECT_FALSE(Decode(Noise(300, 9)).ok);
+    EXPECT_FALSE(DecodeImage({}).ok);
+    EXPECT_FALSE(DecodeImage(Noise(300, 9)).ok);
 }
 
 TEST(GetPowerOfTwo, SmallestPowerNotBelow)

@@ -257,7 +257,7 @@ TEST(PvrtcDecoder, SmallImagesAndBadInput)
 
 struct sPvrCase {
     const char* name;
-    sPvrSpec spec;
+    sPvrFixture fx;
     size_t dataBytes;
     bool sampled;  // the device samples PVRTC
     bool ok;
@@ -266,10 +266,10 @@ struct sPvrCase {
     bool owns = false;
 };
 
-sPvrSpec Pvr(uint32_t header, uint32_t w, uint32_t h, uint32_t type, uint32_t bpp, uint32_t alpha,
+sPvrFixture Pvr(uint32_t header, uint32_t w, uint32_t h, uint32_t type, uint32_t bpp, uint32_t alpha,
     uint32_t flags = 0)
 {
-    sPvrSpec s;
+    sPvrFixture s;
     s.headerSize = header;
     s.width = w;
     s.height = h;
@@ -327,7 +327,7 @@ TEST(PvrLoader, HeaderDecidesFormatSizeAndPlacement)
         // The file sits after three other bytes: the header is read at the
         // stream's position.
         std::vector<uint8_t> bytes = {9, 9, 9};
-        std::vector<uint8_t> file = MakePvr(c.spec, pixels);
+        std::vector<uint8_t> file = MakePvr(c.fx, pixels);
         bytes.insert(bytes.end(), file.begin(), file.end());
         cMemoryStream stream;
         FillStream(stream, bytes);
@@ -339,22 +339,22 @@ TEST(PvrLoader, HeaderDecidesFormatSizeAndPlacement)
         ASSERT_EQ(ok, c.ok);
         if (!ok)
             continue;
-        EXPECT_EQ(params.width, c.spec.width);
-        EXPECT_EQ(params.height, c.spec.height);
+        EXPECT_EQ(params.width, c.fx.width);
+        EXPECT_EQ(params.height, c.fx.height);
         EXPECT_EQ(params.format, c.format);
         EXPECT_EQ(params.compressedSize, c.compressedSize);
         EXPECT_EQ(params.ownsData, c.owns);
-        EXPECT_EQ(params.pvrtc, c.spec.pixelType == 0x18 || c.spec.pixelType == 0x19);
+        EXPECT_EQ(params.pvrtc, c.fx.pixelType == 0x18 || c.fx.pixelType == 0x19);
         if (c.owns) {
             // Decoded in software: the same texels the decoder gives.
-            std::vector<uint8_t> expected(size_t(c.spec.width) * c.spec.height * 4);
-            ASSERT_TRUE(PVRTCDecompress(pixels.data(), pixels.size(), c.spec.pixelType == 0x18,
-                c.spec.width, c.spec.height, expected.data()));
+            std::vector<uint8_t> expected(size_t(c.fx.width) * c.fx.height * 4);
+            ASSERT_TRUE(PVRTCDecompress(pixels.data(), pixels.size(), c.fx.pixelType == 0x18,
+                c.fx.width, c.fx.height, expected.data()));
             EXPECT_EQ(0, std::memcmp(params.data, expected.data(), expected.size()));
             std::free(const_cast<void*>(params.data));
         } else {
             // In place, right after the header.
-            EXPECT_EQ(params.data, stream.data() + 3 + c.spec.headerSize);
+            EXPECT_EQ(params.data, stream.data() + 3 + c.fx.headerSize);
         }
     }
 }

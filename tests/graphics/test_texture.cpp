@@ -30,16 +30,6 @@
 
 namespace {
 
-std::vector<uint8_t> Noise(size_t n, uint32_t seed)
-{
-    std::vector<uint8_t> v(n);
-    for (auto& b : v) {
-        seed = seed * 1664525u + 1013904223u;
-        b = uint8_t(seed >> 24);
-    }
-    return v;
-}
-
 // The texels of a texture read back through lock (freed on destruction).
 struct sLocked {
     sTextureLock lock;
@@ -76,15 +66,11 @@ protected:
 // The decoded texels of an image file, as LoadImage gives them.
 std::vector<uint8_t> Decoded(const std::vector<uint8_t>& file)
 {
-    cMemoryStream s;
-    FillStream(s, file);
-    void* p = nullptr;
-    sRect r;
-    unsigned long pw = 0, ph = 0;
-    EXPECT_TRUE(LoadImage(s, &p, r, pw, ph));
-    std::vector<uint8_t> out(static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + pw * ph * 4);
-    delete[] static_cast<uint8_t*>(p);
-    return out;
+    const sDecodedImage image = DecodeImage(file);
+    EXPECT_TRUE(image.ok);
+    if (!image.pixels)
+        return {};
+    return std::vector<uint8_t>(image.pixels.get(), image.pixels.get() + image.pw * image.ph * 4);
 }
 
 TEST_P(TextureTest, ImageFilesUploadAndReadBack)
@@ -95,13 +81,13 @@ TEST_P(TextureTest, ImageFilesUploadAndReadBack)
         jpegRgb[i] = uint8_t((i / 3 % 100) * 2 + (i % 3) * 30);
     const std::vector<uint8_t> jpeg = MakeJpeg(100, 60, jpegRgb);
     const std::vector<uint8_t> rgbaPixels = Noise(4 * 2 * 4, 4);
-    sPvrSpec rgba;
+    sPvrFixture rgba;
     rgba.width = 4;
     rgba.height = 2;
     const std::vector<uint8_t> pvrRgba = MakePvr(rgba, rgbaPixels);
     // PVRTC, decoded in software since the device cannot sample it.
     const std::vector<uint8_t> blocks = Noise(32, 8);
-    sPvrSpec tc;
+    sPvrFixture tc;
     tc.pixelType = 0x19;
     tc.bitsPerPixel = 4;
     tc.headerSize = 44;
@@ -162,13 +148,13 @@ TEST_P(TextureTest, PackedAndMaskedImages)
         packed.push_back(uint8_t(v));
         packed.push_back(uint8_t(v >> 8));
     }
-    sPvrSpec spec;
-    spec.width = 4;
-    spec.height = 1;
-    spec.pixelType = 0x13;
-    spec.bitsPerPixel = 16;
+    sPvrFixture fx;
+    fx.width = 4;
+    fx.height = 1;
+    fx.pixelType = 0x13;
+    fx.bitsPerPixel = 16;
     cMemoryStream stream;
-    FillStream(stream, MakePvr(spec, packed));
+    FillStream(stream, MakePvr(fx, packed));
     cTexture t(stream);
     ASSERT_NE(t.GetTextureId(), 0u);
     EXPECT_EQ(t.GetFormat(), COLOR_FORMAT_RGB565);
@@ -211,7 +197,7 @@ TEST_P(TextureTest, DamagedImagesGiveTexturesWithoutGlName)
              return j;
          }()},
         {"pvr header only", [] {
-             std::vector<uint8_t> p = MakePvr(sPvrSpec(), {});
+             std::vector<uint8_t> p = MakePvr(sPvrFixture(), {});
              return p;
          }()},
     };

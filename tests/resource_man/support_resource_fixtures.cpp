@@ -1,60 +1,12 @@
 #include "support_resource_fixtures.h"
 
-#include <ftw.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <thread>
 
+#include "pack_writer.h"
 #include "singleton.h"
 #include "stream.h"
 #include "xml.h"
-
-int CountOf(const std::string& text, const std::string& part)
-{
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
-
-// ---------------------------------------------------------------------------
-// ScratchDir
-
-ScratchDir::ScratchDir()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/resource_test_XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()))
-        m_path = buffer.data();
-}
-
-namespace {
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }
-}  // namespace
-
-ScratchDir::~ScratchDir()
-{
-    if (!m_path.empty())
-        nftw(m_path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-void ScratchDir::Write(const std::string& relative, const std::string& bytes) const
-{
-    std::string full = Abs(relative);
-    for (size_t slash = full.find('/', m_path.size() + 1); slash != std::string::npos;
-         slash = full.find('/', slash + 1))
-        mkdir(full.substr(0, slash).c_str(), 0755);
-    std::ofstream out(full, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// ---------------------------------------------------------------------------
 
 std::string ReadAll(cStream* stream)
 {
@@ -66,9 +18,11 @@ std::string ReadAll(cStream* stream)
     return out;
 }
 
-std::string StreamText(cMemoryStream& stream)
+std::string PackBytes(const cPackWriter& writer, sPackLayout* layout)
 {
-    return stream.size() ? std::string(reinterpret_cast<const char*>(stream.data()), stream.size()) : std::string();
+    cMemoryStream out;
+    EXPECT_TRUE(writer.Write(&out, layout));
+    return StreamText(out);
 }
 
 void PutU32At(std::string& bytes, size_t offset, uint32_t value)

@@ -1,5 +1,4 @@
 #pragma once
-#include "stderr_capture.h"
 // Shared helpers of the resource tests: a scratch folder, the log's console
 // captured, a fresh resource manager per test and a probe resource type that
 // counts its loads.
@@ -13,30 +12,20 @@
 
 #include "resource.h"
 #include "resource_manager.h"
+#include "scratch_dir.h"
+#include "stderr_capture.h"
+#include "stream_text.h"
+
+class cPackWriter;
+struct sPackLayout;
 
 // Captures the log (standard error) while it lives.
 using LogCapture = StderrCapture;
 
-// How often a text occurs in another.
-int CountOf(const std::string& text, const std::string& part);
-
-// A fresh scratch folder below the system's temporary folder, removed with
-// everything in it when the object goes.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    const std::string& path() const { return m_path; }
-    // Writes a file at a path relative to the folder, creating its folders.
-    void Write(const std::string& relative, const std::string& bytes) const;
-    std::string Abs(const std::string& relative) const { return m_path + "/" + relative; }
-
-private:
-    std::string m_path;
-};
-
 std::string ReadAll(cStream* stream);
-std::string StreamText(cMemoryStream& stream);
+// The bytes of the pack the writer makes (a failed write fails the test);
+// the layout, when asked for, tells where its fields went.
+std::string PackBytes(const cPackWriter& writer, sPackLayout* layout = nullptr);
 void PutU32At(std::string& bytes, size_t offset, uint32_t value);
 
 // Deletes every singleton (the resource manager with its mounts among them)
@@ -76,5 +65,5 @@ protected:
     void TearDown() override;
     cResourceManager* Manager() { return Singletone<cResourceManager>::instance(); }
 
-    ScratchDir dir;
+    ScratchDir dir{"resource_test"};
 };

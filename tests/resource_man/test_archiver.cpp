@@ -11,18 +11,9 @@
 
 namespace {
 
-cMemoryStream Stream(const std::string& bytes)
-{
-    cMemoryStream s;
-    if (!bytes.empty())
-        s.write(bytes.data(), bytes.size());
-    s.seek(0, SEEK_OFFSET_BEGIN);
-    return s;
-}
-
 std::string Compressed(const std::string& plain)
 {
-    cMemoryStream in = Stream(plain);
+    cMemoryStream in = StreamOf(plain);
     cMemoryStream out;
     EXPECT_TRUE(cZlibArchiver().Compress(&in, &out));
     return StreamText(out);
@@ -58,7 +49,7 @@ TEST(Archiver, ZlibRoundTrip)
         EXPECT_EQ(block.substr(0, 4), std::string({static_cast<char>(n), static_cast<char>(n >> 8),
                                                    static_cast<char>(n >> 16), static_cast<char>(n >> 24)}));
 
-        cMemoryStream packed = Stream(block);
+        cMemoryStream packed = StreamOf(block);
         cMemoryStream memory;
         ASSERT_TRUE(Archiver()->UncompressMemory(&packed, &memory, "Zlib"));
         EXPECT_TRUE(StreamText(memory) == plain);
@@ -72,14 +63,14 @@ TEST(Archiver, ZlibRoundTrip)
 TEST(Archiver, MethodsByExactName)
 {
     for (const std::string& plain : {std::string(), std::string("as it is")}) {
-        cMemoryStream in = Stream(plain);
+        cMemoryStream in = StreamOf(plain);
         cMemoryStream out;
         EXPECT_TRUE(Archiver()->Uncompress(&in, &out, ""));
         EXPECT_EQ(StreamText(out), plain);
     }
     LogCapture log;
-    cMemoryStream in = Stream(Compressed("abc"));
-    cMemoryStream out = Stream("untouched");
+    cMemoryStream in = StreamOf(Compressed("abc"));
+    cMemoryStream out = StreamOf("untouched");
     EXPECT_FALSE(Archiver()->Uncompress(&in, &out, "zlib"));
     EXPECT_FALSE(Archiver()->UncompressMemory(&in, &out, "ZLIB"));
     EXPECT_EQ(StreamText(out), "untouched");
@@ -103,7 +94,7 @@ TEST(Archiver, RegisteringASecondArchiverOfANameReplacesTheFirst)
     ResetSingletons();
     EXPECT_FALSE(Archiver()->RegisterArchiver(nullptr));
     EXPECT_TRUE(Archiver()->RegisterArchiver(new Upper));
-    cMemoryStream in = Stream("shout");
+    cMemoryStream in = StreamOf("shout");
     cMemoryStream out;
     EXPECT_TRUE(Archiver()->UncompressMemory(&in, &out, "Zlib"));
     EXPECT_EQ(StreamText(out), "SHOUT");
@@ -148,7 +139,7 @@ TEST(Archiver, DamagedZlibBlocks)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        cMemoryStream in = Stream(c.block);
+        cMemoryStream in = StreamOf(c.block);
         cMemoryStream out;
         LogCapture log;
         EXPECT_EQ(Archiver()->UncompressMemory(&in, &out, "Zlib"), c.ok);
@@ -164,7 +155,7 @@ TEST(Archiver, DamagedZlibBlocks)
             EXPECT_EQ(out.size(), 0u);
         }
         // The copying form leaves its destination as it was on failure.
-        cMemoryStream kept = Stream("kept");
+        cMemoryStream kept = StreamOf("kept");
         kept.seek(0, SEEK_OFFSET_END);
         if (!c.ok) {
             LogCapture quiet;

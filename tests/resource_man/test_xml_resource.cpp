@@ -16,13 +16,6 @@
 
 namespace {
 
-std::string PackBytes(const cPackWriter& writer, sPackLayout* layout = nullptr)
-{
-    cMemoryStream out;
-    EXPECT_TRUE(writer.Write(&out, layout));
-    return StreamText(out);
-}
-
 std::string BinaryOf(const cXmlNode* node)
 {
     cMemoryStream s;

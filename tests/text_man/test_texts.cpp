@@ -10,6 +10,7 @@
 #include "pack_writer.h"
 #include "resource_manager.h"
 #include "stream.h"
+#include "stream_text.h"
 #include "support_text_fixtures.h"
 #include "text_manager.h"
 #include "text_resource.h"
@@ -303,14 +304,14 @@ TEST_F(TextManagerTest, TextResourceReadsItsXmlAndBinaryForms)
         tiny.LoadFromXml(xml.root());
         cMemoryStream out;
         ASSERT_TRUE(tiny.Save(&out));
-        const std::string bytes(reinterpret_cast<const char*>(out.data()), out.size());
+        const std::string bytes = StreamText(out);
         const std::string want("\1\0\0\0" "\1\0\0\0c" "\1\0\0\0" "\1\0\0\0s" "\1\0\0\0" "\1\0\0\0p"
                                "\1\0\0\0\xE9\0", 33);
         EXPECT_EQ(bytes, want);
     }
     cMemoryStream saved;
     ASSERT_TRUE(credits->Save(&saved));
-    const std::string bytes(reinterpret_cast<const char*>(saved.data()), saved.size());
+    const std::string bytes = StreamText(saved);
     {
         cMemoryStream* data = new cMemoryStream();
         data->write(bytes.data(), bytes.size());

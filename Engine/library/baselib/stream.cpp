@@ -11,6 +11,17 @@ namespace {
 
 const unsigned long kCopyChunk = 1048576;  // largest buffer a generic copy holds
 
+// How many bytes copyFrom takes: all of the source from its start for
+// COPY_ALL (the source is rewound), else at most `count` from its position.
+unsigned long BytesToCopy(cStream* source, unsigned long count)
+{
+    if (count == cStream::COPY_ALL) {
+        source->seek(0, SEEK_OFFSET_BEGIN);
+        return source->size();
+    }
+    return std::min(count, source->remaining());
+}
+
 // Clamps a position computed in 64 bits to 0..limit.
 uint32_t ClampPosition(int64_t position, uint32_t limit)
 {
@@ -74,13 +85,7 @@ unsigned long cStream::remaining()
 void cStream::copyFrom(cStream* source, unsigned long count)
 {
     if (!source || count == 0) return;
-    unsigned long total;
-    if (count == COPY_ALL) {
-        source->seek(0, SEEK_OFFSET_BEGIN);
-        total = source->size();
-    } else {
-        total = std::min(count, source->remaining());
-    }
+    const unsigned long total = BytesToCopy(source, count);
     if (total == 0) return;
     unsigned long chunk = std::min(total, kCopyChunk);
     unsigned char* buffer = new (std::nothrow) unsigned char[chunk];
@@ -255,13 +260,7 @@ int cMemoryStream::seek(int offset, enSeekOffset origin)
 void cMemoryStream::copyFrom(cStream* source, unsigned long count)
 {
     if (!source || source == this || count == 0) return;
-    unsigned long taken;
-    if (count == COPY_ALL) {
-        source->seek(0, SEEK_OFFSET_BEGIN);
-        taken = source->size();
-    } else {
-        taken = std::min(count, source->remaining());
-    }
+    const unsigned long taken = BytesToCopy(source, count);
     if (taken == 0) return;
     uint64_t end = static_cast<uint64_t>(m_position) + taken;
     if (end > UINT32_MAX) {

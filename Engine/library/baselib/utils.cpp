@@ -30,6 +30,15 @@ template <class Char> Char LowerChar(Char c, const std::ctype<Char>& ctype)
     return ctype.tolower(c);
 }
 
+template <class Char> std::basic_string<Char> LowerCopy(const std::basic_string<Char>& text)
+{
+    const auto& ctype = std::use_facet<std::ctype<Char>>(NativeLocale());
+    std::basic_string<Char> result(text);
+    for (Char& c : result)
+        c = LowerChar(c, ctype);
+    return result;
+}
+
 }  // namespace
 
 namespace utils {
@@ -56,20 +65,12 @@ uint32_t CalculateAdler32Hash(const void* data, unsigned int length)
 
 std::string to_lower(const std::string& text)
 {
-    const auto& ctype = std::use_facet<std::ctype<char>>(NativeLocale());
-    std::string result(text);
-    for (char& c : result)
-        c = LowerChar(c, ctype);
-    return result;
+    return LowerCopy(text);
 }
 
 std::wstring to_lower(const std::wstring& text)
 {
-    const auto& ctype = std::use_facet<std::ctype<wchar_t>>(NativeLocale());
-    std::wstring result(text);
-    for (wchar_t& c : result)
-        c = LowerChar(c, ctype);
-    return result;
+    return LowerCopy(text);
 }
 
 }  // namespace utils

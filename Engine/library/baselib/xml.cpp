@@ -7,6 +7,7 @@
 #include "file.h"
 #include "log.h"
 #include "stream.h"
+#include "utils.h"
 
 // ---------------------------------------------------------------------------
 // cXmlNode
@@ -261,15 +262,22 @@ bool starts_with(const std::string& s, const char* prefix)
     return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
+// The entities of quotes and angle brackets ("&rt;" is an old spelling of
+// "&gt;").  "&amp;" is left for last, so that "&amp;lt;" stays "&lt;".
+void decode_markup_entities(std::string& s)
+{
+    replace_all(s, "&quot;", "\"");
+    replace_all(s, "&lt;", "<");
+    replace_all(s, "&rt;", ">");
+    replace_all(s, "&gt;", ">");
+}
+
 }  // namespace
 
 std::string decode_attribute_text(const std::string& text)
 {
     std::string s(text);
-    replace_all(s, "&quot;", "\"");
-    replace_all(s, "&lt;", "<");
-    replace_all(s, "&rt;", ">");
-    replace_all(s, "&gt;", ">");
+    decode_markup_entities(s);
     replace_all(s, "&#xD;&#xA;", "&#xA;");
     replace_all(s, "&#xA;", "\n");
     replace_all(s, "&amp;", "&");
@@ -279,10 +287,7 @@ std::string decode_attribute_text(const std::string& text)
 std::string decode_element_text(const std::string& text)
 {
     std::string s(text);
-    replace_all(s, "&quot;", "\"");
-    replace_all(s, "&lt;", "<");
-    replace_all(s, "&rt;", ">");
-    replace_all(s, "&gt;", ">");
+    decode_markup_entities(s);
     replace_all(s, "&amp;", "&");
     return s;
 }
@@ -643,8 +648,8 @@ public:
     explicit BinaryWriter(cStream* stream) : m_stream(stream) {}
     void put_u32(uint32_t v)
     {
-        unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                              static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+        unsigned char b[4];
+        utils::WriteLE32(b, v);
         put_raw(b, 4);
     }
     void put_string(const std::string& s)
@@ -692,8 +697,7 @@ public:
         unsigned char b[4];
         if (m_stream->read(b, 4) != 4)
             return 0;
-        return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-               (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+        return utils::ReadLE32(b);
     }
 
     void get_string(std::string& s)

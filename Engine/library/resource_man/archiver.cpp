@@ -7,24 +7,11 @@
 
 #include "log.h"
 #include "stream.h"
+#include "utils.h"
 
 namespace {
 
 constexpr unsigned long kSizeWord = 4;
-
-uint32_t ReadU32LE(const unsigned char* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void WriteU32LE(unsigned char* p, uint32_t v)
-{
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
-}
 
 }  // namespace
 
@@ -64,7 +51,7 @@ bool cZlibArchiver::Compress(cStream* source, cMemoryStream* destination)
         return false;
     }
     unsigned char* out = destination->data() + start;
-    WriteU32LE(out, static_cast<uint32_t>(n));
+    utils::WriteLE32(out, static_cast<uint32_t>(n));
     static const Bytef kEmpty = 0;
     const Bytef* in = n ? plain.data() : &kEmpty;
     int rc = compress(out + kSizeWord, &room, in, static_cast<uLong>(n));
@@ -93,7 +80,7 @@ bool cZlibArchiver::Uncompress(cStream* source, cMemoryStream* destination)
         LOG_ERROR("zlib uncompression failed");
         return false;
     }
-    const uint32_t declared = ReadU32LE(block.data());
+    const uint32_t declared = utils::ReadLE32(block.data());
     const unsigned long packed = total - kSizeWord;
     // A declared size no zlib stream of this length could reach is damage;
     // refusing it keeps a bad size word from asking for gigabytes.
@@ -157,7 +144,14 @@ cArchiverInterface* cArchiver::Find(const std::string& method) const
     return it == m_archivers.end() ? nullptr : it->second.get();
 }
 
-bool cArchiver::Uncompress(cStream* source, cStream* destination, const std::string& method)
+namespace {
+
+// The common path of the registry's conversions: null streams answer false,
+// an empty method copies the whole source, an unknown one is logged; else
+// `convert` runs with the method's archiver.
+template <class Convert>
+bool ConvertWith(const cArchiver& archivers, cStream* source, cStream* destination, const std::string& method,
+    Convert convert)
 {
     if (!source || !destination)
         return false;
@@ -165,46 +159,35 @@ bool cArchiver::Uncompress(cStream* source, cStream* destination, const std::str
         destination->copyFrom(source, cStream::COPY_ALL);
         return true;
     }
-    cArchiverInterface* archiver = Find(method);
+    cArchiverInterface* archiver = archivers.Find(method);
     if (!archiver) {
         LOG_ERROR("archiver method not found ");
         return false;
     }
-    cMemoryStream plain;
-    if (!archiver->Uncompress(source, &plain))
-        return false;
-    destination->copyFrom(&plain, cStream::COPY_ALL);
-    return true;
+    return convert(*archiver);
+}
+
+}  // namespace
+
+bool cArchiver::Uncompress(cStream* source, cStream* destination, const std::string& method)
+{
+    return ConvertWith(*this, source, destination, method, [&](cArchiverInterface& archiver) {
+        cMemoryStream plain;
+        if (!archiver.Uncompress(source, &plain))
+            return false;
+        destination->copyFrom(&plain, cStream::COPY_ALL);
+        return true;
+    });
 }
 
 bool cArchiver::UncompressMemory(cStream* source, cMemoryStream* destination, const std::string& method)
 {
-    if (!source || !destination)
-        return false;
-    if (method.empty()) {
-        destination->copyFrom(source, cStream::COPY_ALL);
-        return true;
-    }
-    cArchiverInterface* archiver = Find(method);
-    if (!archiver) {
-        LOG_ERROR("archiver method not found ");
-        return false;
-    }
-    return archiver->Uncompress(source, destination);
+    return ConvertWith(*this, source, destination, method,
+        [&](cArchiverInterface& archiver) { return archiver.Uncompress(source, destination); });
 }
 
 bool cArchiver::Compress(cStream* source, cMemoryStream* destination, const std::string& method)
 {
-    if (!source || !destination)
-        return false;
-    if (method.empty()) {
-        destination->copyFrom(source, cStream::COPY_ALL);
-        return true;
-    }
-    cArchiverInterface* archiver = Find(method);
-    if (!archiver) {
-        LOG_ERROR("archiver method not found ");
-        return false;
-    }
-    return archiver->Compress(source, destination);
+    return ConvertWith(*this, source, destination, method,
+        [&](cArchiverInterface& archiver) { return archiver.Compress(source, destination); });
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <list>
+#include <map>
 
 #include "file.h"
 #include "log.h"
@@ -68,6 +69,24 @@ const sPackedType kTypes[] = {
 };
 const sPackedType kDataType = {"", "data", true, nullptr};
 
+struct sConverter {
+    std::string type;
+    bool compress;
+    tPackConverter convert;
+};
+
+std::map<std::string, sConverter>& Converters()
+{
+    static std::map<std::string, sConverter> converters;
+    return converters;
+}
+
+const sConverter* FindConverter(const std::string& extension)
+{
+    const auto it = Converters().find(extension);
+    return it == Converters().end() ? nullptr : &it->second;
+}
+
 // The registry a type's resources are looked up in: all texture kinds share one.
 std::string LookupClass(const std::string& type)
 {
@@ -95,6 +114,18 @@ const sPackedType& cPackBuilder::FindType(const std::string& extension)
             return t;
     return kDataType;
 }
+
+void cPackBuilder::RegisterConverter(const std::string& extension, const std::string& type, bool compress,
+                                     tPackConverter converter)
+{
+    const std::string key = utils::to_lower(extension);
+    if (converter == nullptr)
+        Converters().erase(key);
+    else
+        Converters()[key] = sConverter{type, compress, converter};
+}
+
+bool cPackBuilder::HasConverter(const std::string& extension) { return FindConverter(extension) != nullptr; }
 
 void cPackBuilder::Refuse(const std::string& path, const std::string& why)
 {
@@ -136,7 +167,8 @@ bool cPackBuilder::AddFile(const std::string& path)
 {
     const cFileName split(path);
     const sPackedType& rule = FindType(split.m_ext);
-    if (rule.refusal) {
+    const sConverter* converter = FindConverter(split.m_ext);
+    if (rule.refusal && !converter) {
         Refuse(path, rule.refusal);
         return false;
     }
@@ -151,7 +183,7 @@ bool cPackBuilder::AddFile(const std::string& path)
     }
 
     const std::string name = utils::to_lower(split.m_name);
-    const std::string type = rule.type;
+    const std::string type = converter ? converter->type : rule.type;
     if (name.empty())
         m_warnings.push_back(path + ": the resource name is empty, so nothing can find it");
     const std::pair<std::string, std::string> key(LookupClass(type), name);
@@ -165,7 +197,16 @@ bool cPackBuilder::AddFile(const std::string& path)
 
     const cResourceLoader loader(path, false);
     bool added;
-    if (type == "xml") {
+    if (converter) {
+        cMemoryStream bytes;
+        std::string why;
+        if (!converter->convert(path, name, &bytes, why)) {
+            Refuse(path, why.empty() ? "cannot be converted" : why);
+            return false;
+        }
+        const std::string method = converter->compress && bytes.size() != 0 ? "Zlib" : "";
+        added = m_writer.AddEntry(type, name, bytes.data(), static_cast<uint32_t>(bytes.size()), method);
+    } else if (type == "xml") {
         // The pack holds the tree in the binary node form, which is what the
         // XML resource saves; a document that does not parse would become an
         // empty tree without a word.

@@ -5,13 +5,14 @@
 #include "log.h"
 #include "resource.h"
 #include "stream.h"
+#include "utils.h"
 
 namespace {
 
 void PutU32(cMemoryStream& s, uint32_t v)
 {
-    const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                                static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+    unsigned char b[4];
+    utils::WriteLE32(b, v);
     s.write(b, 4);
 }
 

@@ -29,12 +29,6 @@ bool IsDirectory(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-uint32_t LittleEndian32(const unsigned char* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 bool ReadU32(cStream* s, uint32_t& value)
 {
     unsigned char b[4];
@@ -42,7 +36,7 @@ bool ReadU32(cStream* s, uint32_t& value)
         value = 0;
         return false;
     }
-    value = LittleEndian32(b);
+    value = utils::ReadLE32(b);
     return true;
 }
 
@@ -208,11 +202,11 @@ bool cResourceFile::LoadPack(const std::string& path)
     for (uint32_t i = 0; i < count; ++i) {
         const unsigned char* raw = table.data() + static_cast<size_t>(i) * ResourcePack::kEntrySize;
         sResourceFileHeader entry;
-        entry.offset = LittleEndian32(raw);
-        entry.size = LittleEndian32(raw + 4);
-        entry.typeIndex = LittleEndian32(raw + 8);
-        entry.nameIndex = LittleEndian32(raw + 12);
-        entry.methodIndex = LittleEndian32(raw + 16);
+        entry.offset = utils::ReadLE32(raw);
+        entry.size = utils::ReadLE32(raw + 4);
+        entry.typeIndex = utils::ReadLE32(raw + 8);
+        entry.nameIndex = utils::ReadLE32(raw + 12);
+        entry.methodIndex = utils::ReadLE32(raw + 16);
 
         const char* fault = nullptr;
         if (entry.typeIndex >= types.size())

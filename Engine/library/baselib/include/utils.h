@@ -1,6 +1,7 @@
 #pragma once
-// Small shared helpers of the engine base: Adler-32, lower-casing, a plain
-// resizable byte block and the list of platform feature names.
+// Small shared helpers of the engine base: Adler-32, lower-casing,
+// little-endian words, a plain resizable byte block and the list of platform
+// feature names.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,22 @@ uint32_t CalculateAdler32Hash(const void* data, unsigned int length);
 // a-z.
 std::string to_lower(const std::string& text);
 std::wstring to_lower(const std::wstring& text);
+
+// 32-bit words in little-endian byte order, the order of the engine's binary
+// forms (packs, binary XML, image headers).
+inline uint32_t ReadLE32(const unsigned char* bytes)
+{
+    return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+           (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+inline void WriteLE32(unsigned char* bytes, uint32_t value)
+{
+    bytes[0] = static_cast<unsigned char>(value);
+    bytes[1] = static_cast<unsigned char>(value >> 8);
+    bytes[2] = static_cast<unsigned char>(value >> 16);
+    bytes[3] = static_cast<unsigned char>(value >> 24);
+}
 
 }  // namespace utils
 

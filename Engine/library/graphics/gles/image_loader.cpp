@@ -106,6 +106,12 @@ bool DecodeJpeg(const unsigned char* bytes, unsigned long size, void** pixels, s
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, bytes, size);
     jpeg_read_header(&cinfo, TRUE);
+    if (cinfo.image_width > kMaxImageSide || cinfo.image_height > kMaxImageSide) {
+        LOG_ERROR("JPEG image of %u x %u refused (sides 1 to %lu)", cinfo.image_width,
+            cinfo.image_height, kMaxImageSide);
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
     cinfo.out_color_space = JCS_EXT_RGBA;  // alpha bytes 255
     jpeg_start_decompress(&cinfo);
 

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "existing_device.h"
 #include "graphics.h"
 #include "log.h"
 #include "vertex_buffer.h"
@@ -14,15 +15,6 @@ namespace
 {
 // The most indices a buffer may hold; larger requests are refused.
 constexpr unsigned kMaxIndices = 64u * 1024 * 1024;
-
-cGraphics* LockDevice()
-{
-    if (!Singletone<cGraphics>::m_bReady || Singletone<cGraphics>::sm_pInstance == nullptr)
-        return nullptr;
-    cGraphics* g = Singletone<cGraphics>::sm_pInstance;
-    g->Lock();
-    return g;
-}
 }  // namespace
 
 cIndexBuffer::cIndexBuffer()
@@ -33,7 +25,7 @@ cIndexBuffer::cIndexBuffer()
 cIndexBuffer::~cIndexBuffer()
 {
     UnregisterRestoreObject();
-    if (m_glName != 0 && LockDevice())
+    if (m_glName != 0 && LockExistingDevice())
         glDeleteBuffers(1, &m_glName);
     m_glName = 0;
     if (m_ib == this)
@@ -79,7 +71,7 @@ void cIndexBuffer::unlock()
     // The recorded flags stay: a later unlock without a lock behaves alike.
     if (!m_glBacked || (m_lockFlags & LOCK_READONLY) != 0)
         return;
-    cGraphics* g = LockDevice();
+    cGraphics* g = LockExistingDevice();
     if (g == nullptr)
         return;
     if (m_glName == 0)
@@ -121,7 +113,7 @@ void cIndexBuffer::set_dynamic(bool dynamic)
         RegisterRestoreObject();
     if (!m_glBacked && m_glName != 0)
     {
-        if (cGraphics* g = LockDevice())
+        if (cGraphics* g = LockExistingDevice())
         {
             glDeleteBuffers(1, &m_glName);
             // Deleting a bound buffer binds 0 in that context.

@@ -4,22 +4,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "existing_device.h"
 #include "graphics.h"
 #include "log.h"
 #include "stream.h"
+#include "utils.h"
 
 namespace {
 
-uint32_t ReadLE32(const unsigned char* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
 bool DeviceSamples(enColorFormat format)
 {
-    if (!Singletone<cGraphics>::m_bReady || !Singletone<cGraphics>::sm_pInstance)
-        return false;
-    return Singletone<cGraphics>::sm_pInstance->IsTextureFormatSupported(format);
+    const cGraphics* g = ExistingDevice();
+    return g != nullptr && g->IsTextureFormatSupported(format);
 }
 
 // Header fields (byte offsets).
@@ -77,18 +73,18 @@ bool cPVRTexture::Load(cLoadPVRParams& params, PVRFormatQuery query)
     const unsigned long available = stream->remaining();
     if (available < 4)
         return false;
-    const uint32_t headerSize = ReadLE32(header + kHeaderSize);
+    const uint32_t headerSize = utils::ReadLE32(header + kHeaderSize);
     if (headerSize != 52 && headerSize != 44)
         return false;  // not a PVR file (the caller reports the image as not decoded)
     if (available < headerSize) {
         LOG_ERROR("PVR file cut short: %lu bytes, header of %u", available, headerSize);
         return false;
     }
-    const uint32_t height = ReadLE32(header + kHeight);
-    const uint32_t width = ReadLE32(header + kWidth);
-    const uint32_t flags = ReadLE32(header + kFlags);
-    const uint32_t bitsPerPixel = ReadLE32(header + kBitsPerPixel);
-    const uint32_t alphaMask = ReadLE32(header + kAlphaMask);
+    const uint32_t height = utils::ReadLE32(header + kHeight);
+    const uint32_t width = utils::ReadLE32(header + kWidth);
+    const uint32_t flags = utils::ReadLE32(header + kFlags);
+    const uint32_t bitsPerPixel = utils::ReadLE32(header + kBitsPerPixel);
+    const uint32_t alphaMask = utils::ReadLE32(header + kAlphaMask);
     const uint32_t pixelType = flags & 0xFF;
     const bool pvrtc = pixelType == PVR_PIXEL_PVRTC2 || pixelType == PVR_PIXEL_PVRTC4;
 

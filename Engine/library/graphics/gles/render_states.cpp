@@ -6,6 +6,7 @@
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 
+#include "existing_device.h"
 #include "gl_extensions.h"
 #include "graphics.h"
 #include "log.h"
@@ -28,10 +29,13 @@ bool LessFields(const int32_t (&a)[N], const int32_t (&b)[N])
     return false;
 }
 
-// The graphics device when it exists; never creates it.
-cGraphics* ExistingDevice()
+// Switches a GL capability on or off.
+void SetCapability(GLenum capability, bool on)
 {
-    return Singletone<cGraphics>::m_bReady ? Singletone<cGraphics>::sm_pInstance : nullptr;
+    if (on)
+        glEnable(capability);
+    else
+        glDisable(capability);
 }
 }  // namespace
 
@@ -233,10 +237,7 @@ void cGraphics::SetBlendState(BlendState* s)
 
     if (c == nullptr || c->enabled != s->enabled)
     {
-        if (s->enabled)
-            glEnable(GL_BLEND);
-        else
-            glDisable(GL_BLEND);
+        SetCapability(GL_BLEND, s->enabled);
     }
 
     if (s->enabled)
@@ -302,10 +303,7 @@ void cGraphics::SetDepthStencilState(DepthStencilState* s)
 {
     if (s == nullptr || s == m_currentDepthStencil)
         return;
-    if (s->depthTest)
-        glEnable(GL_DEPTH_TEST);
-    else
-        glDisable(GL_DEPTH_TEST);
+    SetCapability(GL_DEPTH_TEST, s->depthTest);
     glDepthMask(s->depthWrite ? GL_TRUE : GL_FALSE);
     m_currentDepthStencil = s;
 }
@@ -314,19 +312,10 @@ void cGraphics::SetRasterizerState(RasterizerState* s)
 {
     if (s == nullptr || s == m_currentRasterizer)
         return;
-    if (s->scissorTest)
-        glEnable(GL_SCISSOR_TEST);
-    else
-        glDisable(GL_SCISSOR_TEST);
+    SetCapability(GL_SCISSOR_TEST, s->scissorTest);
+    SetCapability(GL_CULL_FACE, s->cullFace != CULL_NONE);
     if (s->cullFace != CULL_NONE)
-    {
-        glEnable(GL_CULL_FACE);
         glCullFace(static_cast<GLenum>(s->cullFace));
-    }
-    else
-    {
-        glDisable(GL_CULL_FACE);
-    }
     m_currentRasterizer = s;
 }
 

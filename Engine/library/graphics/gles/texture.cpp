@@ -17,6 +17,7 @@
 #include <new>
 #include <vector>
 
+#include "existing_device.h"
 #include "gl_extensions.h"
 #include "graphics.h"
 #include "log.h"
@@ -26,23 +27,13 @@
 
 namespace {
 
-// The device, when it exists (null during or after the teardown).
-cGraphics* Device()
-{
-    if (!Singletone<cGraphics>::m_bReady)
-        return nullptr;
-    return Singletone<cGraphics>::sm_pInstance;
-}
-
 // Makes a GL context current through the device; false (logged) without one.
 bool LockDevice(const char* what)
 {
-    cGraphics* g = Device();
-    if (!g) {
+    if (!LockExistingDevice()) {
         LOG_ERROR("%s: no graphics device", what);
         return false;
     }
-    g->Lock();
     return true;
 }
 
@@ -93,6 +84,12 @@ private:
     bool m_active = false;
 };
 
+// A side a texture may have: 1 to kMaxImageSide texels.
+bool IsTextureSide(int side)
+{
+    return side > 0 && (unsigned long)side <= kMaxImageSide;
+}
+
 bool IsPvrtcFormat(enColorFormat f)
 {
     return f >= COLOR_FORMAT_PVRTC_RGB_2BPP && f <= COLOR_FORMAT_PVRTC_RGBA_4BPP;
@@ -136,6 +133,35 @@ GLuint UploadRGBA(const void* pixels, unsigned long width, unsigned long height)
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(width), GLsizei(height), 0, GL_RGBA,
         GL_UNSIGNED_BYTE, pixels);
     return name;
+}
+
+// Gives decoded RGBA texels of the padded size a texture (when there is a
+// device) and frees them; the description takes their size and format.
+GLuint UploadDecoded(void* pixels, unsigned long width, unsigned long height, sDesc& desc, const char* what)
+{
+    desc.width = uint32_t(width);
+    desc.height = uint32_t(height);
+    desc.format = COLOR_FORMAT_RGBA8;
+    GLuint name = 0;
+    if (LockDevice(what))
+        name = UploadRGBA(pixels, width, height);
+    delete[] static_cast<unsigned char*>(pixels);
+    return name;
+}
+
+// Sends level 0 of the bound texture: `bytes` of compressed (PVRTC) data, or
+// texels in the format's own layout.
+void TexImage(enColorFormat format, bool compressed, uint32_t width, uint32_t height, uint32_t bytes,
+    const void* pixels)
+{
+    if (compressed) {
+        glCompressedTexImage2D(GL_TEXTURE_2D, 0, GetGLPixelType(format), GLsizei(width), GLsizei(height), 0,
+            GLsizei(bytes), pixels);
+    } else {
+        const GLenum layout = GetGLPixelFormat(format);
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(layout), GLsizei(width), GLsizei(height), 0, layout,
+            GetGLPixelType(format), pixels);
+    }
 }
 
 // Empty storage of the padded size; `bgra` tells whether the storage takes
@@ -226,8 +252,7 @@ unsigned int GetBytesPerPixel(enColorFormat format)
 
 unsigned int CreateTexture(int width, int height, enColorFormat format)
 {
-    if (width <= 0 || height <= 0 || (unsigned long)width > kMaxImageSide ||
-        (unsigned long)height > kMaxImageSide) {
+    if (!IsTextureSide(width) || !IsTextureSide(height)) {
         LOG_ERROR("texture of %d x %d refused", width, height);
         return 0;
     }
@@ -243,16 +268,8 @@ unsigned int LoadTexture(cMemoryStream& data, sDesc& desc, sRect& rect)
     const unsigned long start = data.tell();
     void* pixels = nullptr;
     unsigned long pw = 0, ph = 0;
-    if (LoadImage(data, &pixels, rect, pw, ph)) {
-        desc.width = uint32_t(pw);
-        desc.height = uint32_t(ph);
-        desc.format = COLOR_FORMAT_RGBA8;
-        GLuint name = 0;
-        if (LockDevice("LoadTexture"))
-            name = UploadRGBA(pixels, pw, ph);
-        delete[] static_cast<unsigned char*>(pixels);
-        return name;
-    }
+    if (LoadImage(data, &pixels, rect, pw, ph))
+        return UploadDecoded(pixels, pw, ph, desc, "LoadTexture");
 
     data.seek(int(start), SEEK_OFFSET_BEGIN);
     cLoadPVRParams pvr;
@@ -276,14 +293,7 @@ unsigned int LoadTexture(cMemoryStream& data, sDesc& desc, sRect& rect)
         glGenTextures(1, &name);
         glBindTexture(GL_TEXTURE_2D, name);
         SetFilters(GL_REPEAT);
-        if (pvr.compressedSize != 0) {
-            glCompressedTexImage2D(GL_TEXTURE_2D, 0, GetGLPixelType(pvr.format), GLsizei(pvr.width),
-                GLsizei(pvr.height), 0, GLsizei(pvr.compressedSize), pvr.data);
-        } else {
-            const GLenum layout = GetGLPixelFormat(pvr.format);
-            glTexImage2D(GL_TEXTURE_2D, 0, GLint(layout), GLsizei(pvr.width), GLsizei(pvr.height), 0,
-                layout, GetGLPixelType(pvr.format), pvr.data);
-        }
+        TexImage(pvr.format, pvr.compressedSize != 0, pvr.width, pvr.height, pvr.compressedSize, pvr.data);
     }
     if (pvr.ownsData)
         std::free(const_cast<void*>(pvr.data));
@@ -296,14 +306,7 @@ unsigned int LoadAlphaTexture(cMemoryStream& data, sDesc& desc, sRect& rect)
     unsigned long pw = 0, ph = 0;
     if (!DecodeAlphaImage(data, &pixels, rect, pw, ph))
         return 0;
-    desc.width = uint32_t(pw);
-    desc.height = uint32_t(ph);
-    desc.format = COLOR_FORMAT_RGBA8;
-    GLuint name = 0;
-    if (LockDevice("LoadAlphaTexture"))
-        name = UploadRGBA(pixels, pw, ph);
-    delete[] static_cast<unsigned char*>(pixels);
-    return name;
+    return UploadDecoded(pixels, pw, ph, desc, "LoadAlphaTexture");
 }
 
 // ---------------------------------------------------------------------------
@@ -319,7 +322,7 @@ void TextureBase::AdjustTextureMatrix(cMatrix4x4& m) const
     m(3, 0) *= m_uScale;
     m(3, 1) *= m_vScale;
     if (m_renderTarget) {
-        cGraphics* g = Device();
+        cGraphics* g = ExistingDevice();
         if (g && g->GetOrientationHandler())
             m = g->GetOrientationHandler()->GetTextureRotation() * m;
     }
@@ -360,8 +363,7 @@ cTexture::cTexture(int width, int height, enColorFormat format, enTextureUsage u
 {
     m_renderTarget = usage == TEXTURE_USAGE_RENDER_TARGET;
     m_format = format;
-    if (width <= 0 || height <= 0 || (unsigned long)width > kMaxImageSide ||
-        (unsigned long)height > kMaxImageSide) {
+    if (!IsTextureSide(width) || !IsTextureSide(height)) {
         LOG_ERROR("texture of %d x %d refused", width, height);
         return;
     }
@@ -402,8 +404,7 @@ cTexture::cTexture(int width, int height, enColorFormat format, enTextureUsage u
 cTexture::cTexture(int width, int height, enColorFormat format, const void* pixels, int size, int)
 {
     m_format = format;
-    if (width <= 0 || height <= 0 || (unsigned long)width > kMaxImageSide ||
-        (unsigned long)height > kMaxImageSide || !pixels) {
+    if (!IsTextureSide(width) || !IsTextureSide(height) || !pixels) {
         LOG_ERROR("texture of %d x %d from pixels refused", width, height);
         return;
     }
@@ -424,7 +425,7 @@ cTexture::cTexture(int width, int height, enColorFormat format, const void* pixe
 
     // PVRTC data the device cannot sample is decoded to RGBA here.
     std::vector<unsigned char> decoded;
-    cGraphics* g = Device();
+    cGraphics* g = ExistingDevice();
     if (compressed && !(g && g->IsTextureFormatSupported(format))) {
         decoded.resize(size_t(pw) * ph * 4);
         if (!PVRTCDecompress(pixels, needed, twoBit, pw, ph, decoded.data()))
@@ -438,14 +439,7 @@ cTexture::cTexture(int width, int height, enColorFormat format, const void* pixe
     glGenTextures(1, &m_texture);
     glBindTexture(GL_TEXTURE_2D, m_texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (IsPvrtcFormat(format)) {
-        glCompressedTexImage2D(GL_TEXTURE_2D, 0, GetGLPixelType(format), GLsizei(pw), GLsizei(ph), 0,
-            GLsizei(needed), pixels);
-    } else {
-        const GLenum layout = GetGLPixelFormat(format);
-        glTexImage2D(GL_TEXTURE_2D, 0, GLint(layout), GLsizei(pw), GLsizei(ph), 0, layout,
-            GetGLPixelType(format), pixels);
-    }
+    TexImage(format, IsPvrtcFormat(format), pw, ph, uint32_t(needed), pixels);
     SetFilters(GL_CLAMP_TO_EDGE);
     m_desc.width = pw;
     m_desc.height = ph;
@@ -457,9 +451,8 @@ cTexture::cTexture(int width, int height, enColorFormat format, const void* pixe
 cTexture::~cTexture()
 {
     // Without a device (process teardown) the names go with the context.
-    if (!Device())
+    if (!LockExistingDevice())
         return;
-    Device()->Lock();
     if (m_texture)
         glDeleteTextures(1, &m_texture);
     if (m_frameBuffer)
@@ -470,7 +463,7 @@ cTexture::~cTexture()
 
 cTexture* cTexture::CreateRenderTarget()
 {
-    cGraphics* g = Device();
+    cGraphics* g = ExistingDevice();
     if (!g) {
         LOG_ERROR("CreateRenderTarget: no graphics device");
         return new cTexture(0, 0, COLOR_FORMAT_RGBA8, TEXTURE_USAGE_RENDER_TARGET);
@@ -489,13 +482,13 @@ cTexture* cTexture::CreateWhite()
 
 void cTexture::select(int unit) const
 {
-    if (cGraphics* g = Device())
+    if (cGraphics* g = ExistingDevice())
         g->SetTexture(unit, this);
 }
 
 void cTexture::unselect(int unit) const
 {
-    if (cGraphics* g = Device())
+    if (cGraphics* g = ExistingDevice())
         g->SetTexture(unit, nullptr);
 }
 
@@ -504,7 +497,7 @@ void cTexture::AdjustTextureMatrix(cMatrix4x4& m) const
     TextureBase::AdjustTextureMatrix(m);
     if (!m_renderTarget || m_vScale >= 0.0f)
         return;
-    cGraphics* g = Device();
+    cGraphics* g = ExistingDevice();
     if (!g || !g->GetOrientationHandler())
         return;
     const int o = g->GetOrientationHandler()->GetOrientation();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "existing_device.h"
 #include "gl_extensions.h"
 #include "graphics.h"
 #include "log.h"
@@ -17,21 +18,10 @@ namespace
 // The largest memory copy a buffer may hold; larger requests are refused.
 constexpr uint64_t kMaxBufferBytes = 256ull * 1024 * 1024;
 
-// Makes a context current for GL work on the calling thread, when the device
-// exists (it is never created from here).
-cGraphics* LockDevice()
-{
-    if (!Singletone<cGraphics>::m_bReady || Singletone<cGraphics>::sm_pInstance == nullptr)
-        return nullptr;
-    cGraphics* g = Singletone<cGraphics>::sm_pInstance;
-    g->Lock();
-    return g;
-}
-
 bool ShadersOn()
 {
-    return Singletone<cGraphics>::m_bReady && Singletone<cGraphics>::sm_pInstance &&
-           Singletone<cGraphics>::sm_pInstance->IsShadersOn();
+    const cGraphics* g = ExistingDevice();
+    return g != nullptr && g->IsShadersOn();
 }
 
 // Component sizes in the fixed binding order.
@@ -42,6 +32,16 @@ constexpr unsigned kTexCoordSize = 8;
 constexpr unsigned kBinormalSize = 12;
 constexpr unsigned kTangentSize = 12;
 constexpr int kMaxTexCoordSets = 8;
+
+// Overwrites the first `vertices` vertices with `data` under a discarding lock.
+void WriteFirst(cVertexBuffer& buffer, const void* data, unsigned vertices)
+{
+    void* p = buffer.lock(0, 0, LOCK_DISCARD);
+    const std::size_t bytes = static_cast<std::size_t>(vertices) * buffer.stride();
+    if (p && data && bytes)
+        std::memcpy(p, data, bytes);
+    buffer.unlock();
+}
 
 // Texture-coordinate client arrays the fixed-pipeline binding left enabled
 // (render thread only): units below this number are enabled.
@@ -90,7 +90,7 @@ cVertexBuffer::cVertexBuffer(uint32_t fvf, const sVertexDeclaration* decl, unsig
 cVertexBuffer::~cVertexBuffer()
 {
     UnregisterRestoreObject();
-    if (m_glName != 0 && LockDevice())
+    if (m_glName != 0 && LockExistingDevice())
         glDeleteBuffers(1, &m_glName);
     m_glName = 0;
     if (m_vb == this)
@@ -185,7 +185,7 @@ void cVertexBuffer::set_dynamic(bool dynamic)
         UnregisterRestoreObject();
         m_keepMemory = true;
         m_glBacked = false;
-        if (m_glName != 0 && LockDevice())
+        if (m_glName != 0 && LockExistingDevice())
             glDeleteBuffers(1, &m_glName);
         m_glName = 0;
     }
@@ -211,7 +211,7 @@ void cVertexBuffer::reserve(unsigned n)
     m_count = std::min(m_count, n);
     if (m_keepMemory)
         m_data.resize(static_cast<std::size_t>(bytes));
-    if (m_glBacked && LockDevice())
+    if (m_glBacked && LockExistingDevice())
     {
         if (m_glName == 0)
             glGenBuffers(1, &m_glName);
@@ -246,7 +246,7 @@ void* cVertexBuffer::lock(unsigned first, unsigned /*count*/, uint32_t flags)
     }
     // Without a memory copy the GL buffer itself is written, which needs
     // buffer mapping.
-    if (!m_glBacked || m_glName == 0 || !LockDevice())
+    if (!m_glBacked || m_glName == 0 || !LockExistingDevice())
     {
         m_lockFlags = 0;
         return nullptr;
@@ -293,7 +293,7 @@ void cVertexBuffer::unlock()
 {
     if (m_lockFlags == 0)
         return;
-    if (m_glBacked && LockDevice())
+    if (m_glBacked && LockExistingDevice())
     {
         if (m_glName == 0)
             CreateGlBuffer();
@@ -322,20 +322,12 @@ void cVertexBuffer::set(const void* data, unsigned n)
             return;  // refused
     }
     m_count = n;
-    void* p = lock(0, 0, LOCK_DISCARD);
-    const std::size_t bytes = static_cast<std::size_t>(n) * m_stride;
-    if (p && data && bytes)
-        std::memcpy(p, data, bytes);
-    unlock();
+    WriteFirst(*this, data, n);
 }
 
 void cVertexBuffer::replace(const void* data, unsigned n)
 {
-    void* p = lock(0, 0, LOCK_DISCARD);
-    const std::size_t bytes = static_cast<std::size_t>(std::min(m_count, n)) * m_stride;
-    if (p && data && bytes)
-        std::memcpy(p, data, bytes);
-    unlock();
+    WriteFirst(*this, data, std::min(m_count, n));
 }
 
 void cVertexBuffer::select()

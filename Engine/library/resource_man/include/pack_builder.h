@@ -18,10 +18,21 @@
 // depends on the renderer chosen at start-up), XML files that do not parse,
 // files that cannot be read or are too large.  A builder that refused anything
 // writes nothing.
+//
+// Types whose packed form only a higher library can write (scene files, which
+// a pack holds in their binary form) are packed through a converter that the
+// library registers for the extension (RegisterConverter); a registered
+// converter takes precedence over the extension's rule, refusal included.
 #include <string>
 #include <vector>
 
 #include "pack_writer.h"
+
+class cStream;
+
+// Writes to `out` the bytes a pack stores for the loose file at `path` (a
+// resource named `name`); false, with the reason in `error`, when it cannot.
+typedef bool (*tPackConverter)(const std::string& path, const std::string& name, cStream* out, std::string& error);
 
 // How the files of one extension go into a pack.
 struct sPackedType {
@@ -52,6 +63,14 @@ public:
     // The packing rule of a lower-case extension; every extension nobody maps
     // answers the "data" rule.
     static const sPackedType& FindType(const std::string& extension);
+
+    // Converters by lower-case extension (without the dot): files of that
+    // extension are stored as what the converter writes, under `type`, and
+    // compressed when `compress` allows.  A later registration replaces an
+    // earlier one; null unregisters.  Registration happens at start-up.
+    static void RegisterConverter(const std::string& extension, const std::string& type, bool compress,
+                                  tPackConverter converter);
+    static bool HasConverter(const std::string& extension);
 
 private:
     bool Walk(const std::string& dir, int depth);
