@@ -218,12 +218,16 @@ TEST_P(DeviceTest, ConstructionRegistersTypesAndInitializeSetsTheWindow)
     const struct {
         const char* extension;
         const char* type;
-    } types[] = {{"psys", "particle"}, {"emitter", "emitter"}, {"gscene", "gscene"}};
+    } types[] = {{"psys", "particle"}, {"emitter", "emitter"}, {"gscene", "gscene"}, {"png", "texture"},
+                 {"jpg", "jpg_texture"}, {"glsl", "glsl"}};
     for (const auto& t : types) {
         EXPECT_EQ(rm->GetTypeByExt(t.extension), t.type);
         EXPECT_TRUE(rm->IsRegistered(t.type)) << t.type;
     }
-    EXPECT_EQ(rm->GetTypeByExt("glsl"), GetParam() == GlApi::Gles2 ? "glsl" : "");
+    // Shader files are real shaders under ES 2; under ES 1.1 "fx" stays the
+    // placeholder type and "fxh" is not mapped.
+    EXPECT_EQ(rm->GetTypeByExt("fx"), GetParam() == GlApi::Gles2 ? "glsl" : "fx");
+    EXPECT_EQ(rm->GetTypeByExt("fxh"), GetParam() == GlApi::Gles2 ? "glsl" : "");
 
     // A windowed mode: the window rectangle, not the full-screen one.
     ciPhoneApplication* app = Singletone<ciPhoneApplication>::instance();

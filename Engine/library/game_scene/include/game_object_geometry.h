@@ -10,7 +10,7 @@
 // the object's branch (cGameObject::update_geometry), so only changed
 // branches are recomputed.  The setters below set those flags.
 #include "math_lib.h"
-#include "scene_collision.h"
+#include "collision.h"
 
 class cGameObjectGeometry {
 public:

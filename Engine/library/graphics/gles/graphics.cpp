@@ -19,6 +19,8 @@
 #include "log.h"
 #include "orientation.h"
 #include "resource_manager.h"
+#include "shader_resource.h"
+#include "texture_resource.h"
 #include "platform.h"
 #include "texture.h"
 #include "thread.h"
@@ -43,6 +45,7 @@ cGraphics::cGraphics()
     m_lighting = false;
 
     // Resource types the graphics layer brings along.
+    RegisterGraphicsResourceTypes(Singletone<cResourceManager>::instance());
     cGSceneResource::Register();
     RegisterParticleResourceTypes();
 
@@ -104,6 +107,7 @@ void cGraphics::EnableShaders()
     if (!m_shadersPossible)
         return;
     m_shadersOn = true;
+    cShaderResource::Register();
     Singletone<cResourceManager>::instance()->RegisterExtension("glsl", "glsl");
 }
 

@@ -1,6 +1,7 @@
 // The loaded gscene file with its GL buffers, and the "gscene" resource type.
 #include "gscene.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "index_buffer.h"
@@ -8,7 +9,11 @@
 #include "stream.h"
 #include "vertex_buffer.h"
 
-cGScene::cGScene(cMemoryStream& stream)
+namespace {
+std::atomic<uint64_t> g_nextSceneSerial{1};
+}  // namespace
+
+cGScene::cGScene(cMemoryStream& stream) : m_serial(g_nextSceneSerial.fetch_add(1))
 {
     if (!m_data.Read(stream))
         return;
@@ -62,6 +67,61 @@ void cGScene::DeleteBuffers()
         delete ib;
     m_vertexBuffers.clear();
     m_indexBuffers.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Model buffers
+
+cVertexBuffer* cModel::cloneVB(bool dynamic) const
+{
+    const cVertexBuffer* source = owner ? owner->model_vertex_buffer(*this) : nullptr;
+    if (source == nullptr)
+        return nullptr;
+    cVertexBuffer* copy = new cVertexBuffer();
+    copy->clone_fvf(*source);
+    copy->set_dynamic(dynamic);
+    const unsigned count = vertex_count();
+    copy->resize(count);
+    // The loader checked the range against the buffer; a buffer that changed
+    // size since (someone resized the scene's buffer) gives what it still has.
+    const unsigned stride = source->stride();
+    const unsigned available = vertices.first < source->size() ? source->size() - vertices.first : 0;
+    const unsigned n = count < available ? count : available;
+    if (n < count)
+        LOG_ERROR("model \"%s\": %u of its %u vertices are left in the scene's buffer", owner->string(name), n,
+                  count);
+    if (n > 0 && source->data() != nullptr && copy->stride() == stride) {
+        void* p = copy->lock(0, n, LOCK_DISCARD);
+        if (p != nullptr) {
+            std::memcpy(p, source->data() + size_t(vertices.first) * stride, size_t(n) * stride);
+            copy->unlock();
+        }
+    }
+    return copy;
+}
+
+void* cModel::lockVB(unsigned flags) const
+{
+    cVertexBuffer* vb = owner ? owner->model_vertex_buffer(*this) : nullptr;
+    return vb ? vb->lock(vertices.first, vertex_count(), flags) : nullptr;
+}
+
+void cModel::unlockVB() const
+{
+    if (cVertexBuffer* vb = owner ? owner->model_vertex_buffer(*this) : nullptr)
+        vb->unlock();
+}
+
+uint16_t* cModel::lockIB(unsigned flags) const
+{
+    cIndexBuffer* ib = owner ? owner->model_index_buffer(*this) : nullptr;
+    return ib ? ib->lock(indices.first, index_count(), flags) : nullptr;
+}
+
+void cModel::unlockIB() const
+{
+    if (cIndexBuffer* ib = owner ? owner->model_index_buffer(*this) : nullptr)
+        ib->unlock();
 }
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 // The scene is built on whichever thread takes the first reference to its
 // resource (loader threads included); the buffers make the right GL context
 // current themselves.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,6 +36,12 @@ public:
     cGScene& operator=(const cGScene&) = delete;
 
     bool is_loaded() const { return m_data.is_loaded(); }
+
+    // A number no other scene of the process has had: holders of pointers
+    // into a scene compare it with their resource's current scene to learn
+    // that the resource was reloaded (an address may be reused, a serial is
+    // not).
+    uint64_t serial() const { return m_serial; }
 
     // The tables, CPU copies and name maps.
     const cGSceneData& data() const { return m_data; }
@@ -59,6 +66,7 @@ private:
     void DeleteBuffers();
 
     cGSceneData m_data;
+    uint64_t m_serial = 0;
     std::vector<cVertexBuffer*> m_vertexBuffers;  // owned
     std::vector<cIndexBuffer*> m_indexBuffers;    // owned
 };

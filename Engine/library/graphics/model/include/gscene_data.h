@@ -179,6 +179,20 @@ public:
 
     uint32_t vertex_count() const { return vertices.size(); }
     uint32_t index_count() const { return indices.size(); }
+
+    // The model's buffers in its owning scene (gscene.cpp).  A record
+    // without an owner (read without GL objects) has none: null / nothing.
+    //
+    // A new vertex buffer with the layout of the model's buffer, dynamic or
+    // not, holding a byte copy of the model's vertices (caller owns it).
+    cVertexBuffer* cloneVB(bool dynamic) const;
+    // Locks the model's vertex buffer from the model's first vertex.
+    void* lockVB(unsigned flags) const;
+    void unlockVB() const;
+    // Locks the model's index buffer from its first index, for
+    // index_count() indices (relative to the model's first vertex).
+    uint16_t* lockIB(unsigned flags) const;
+    void unlockIB() const;
 };
 
 // One object motion (48 bytes).  Key i of every track belongs to key time i.

@@ -1,8 +1,16 @@
 #pragma once
-// The shader resource type "glsl": one shader effect built from a shader
-// text file.  Registered by the graphics device when it runs OpenGL ES 2
-// (Register replaces the "glsl" placeholder and maps "fx" and "fxh" to it).
-// Looked up through res_ptr<cShaderResource>.
+// Shader resources.
+//
+// cShaderResource, type "glsl": one shader effect built from a shader text
+// file, looked up through res_ptr<cShaderResource>.  The graphics device
+// registers it when it runs OpenGL ES 2 (Register replaces the "glsl"
+// placeholder and maps "fx" and "fxh" to it).
+//
+// Two placeholder types let shader files be mounted without reading them:
+// "fx" (extensions fx, fxo) and "glsl" (extension glsl).  Their loads do
+// nothing, and they stand in the registry of cResource, where no shader
+// lookup searches: under OpenGL ES 1.1 a res_ptr<cShaderResource> of such a
+// file stays empty.
 #include "resource.h"
 #include "resource_manager.h"
 
@@ -33,4 +41,29 @@ public:
 
 private:
     cShaderEffect* m_effect = nullptr;
+};
+
+// Placeholder of type "fx" (the extensions fx and fxo).
+class cFakeShaderResourceDX : public cResource {
+public:
+    cFakeShaderResourceDX(const std::string& name, const cResourceLoader& loader) : cResource(name, loader) {}
+    bool Load() override { return true; }
+    bool Unload() override { return true; }
+    const char* GetType() override { return "fx"; }
+
+    // Creator of "fx" and the extensions fx and fxo with the manager singleton.
+    static void Register();
+};
+
+// Placeholder of type "glsl" (the extension glsl), replaced by
+// cShaderResource under OpenGL ES 2.
+class cFakeShaderResourceOGL : public cResource {
+public:
+    cFakeShaderResourceOGL(const std::string& name, const cResourceLoader& loader) : cResource(name, loader) {}
+    bool Load() override { return true; }
+    bool Unload() override { return true; }
+    const char* GetType() override { return "glsl"; }
+
+    // Creator of "glsl" and the extension glsl with the manager singleton.
+    static void Register();
 };

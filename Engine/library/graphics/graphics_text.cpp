@@ -1,0 +1,678 @@
+// Text layout and drawing with bitmap fonts.
+#include "graphics_text.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+#include <cwchar>
+
+#include "file.h"
+#include "graphics.h"
+#include "graphics_material.h"
+#include "index_buffer.h"
+#include "log.h"
+#include "shader_effect.h"
+#include "shader_resource.h"
+#include "texture.h"
+#include "texture_resource.h"
+
+namespace {
+
+constexpr uint32_t kTextFvf = FVF_XYZ | FVF_TEX1;
+constexpr unsigned kVertexSize = 20;
+// The most glyphs one text reserves room for (about 21 MB of vertices);
+// characters beyond them are not drawn.
+constexpr unsigned long kMaxTextGlyphs = 1ul << 18;
+// The longest text laid out; the rest of a longer one is dropped.
+constexpr size_t kMaxTextLength = 1u << 20;
+
+// Characters that may not begin a line.
+const wchar_t kNoLineStart[] = {0x0021, 0x0029, 0x002C, 0x002D, 0x003A, 0x003B, 0x003F, 0x2019,
+                                0x201D, 0x3001, 0x3002, 0x300D, 0xFF01, 0xFF02, 0xFF07, 0xFF09,
+                                0xFF0C, 0xFF0D, 0xFF0E, 0xFF1A, 0xFF1B, 0xFF1F};
+
+const wchar_t kEllipsis[] = L"...";
+
+bool IsBlankChar(wchar_t c) { return c == 32 || c == 9; }
+bool IsBreakChar(wchar_t c) { return c == 13 || c == 10; }
+
+// The characters that let a word be broken between characters.
+bool IsWrapCJK(wchar_t c)
+{
+    const unsigned long u = static_cast<unsigned long>(c);
+    return (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0x3000 && u <= 0x4DFF) || (u >= 0x3400 && u <= 0x4DBF) ||
+           (u >= 0x20000 && u <= 0x2A6DF) || (u >= 0x2A700 && u <= 0x2B73F);
+}
+
+// ASCII and full-width ASCII: runs of them are kept whole when breaking.
+bool IsLatinRun(wchar_t c)
+{
+    const unsigned long u = static_cast<unsigned long>(c);
+    return (u >= 0x20 && u <= 0x7E) || (u >= 0xFF01 && u <= 0xFF5D);
+}
+
+cGraphics* Device() { return Singletone<cGraphics>::m_bReady ? Singletone<cGraphics>::sm_pInstance : nullptr; }
+
+struct sVertex {
+    float x, y, z, u, v;
+};
+static_assert(sizeof(sVertex) == kVertexSize, "text vertex layout");
+
+// One piece of a line: a blank run or characters placed as glyphs.
+struct sPiece {
+    const wchar_t* start;
+    unsigned long length;
+    bool blank;
+    float width;
+};
+
+struct sLine {
+    std::vector<sPiece> pieces;
+    float width = 0.0f;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// sParsedText
+
+sParsedText::sParsedText()
+{
+    m_vb.set_fvf(kTextFvf, nullptr, 0);
+    m_vb.set_dynamic(true);
+    m_bbox = cBoundingBox(cVector3d(0, 0, 0), cVector3d(0, 0, 0));
+}
+
+sParsedText::~sParsedText() = default;
+
+// ---------------------------------------------------------------------------
+// cGraphicsTextBase
+
+cGraphicsTextBase::cGraphicsTextBase() : m_noLineStart(std::begin(kNoLineStart), std::end(kNoLineStart))
+{
+    ResetFonts();
+}
+
+cGraphicsTextBase::~cGraphicsTextBase() = default;
+
+void cGraphicsTextBase::ResetFonts()
+{
+    auto material = std::make_shared<GraphicsMaterial>(static_cast<cTextureResource*>(nullptr));
+    material->SetBlendState(BLEND_ALPHA);
+    m_material = material;
+    m_reportedNoEffect = false;
+}
+
+int cGraphicsTextBase::AddFont(int id, const std::string& name)
+{
+    cFontResource* f = Singletone<cResourceManager>::instance()->GetRawPtr<cFontResource>(name);
+    if (!f)
+        return 0;
+    m_fonts[id] = f;
+    return id;
+}
+
+void cGraphicsTextBase::SetFontFilter(int id, bool noFilter)
+{
+    auto it = m_fonts.find(id);
+    if (it != m_fonts.end() && it->second)
+        it->second->SetFilter(!noFilter);
+}
+
+cFontResource* cGraphicsTextBase::font(int id) const
+{
+    auto it = m_fonts.find(id);
+    if (it != m_fonts.end())
+        return it->second;
+    LOG_MESSAGE("Font : %i , wasn't found\n", id);
+    return m_fonts.empty() ? nullptr : m_fonts.begin()->second;
+}
+
+void cGraphicsTextBase::SelectFont(int id)
+{
+    m_text.m_font = m_fonts.count(id) ? font(id) : font(-1);
+}
+
+bool cGraphicsTextBase::IsCharExist(int id, int ch) const
+{
+    auto it = m_fonts.find(id);
+    return it != m_fonts.end() && it->second && it->second->HasSymbol(ch);
+}
+
+void cGraphicsTextBase::DrawText(unsigned long flags, const sColor& color, const wchar_t* format, ...)
+{
+    if (!format)
+        return;
+    wchar_t buffer[1000];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vswprintf(buffer, 1000, format, args);
+    va_end(args);
+    if (n < 0)
+        buffer[999] = 0;  // cut at the buffer's end
+    m_text.m_flags = flags;
+    ParseText(&m_rect, &m_text, buffer, flags);
+    RenderText(&m_text, color);
+}
+
+// --- measures -----------------------------------------------------------------
+
+float cGraphicsTextBase::CharWidth(const cFontResource& font, wchar_t c)
+{
+    return font.GetCharWidth(static_cast<int>(c));
+}
+
+float cGraphicsTextBase::RunWidth(const cFontResource& font, const wchar_t* s, unsigned long count)
+{
+    float w = 0.0f;
+    for (unsigned long i = 0; i < count; ++i)
+        w += CharWidth(font, s[i]);
+    return w;
+}
+
+bool cGraphicsTextBase::IsCJK(const wchar_t* str, unsigned long count)
+{
+    if (!str)
+        return false;
+    for (unsigned long i = 0; i < count; ++i) {
+        const unsigned long u = static_cast<unsigned long>(str[i]);
+        if ((u >= 0x3000 && u <= 0x4DFF) || (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0x20000 && u <= 0x2A6DF) ||
+            (u >= 0x2A700 && u <= 0x2B73F))
+            return true;
+    }
+    return false;
+}
+
+void cGraphicsTextBase::get_words(std::list<sWord>& words, const wchar_t* str)
+{
+    if (!str)
+        return;
+    const wchar_t* p = str;
+    while (*p) {
+        sWord w;
+        w.start = p;
+        if (IsBreakChar(*p)) {
+            w.line_break = true;
+            ++p;
+        } else if (IsBlankChar(*p)) {
+            w.blank = true;
+            while (IsBlankChar(*p))
+                ++p;
+        } else {
+            while (*p && !IsBlankChar(*p) && !IsBreakChar(*p))
+                ++p;
+        }
+        w.length = static_cast<int>(p - w.start);
+        words.push_back(w);
+    }
+}
+
+std::pair<unsigned long, float> cGraphicsTextBase::ComputeMaximumLength(const res_ptr<cFontResource>& font,
+                                                                        const wchar_t* chars, unsigned long count,
+                                                                        float maxWidth) const
+{
+    if (!font || !chars)
+        return {0, 0.0f};
+    const cFontResource& f = *font;
+    unsigned long k = 0;
+    float w = 0.0f;
+    while (k < count) {
+        const float cw = CharWidth(f, chars[k]);
+        if (w + cw > maxWidth)
+            break;
+        w += cw;
+        ++k;
+    }
+    if (k > 0 && k < count && !m_noLineStart.empty()) {
+        while (k > 0 && m_noLineStart.count(chars[k])) {
+            --k;
+            w -= CharWidth(f, chars[k]);
+        }
+    }
+    if (k < count) {
+        while (k > 0 && IsLatinRun(chars[k - 1]) && IsLatinRun(chars[k]) && !m_noLineStart.count(chars[k - 1])) {
+            --k;
+            w -= CharWidth(f, chars[k]);
+        }
+    }
+    if (k == 0)
+        w = 0.0f;
+    return {k, w};
+}
+
+// --- layout ---------------------------------------------------------------------
+
+void cGraphicsTextBase::ParseText(const sRect* rect, sParsedText* text, const wchar_t* str, unsigned long flags)
+{
+    if (!text)
+        return;
+    std::wstring cut;
+    if (str && wcsnlen(str, kMaxTextLength + 1) > kMaxTextLength) {
+        LOG_ERROR("text of more than %zu characters cut to that length", kMaxTextLength);
+        cut.assign(str, kMaxTextLength);
+        str = cut.c_str();
+    }
+    std::vector<sParseHelper> helpers;
+    if (!PrepareForParse(text, str, helpers, flags))
+        return;
+    if (flags & TEXT_SINGLE_LINE)
+        GenerateTextVerticesInLine(text, str, flags, helpers);
+    else
+        GenerateTextVertices(rect, text, str, flags, helpers);
+}
+
+bool cGraphicsTextBase::PrepareForParse(sParsedText* text, const wchar_t* str, std::vector<sParseHelper>& helpers,
+                                        unsigned long flags)
+{
+    helpers.clear();
+    if (!text)
+        return false;
+    text->m_render.clear();
+    const cBoundingBox zero(cVector3d(0, 0, 0), cVector3d(0, 0, 0));
+    if (!text->m_font) {
+        text->m_vb.resize(0);
+        text->m_bbox = zero;
+        return false;
+    }
+    if (!str || !*str) {
+        text->m_vb.resize(0);
+        text->m_bbox = zero;
+        return false;
+    }
+    cFontResource& font = *text->m_font;
+    const std::vector<res_ptr<cTextureResource>>& pages = font.GetPages();
+    for (const res_ptr<cTextureResource>& page : pages) {
+        if (!page || !page->texture()) {
+            LOG_ERROR("font texture missing in font: %s", font.GetName().c_str());
+            text->m_vb.resize(0);
+            text->m_bbox = zero;
+            return false;
+        }
+    }
+    const size_t pageCount = pages.size();
+    if (pageCount == 0) {
+        text->m_vb.resize(0);
+        text->m_bbox = zero;
+        return false;
+    }
+
+    // Glyph slots per page: every character that can be placed, as it will
+    // be placed (the multi-line layout with fallback flags draws fallbacks),
+    // plus the three dots of an ellipsis.
+    const bool singleLine = (flags & TEXT_SINGLE_LINE) != 0;
+    const bool fallback = !singleLine && (text->m_flags & (TEXT_SINGLE_LINE | TEXT_FALLBACK_CHARS)) != 0;
+    std::vector<unsigned long> slots(pageCount, 0);
+    unsigned long total = 0;
+    for (const wchar_t* p = str; *p; ++p) {
+        wchar_t c = *p;
+        if (c == 32 || (!singleLine && (c == 9 || IsBreakChar(c))))
+            continue;
+        if (fallback)
+            c = TextUtils::GetFontCharacter(c, font);
+        const sSymbolInfo* s = font.GetSymbol(static_cast<int>(c));
+        if (!s || s->tex_id < 0 || static_cast<size_t>(s->tex_id) >= pageCount)
+            continue;
+        if (total >= kMaxTextGlyphs) {
+            LOG_ERROR("text of font %s holds more than %lu glyphs; the rest is not laid out", font.GetName().c_str(),
+                      kMaxTextGlyphs);
+            break;
+        }
+        ++slots[static_cast<size_t>(s->tex_id)];
+        ++total;
+    }
+    if (!singleLine && (flags & TEXT_ONE_LINE_ELLIPSIS)) {
+        const sSymbolInfo* dot = font.GetSymbol('.');
+        if (dot && dot->tex_id >= 0 && static_cast<size_t>(dot->tex_id) < pageCount) {
+            slots[static_cast<size_t>(dot->tex_id)] += 3;
+            total += 3;
+        }
+    }
+
+    text->m_bbox.Reset();
+    m_vertices = nullptr;
+    text->m_vb.resize(static_cast<unsigned>(total * kQuadVerticesPerQuad));
+    if (text->m_vb.size() != total * kQuadVerticesPerQuad)
+        return false;
+    if (total > 0) {
+        m_vertices = static_cast<uint8_t*>(text->m_vb.lock(0, text->m_vb.size(), LOCK_WRITE));
+        if (!m_vertices)
+            return false;
+    }
+
+    unsigned long offset = 0;
+    for (size_t j = 0; j < pageCount; ++j) {
+        const cTexture* t = pages[j]->texture();
+        sParseHelper h;
+        const int32_t w = t->GetUsedWidth();
+        const int32_t hgt = t->GetUsedHeight();
+        h.inv_width = w > 0 ? 1.0f / static_cast<float>(w) : 0.0f;
+        h.inv_height = hgt > 0 ? 1.0f / static_cast<float>(hgt) : 0.0f;
+        h.pos = static_cast<unsigned>(offset * kQuadVerticesPerQuad);
+        h.end = static_cast<unsigned>((offset + slots[j]) * kQuadVerticesPerQuad);
+        helpers.push_back(h);
+        sTextRender item;
+        item.first_index = static_cast<int>(offset * kQuadIndicesPerQuad);
+        item.triangles = 0;
+        item.texture = pages[j].get();
+        text->m_render.push_back(item);
+        offset += slots[j];
+    }
+    return true;
+}
+
+float cGraphicsTextBase::PutGlyph(sParsedText* text, const cFontResource& font, const sSymbolInfo& symbol,
+                                  std::vector<sParseHelper>& helpers, uint8_t* vertices, float x, float y,
+                                  bool extraBottomRow)
+{
+    const float s = font.GetScale();
+    const sRect& r = symbol.rect;
+    const float w = s * static_cast<float>(r.right - r.left);
+    const float advance = symbol.left + w + symbol.right;
+    if (symbol.tex_id < 0 || static_cast<size_t>(symbol.tex_id) >= helpers.size())
+        return advance;
+    const size_t p = static_cast<size_t>(symbol.tex_id);
+    sParseHelper& h = helpers[p];
+    if (!vertices || h.pos + kQuadVerticesPerQuad > h.end)
+        return advance;  // no room reserved (cannot happen for counted characters)
+    const float x0 = x + symbol.left;
+    const float x1 = x0 + w;
+    const float y1 = y + s * static_cast<float>(r.bottom - r.top);
+    const float u0 = static_cast<float>(r.left) * h.inv_width;
+    const float u1 = static_cast<float>(r.right) * h.inv_width;
+    const float vTop = static_cast<float>(r.top) * h.inv_height;
+    const float vBottom = static_cast<float>(extraBottomRow ? r.bottom + 1 : r.bottom) * h.inv_height;
+    const sVertex quad[4] = {{x0, y, 0.0f, u0, vBottom},
+                             {x0, y1, 0.0f, u0, vTop},
+                             {x1, y1, 0.0f, u1, vTop},
+                             {x1, y, 0.0f, u1, vBottom}};
+    std::memcpy(vertices + static_cast<size_t>(h.pos) * kVertexSize, quad, sizeof quad);
+    h.pos += kQuadVerticesPerQuad;
+    text->m_render[p].triangles += 2;
+    return advance;
+}
+
+void cGraphicsTextBase::FinishVertices(sParsedText* text)
+{
+    auto& items = text->m_render;
+    items.erase(std::remove_if(items.begin(), items.end(), [](const sTextRender& r) { return r.triangles <= 0; }),
+                items.end());
+    text->m_vb.unlock();
+}
+
+void cGraphicsTextBase::GenerateTextVertices(const sRect* rect, sParsedText* text, const wchar_t* str,
+                                             unsigned long flags, std::vector<sParseHelper>& helpers)
+{
+    const cFontResource& font = *text->m_font;
+    const float scale = font.GetScale();
+    const float step = static_cast<float>(font.GetLineHeightField()) * scale;
+    text->m_step = step;
+    const float W = rect ? static_cast<float>(rect->right - rect->left) : 0.0f;
+    const float H = rect ? static_cast<float>(rect->bottom - rect->top) : 0.0f;
+    const std::string& language = GetCurrentLocalization();
+    const bool cjkLanguage = language == "ja" || language == "zh" || language == "zhcn";
+    const bool ellipsis = (flags & TEXT_ONE_LINE_ELLIPSIS) != 0;
+    const bool clip = (text->m_flags & TEXT_CLIP_HEIGHT) != 0;
+    text->m_overflow.clear();
+
+    // The characters as they are measured and drawn: with the fallback
+    // flags every character the font lacks becomes its fallback (blanks and
+    // line breaks stay, so the split is that of the text itself).
+    std::wstring work(str);
+    if (text->m_flags & (TEXT_SINGLE_LINE | TEXT_FALLBACK_CHARS)) {
+        for (wchar_t& c : work)
+            if (!IsBlankChar(c) && !IsBreakChar(c))
+                c = TextUtils::GetFontCharacter(c, font);
+    }
+    const wchar_t* base = work.c_str();
+
+    std::list<sWord> words;
+    get_words(words, base);
+
+    std::vector<sLine> lines;
+    bool due = true;
+    bool stop = false;
+    const float dotWidth = CharWidth(font, L'.') * 3.0f;
+
+    // Starts a new line, or stops at the rectangle's height (the rest of
+    // the text from `from` on becomes the overflow text).
+    auto newLine = [&](const wchar_t* from) {
+        if (clip && !lines.empty() && static_cast<float>(lines.size() + 1) * step > H) {
+            text->m_overflow.assign(str + (from - base));
+            stop = true;
+            return false;
+        }
+        lines.emplace_back();
+        due = false;
+        return true;
+    };
+    auto appendPiece = [&](const wchar_t* s, unsigned long n, bool blank, float w) {
+        lines.back().pieces.push_back(sPiece{s, n, blank, w});
+        lines.back().width += w;
+    };
+    auto appendEllipsis = [&]() {
+        appendPiece(kEllipsis, 3, false, dotWidth);
+        stop = true;
+    };
+
+    for (auto it = words.begin(); it != words.end() && !stop;) {
+        const sWord& word = *it;
+        if (due && !newLine(word.start))
+            break;
+        sLine& line = lines.back();
+        if (word.line_break) {
+            if (ellipsis) {
+                appendEllipsis();
+                break;
+            }
+            due = true;
+            ++it;
+            continue;
+        }
+        const unsigned long length = static_cast<unsigned long>(word.length);
+        const float width = word.blank ? static_cast<float>(word.length) * static_cast<float>(font.GetSpaceWidth())
+                                       : RunWidth(font, word.start, length);
+        if (m_skipWrap || line.width + width < W) {
+            appendPiece(word.start, length, word.blank, width);
+            ++it;
+            continue;
+        }
+
+        // The word does not fit.
+        if (m_cjkWrap && !ellipsis && cjkLanguage &&
+            (line.pieces.empty() || std::any_of(word.start, word.start + length, IsWrapCJK))) {
+            const wchar_t* rest = word.start;
+            unsigned long left = length;
+            while (left > 0) {
+                if (due && !newLine(rest))
+                    break;
+                sLine& current = lines.back();
+                const std::pair<unsigned long, float> fit =
+                    ComputeMaximumLength(text->m_font, rest, left, W - current.width);
+                if (fit.first > 0) {
+                    appendPiece(rest, fit.first, false, fit.second);
+                    rest += fit.first;
+                    left -= fit.first;
+                    if (left > 0)
+                        due = true;
+                } else if (!current.pieces.empty()) {
+                    due = true;
+                } else {
+                    // Not even one character fits an empty line: the rest
+                    // overflows there.
+                    appendPiece(rest, left, false, RunWidth(font, rest, left));
+                    break;
+                }
+            }
+            due = true;
+            ++it;
+            continue;
+        }
+
+        if (line.pieces.empty()) {
+            // Wider than the rectangle: stays whole on its own line.
+            appendPiece(word.start, length, word.blank, width);
+            ++it;
+        } else if (word.blank) {
+            ++it;  // a blank that does not fit is dropped
+        } else if (!ellipsis) {
+            due = true;  // taken again as the first word of the next line
+            continue;
+        }
+        if (ellipsis) {
+            appendEllipsis();
+            break;
+        }
+        due = true;
+    }
+
+    // Placement: the last line on y = 0, lines stacked upwards.
+    const size_t count = lines.size();
+    float minX = 0.0f;
+    float maxX = 0.0f;
+    const bool center = (text->m_flags & TEXT_ALIGN_RIGHT) == 0 && (text->m_flags & TEXT_ALIGN_CENTER) != 0;
+    const bool right = ((text->m_flags & TEXT_ALIGN_RIGHT) != 0) != m_invertHorizontal;
+    for (size_t i = 0; i < count; ++i) {
+        const sLine& line = lines[i];
+        const float y = static_cast<float>(count - 1 - i) * step;
+        float x = center ? (W - line.width) * 0.5f : (right ? W - line.width : 0.0f);
+        if (i == 0 || x < minX)
+            minX = x;
+        if (i == 0 || x + line.width > maxX)
+            maxX = x + line.width;
+        for (const sPiece& piece : line.pieces) {
+            if (piece.blank) {
+                x += piece.width;
+                continue;
+            }
+            for (unsigned long k = 0; k < piece.length; ++k) {
+                const sSymbolInfo* s = font.GetSymbol(static_cast<int>(piece.start[k]));
+                if (s)
+                    x += PutGlyph(text, font, *s, helpers, m_vertices, x, y, true);
+            }
+        }
+    }
+    FinishVertices(text);
+    m_vertices = nullptr;
+
+    const float top = count > 0 ? static_cast<float>(count - 1) * step + scale * static_cast<float>(font.GetLineHeight())
+                                : 0.0f;
+    text->m_bbox = cBoundingBox(cVector3d(minX, 0.0f, 0.0f), cVector3d(maxX, top, 0.0f));
+}
+
+void cGraphicsTextBase::GenerateTextVerticesInLine(sParsedText* text, const wchar_t* str, unsigned long /*flags*/,
+                                                   std::vector<sParseHelper>& helpers)
+{
+    const cFontResource& font = *text->m_font;
+    const float scale = font.GetScale();
+    text->m_step = static_cast<float>(font.GetLineHeightField()) * scale;
+    float x = 0.0f;
+    for (const wchar_t* p = str; *p; ++p) {
+        if (*p == 32) {
+            x += static_cast<float>(font.GetSpaceWidth());
+            continue;
+        }
+        const sSymbolInfo* s = font.GetSymbol(static_cast<int>(*p));
+        if (s)
+            x += PutGlyph(text, font, *s, helpers, m_vertices, x, 0.0f, false);
+    }
+    FinishVertices(text);
+    m_vertices = nullptr;
+    text->m_bbox = cBoundingBox(cVector3d(0.0f, 0.0f, 0.0f),
+                                cVector3d(std::max(x, 0.0f), scale * static_cast<float>(font.GetLineHeight()), 0.0f));
+}
+
+// --- drawing --------------------------------------------------------------------
+
+cVector3d cGraphicsTextBase::GetAlignmentOffset(const sParsedText* text) const
+{
+    if (!text)
+        return cVector3d(0, 0, 0);
+    const unsigned long f = text->m_flags;
+    if ((f & 0xF) == 0)
+        return cVector3d(0, 0, 0);
+    const cBoundingBox& b = text->m_bbox;
+    float h = 0.0f;
+    if ((f & 0x3) == TEXT_ALIGN_CENTER) {
+        h = (static_cast<float>(m_rect.right - m_rect.left) - (b.max.x - b.min.x)) * 0.5f - b.min.x;
+    } else {
+        const bool right = ((f & TEXT_ALIGN_RIGHT) != 0) != m_invertHorizontal;
+        h = right ? static_cast<float>(m_rect.right) - b.max.x : 0.0f;
+    }
+    float v = 0.0f;
+    if ((f & 0xC) == TEXT_ANCHOR_VCENTER)
+        v = static_cast<float>((m_rect.bottom - m_rect.top) / 2) - b.max.y * 0.5f;
+    else if ((f & 0xC) == TEXT_ANCHOR_RECT_BOTTOM)
+        v = static_cast<float>(m_rect.bottom) - (b.max.y - b.min.y);
+    return cVector3d(h, v, 0.0f);
+}
+
+void cGraphicsTextBase::set_aligment(sParsedText* text)
+{
+    cGraphics* g = Device();
+    if (!g || !text || (text->m_flags & 0xF) == 0)
+        return;
+    const cVector3d offset = GetAlignmentOffset(text);
+    g->SetWorldMatrix(cMatrix4x4(offset) * g->GetWorldMatrix());
+}
+
+void cGraphicsTextBase::RenderText(sParsedText* text, const sColor& color)
+{
+    cGraphics* g = Device();
+    if (!g || !text || !text->m_font || text->m_render.empty())
+        return;
+    if (!m_material)
+        ResetFonts();
+    GraphicsMaterial& material = *m_material;
+    if (material.m_samplers.empty())
+        material.m_samplers.emplace_back();
+    if (!material.m_blendState)
+        material.SetBlendState(BLEND_ALPHA);
+
+    const bool shaders = g->IsShadersOn();
+    cShaderEffect* effect = material.m_shader ? material.m_shader->GetEffect() : nullptr;
+    if (shaders && !effect) {
+        if (!m_reportedNoEffect)
+            LOG_ERROR("text material has no shader effect: texts are not drawn");
+        m_reportedNoEffect = true;
+        return;
+    }
+
+    const bool depthWrite = g->IsZWriteEnabled();
+    g->EnableZWrite(false);
+    material.EnableFilter(text->m_font->IsFilterEnabled() ? SAMPLE_FILTER_ANISOTROPIC : SAMPLE_FILTER_NEAREST);
+
+    text->m_vb.select();
+    if (cIndexBuffer* quads = g->GetQuadIndexBuffer())
+        quads->select();
+    const cMatrix4x4 world = g->GetWorldMatrix();
+    set_aligment(text);
+    const sColor oldColor = g->m_constColor;
+    g->m_constColor = color;
+
+    if (!shaders) {
+        for (int unit = 1; unit < kTextureUnitCount; ++unit)
+            g->SetTexture(unit, nullptr);
+    }
+    for (const sTextRender& item : text->m_render) {
+        if (item.triangles <= 0)
+            continue;
+        material.m_samplers[0].SetTexture(item.texture);
+        material.Begin();
+        g->DrawIndexed(0, text->m_vb.size(), static_cast<unsigned>(item.first_index),
+                       static_cast<unsigned>(item.triangles));
+        material.End();
+    }
+    // The material keeps no page: a font's pages go with the font.
+    material.m_samplers[0].SetTexture(nullptr);
+
+    g->m_constColor = oldColor;
+    g->SetWorldMatrix(world);
+    g->EnableZWrite(depthWrite);
+}
+
+// ---------------------------------------------------------------------------
+// cGraphicsText
+
+cGraphicsText::cGraphicsText() = default;
+
+cGraphicsText::~cGraphicsText() = default;
