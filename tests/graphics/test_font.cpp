@@ -256,8 +256,6 @@ TEST_F(FontTest, DamagedBinaryFontsAreRefusedWithoutReadingPastTheData)
         {"page name longer than the data", nameLength, 0x7FFFFFFFu},
         {"symbol count beyond the data", symbolCount, 0x10000000u},
         {"symbol count one too many", symbolCount, 96},
-        {"symbol on a page the font lacks", firstSymbol + 20, 1},
-        {"symbol on a negative page", firstSymbol + 20, 0xFFFFFFFFu},
         {"rectangle of negative width", firstSymbol + 12, 0},
         {"rectangle far outside any page", firstSymbol + 16, 0x7FFFFFF0u},
         {"scale not a number", scale, 0x7FC00000u},
@@ -272,6 +270,27 @@ TEST_F(FontTest, DamagedBinaryFontsAreRefusedWithoutReadingPastTheData)
         EXPECT_TRUE(f.font->GetSymbols().empty());
         EXPECT_TRUE(f.font->GetPages().empty());
         EXPECT_NE(log.Text().find("font binary: "), std::string::npos);
+    }
+    // A symbol on a page the font lacks is dropped; the rest of the font loads.
+    size_t goodSymbols = 0;
+    {
+        sBinaryFont f(good);
+        ASSERT_TRUE(f.font->Load());
+        goodSymbols = f.font->GetSymbols().size();
+    }
+    const Case badPages[] = {
+        {"symbol on a page the font lacks", firstSymbol + 20, 1},
+        {"symbol on a negative page", firstSymbol + 20, 0xFFFFFFFFu},
+    };
+    for (const Case& c : badPages) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = good;
+        put32(bytes, c.at, c.value);
+        StderrCapture log;
+        sBinaryFont f(bytes);
+        EXPECT_TRUE(f.font->Load());
+        EXPECT_EQ(f.font->GetSymbols().size() + 1, goodSymbols);
+        EXPECT_NE(log.Text().find("skipped"), std::string::npos);
     }
     {
         StderrCapture log;
@@ -304,8 +323,6 @@ TEST_F(FontTest, DamagedXmlFontsAreRefused)
         {"words", R"(<symbol char="65" rect="a b c d"/>)"},
         {"negative size", R"(<symbol char="65" rect="10 0 5 4"/>)"},
         {"far outside a page", R"(<symbol char="65" rect="0 0 4 2147483647"/>)"},
-        {"page the font lacks", R"(<symbol char="65" rect="0 0 4 4" tex_id="1"/>)"},
-        {"negative page", R"(<symbol char="65" rect="0 0 4 4" tex_id="-1"/>)"},
         {"spacing not a number", R"(<symbol char="65" rect="0 0 4 4" left="nan"/>)"},
     };
     int n = 0;
@@ -321,6 +338,21 @@ TEST_F(FontTest, DamagedXmlFontsAreRefused)
         EXPECT_TRUE(f->GetSymbols().empty());
         EXPECT_TRUE(f->GetPages().empty());
         EXPECT_NE(log.Text().find("font " + name + ": "), std::string::npos);
+    }
+    // Symbols on pages the font lacks are skipped; the others stay.
+    for (const char* symbol : {R"(<symbol char="65" rect="0 0 4 4" tex_id="1"/>)",
+                               R"(<symbol char="65" rect="0 0 4 4" tex_id="-1"/>)"}) {
+        SCOPED_TRACE(symbol);
+        const std::string name = "page" + std::to_string(n++);
+        StderrCapture log;
+        res_ptr<cFontResource> f(MountFont("<resource type=\"font\" name=\"" + name +
+                                               "\"><texture name=\"p\"/><symbol char=\"66\" rect=\"0 0 4 4\"/>" +
+                                               symbol + "</resource>",
+                                           name));
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->GetSymbols().size(), 1u);
+        EXPECT_EQ(f->GetSymbols().count(66), 1u);
+        EXPECT_NE(log.Text().find("skipped"), std::string::npos);
     }
     for (const char* attributes : {R"(scale="x")", R"(space="")", R"(height="9999999999")"}) {
         SCOPED_TRACE(attributes);

@@ -216,20 +216,23 @@ void cFontResource::Clear()
 bool cFontResource::CheckSymbols(const char* source)
 {
     const int32_t pages = static_cast<int32_t>(m_pageNames.size());
-    for (const auto& entry : m_symbols) {
-        const sSymbolInfo& s = entry.second;
+    for (auto it = m_symbols.begin(); it != m_symbols.end();) {
+        const sSymbolInfo& s = it->second;
         if (!IsSaneRect(s.rect)) {
             LOG_ERROR("font %s: %s: symbol %d has a bad rectangle (%d %d %d %d)", GetName().c_str(),
-                      source, entry.first, s.rect.left, s.rect.top, s.rect.right, s.rect.bottom);
+                      source, it->first, s.rect.left, s.rect.top, s.rect.right, s.rect.bottom);
             return false;
         }
         // A font without pages draws nothing, so only fonts with pages need
-        // every symbol on one of them.
+        // every symbol on one of them; a symbol on a page that does not exist
+        // is dropped and the rest of the font stays usable.
         if (pages > 0 && (s.tex_id < 0 || s.tex_id >= pages)) {
-            LOG_ERROR("font %s: %s: symbol %d is on page %d of %d", GetName().c_str(), source, entry.first, s.tex_id,
-                      pages);
-            return false;
+            LOG_ERROR("font %s: %s: symbol %d is on page %d of %d, skipped", GetName().c_str(), source, it->first,
+                      s.tex_id, pages);
+            it = m_symbols.erase(it);
+            continue;
         }
+        ++it;
     }
     return true;
 }
