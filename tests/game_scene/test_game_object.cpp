@@ -1,16 +1,27 @@
 // The scene tree: placement, colour and flags down the tree, deletion,
-// reparenting, searches, the collecting walk, the input pass, and the walks
-// that handlers change under their feet.
+// reparenting, searches, the collecting walk, the input pass, the walks
+// that handlers change under their feet, and what reaches the materials of
+// the render component's model.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <memory>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "game_object.h"
+#include "graphics_material.h"
+#include "gscene.h"
+#include "gscene_writer.h"
+#include "model_controller.h"
+#include "scratch_dir.h"
+#include "shader_resource.h"
+#include "singleton.h"
 #include "stderr_capture.h"
 #include "support_scene.h"
+#include "texture_resource.h"
 
 namespace {
 
@@ -660,6 +671,140 @@ TEST(WalkSafetyTest, AnOnDeleteHandlerThatChangesTheListDuringDeferredDeletion)
     a->DeleteLater();
     root.Update(0.f);
     EXPECT_EQ((std::vector<std::string>{"c", "late"}), ChildNames(&root));
+}
+
+// ---------------------------------------------------------------------------
+// The model of the render component: "opaque" and SetEffect reach its
+// materials
+// ---------------------------------------------------------------------------
+
+// A render component that draws one model instance.
+struct ModelRender : public TestRender {
+    cModelControllerBase instance;
+    const cModelControllerBase* model() const override { return &instance; }
+    cModelControllerBase* model() override { return &instance; }
+};
+
+struct ModelObject : public cGameObject {
+    ModelObject(const std::string& name, cGameObject* parent) : cGameObject(name, parent)
+    {
+        SetRender(&component);
+        component.set_object(this);
+    }
+    ~ModelObject() override { SetRender(nullptr); }
+    ModelRender component;
+};
+
+class ObjectModelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SingletoneManager::process().DeleteAll();
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(CompileModelDescription("model quad\n"
+                                            "  vertex 0 0 0\n  vertex 1 0 0\n  vertex 1 1 0\n  vertex 0 1 0\n"
+                                            "  material\n    triangle 0 1 2\n"
+                                            "  material\n    triangle 2 3 0\n"
+                                            "model skinned\n"
+                                            "  layout uv\n"
+                                            "  vertex 0 0 0 0 0\n  vertex 1 0 0 1 0\n  vertex 1 1 0 1 1\n"
+                                            "  material\n    texture skin\n    triangle 0 1 2\n",
+                                            bytes, &error))
+            << error;
+        const std::string path = dir.Abs("props.gscene");
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        scene.reset(new cGSceneResource("props", cResourceLoader(path, false)));
+        scene->RegisterObject();
+    }
+    void TearDown() override
+    {
+        scene->UnregisterObject();
+        scene.reset();
+        SingletoneManager::process().DeleteAll();
+    }
+
+    // The materials of the object's model (loaded on first use).
+    static std::vector<cMaterialController>& Materials(ModelObject& o)
+    {
+        if (o.component.instance.model() == nullptr)
+            o.component.instance.Load("props.quad", false);
+        return o.component.instance.materials();
+    }
+
+    ScratchDir dir{"object_model"};
+    std::unique_ptr<cGSceneResource> scene;
+};
+
+TEST_F(ObjectModelTest, OpaqueSwitchesEveryMaterialOfTheModel)
+{
+    ModelObject o("o", nullptr);
+    ASSERT_EQ(2u, Materials(o).size());
+    const struct {
+        const char* text;
+        bool opaque;
+    } cases[] = {{"true", true}, {"0", false}, {"1", true}, {"TRUE", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        o.properties().SetVariable("opaque", c.text);
+        EXPECT_EQ(c.opaque, (o.GetFlags() & cObjectProperty::FLAG_OPAQUE) != 0);
+        for (const cMaterialController& m : Materials(o))
+            EXPECT_EQ(c.opaque,
+                      (m.material()->m_flags & GraphicsMaterial::FLAG_OPAQUE_WHEN_CONSTANT_OPAQUE) != 0);
+    }
+}
+
+TEST_F(ObjectModelTest, SetEffectGivesTheShaderToTheModelsOfTheSubtree)
+{
+    cShaderResource* glow = new cShaderResource("glow", cResourceLoader());
+    {
+        const res_ptr<cShaderResource> shader(glow);
+        for (const bool recursive : {false, true}) {
+            SCOPED_TRACE(recursive ? "recursive" : "own model only");
+            ModelObject top("top", nullptr);
+            cGameObject* plain = new cGameObject("plain", &top);  // no model: passed over
+            ModelObject* below = new ModelObject("below", plain);
+            Materials(top);
+            Materials(*below);
+            top.SetEffect(shader, recursive);
+            for (const cMaterialController& m : Materials(top))
+                EXPECT_EQ(glow, m.material()->m_shader.get());
+            for (const cMaterialController& m : Materials(*below))
+                EXPECT_EQ(recursive, m.material()->m_shader.get() == glow);
+        }
+    }
+    delete glow;
+}
+
+// A texture resource without a texture object.
+struct NamedTexture : public cTextureResource {
+    explicit NamedTexture(const std::string& name) : cTextureResource(name, cResourceLoader()) { }
+    bool Load() override { return true; }
+    bool Unload() override { return true; }
+    cTexture* texture() const override { return nullptr; }
+};
+
+TEST_F(ObjectModelTest, ResetLocalizationRetakesTheTexturesByName)
+{
+    NamedTexture* before = new NamedTexture("skin");
+    NamedTexture* after = new NamedTexture("skin");
+    before->RegisterObject();
+    {
+        ModelObject o("o", nullptr);
+        ASSERT_TRUE(o.component.instance.Load("props.skinned", true));
+        MaterialSampler& sampler = o.component.instance.materials().at(0).material()->m_samplers.at(0);
+        ASSERT_EQ(before, sampler.m_textureRes.get());
+        // Another language's pack brings a texture of the same name.
+        {
+            StderrCapture quiet;  // the manager warns about the replaced name
+            after->RegisterObject();
+        }
+        o.ResetLocalization();
+        EXPECT_EQ(after, sampler.m_textureRes.get());
+    }
+    after->UnregisterObject();
+    delete after;
+    delete before;
 }
 
 }  // namespace

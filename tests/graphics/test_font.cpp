@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <locale.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -143,6 +144,34 @@ TEST_F(FontTest, XmlFormGivesMetricsAndSymbols)
         }
         EXPECT_EQ(f->GetCharWidth('Z'), 0.0f);  // no symbol, no room
     }
+}
+
+TEST_F(FontTest, DecimalNumbersReadTheSameUnderACommaLocale)
+{
+    // A locale that writes 0,5 must not change how "0.5" reads.
+    locale_t comma = static_cast<locale_t>(0);
+    const char* commaName = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8", "de_DE"}) {
+        comma = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(0));
+        if (comma != static_cast<locale_t>(0)) {
+            commaName = name;
+            break;
+        }
+    }
+    if (!commaName)
+        GTEST_SKIP() << "no locale with a decimal comma installed";
+    cFontResource* raw = MountFont(
+        R"(<resource type="font" name="f" scale="1.5"><symbol char="65" rect="0 0 10 20" left="0.5" right="0.25"/></resource>)");
+    const locale_t previous = uselocale(comma);
+    res_ptr<cFontResource> f(raw);  // the first reference reads the element
+    uselocale(previous);
+    freelocale(comma);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->GetScale(), 1.5f) << commaName;
+    const sSymbolInfo* info = f->GetSymbol(65);
+    ASSERT_NE(info, nullptr) << commaName;
+    EXPECT_EQ(info->left, 0.5f);
+    EXPECT_EQ(info->right, 0.25f);
 }
 
 TEST_F(FontTest, PagesResolveToTextureReferencesInPageOrder)

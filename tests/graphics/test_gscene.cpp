@@ -622,8 +622,6 @@ TEST(GSceneDamage, RecordsThatDoNotHoldTogether)
         {"key times past the table",
          [](sGSceneImage& im) { im.tables.models[ARM].key_times.end = uint32_t(im.tables.key_times.size()) + 1; },
          "key times ["},
-        {"unknown animation kind", [](sGSceneImage& im) { im.tables.models[BOARD].animation_kind = 7; },
-         "unknown animation kind 7"},
         {"morph range past the vertices",
          [](sGSceneImage& im) {
              sDataOffset& key = const_cast<sDataOffset&>(Channel0Key0(im));
@@ -734,6 +732,20 @@ TEST(GSceneDamage, RecordsThatDoNotHoldTogether)
         SerializeGSceneImage(image, bytes);
         ExpectRefused(bytes, c.message);
     }
+}
+
+// A model of an animation kind the engine does not know still loads; it just
+// gets no animator.
+TEST(GSceneRead, UnknownAnimationKindLoadsWithoutAnimator)
+{
+    sGSceneImage image;
+    ASSERT_TRUE(BuildGSceneImage(FullScene(), image));
+    image.tables.models[BOARD].animation_kind = 7;
+    std::vector<uint8_t> bytes;
+    SerializeGSceneImage(image, bytes);
+    cGSceneData data;
+    ASSERT_TRUE(data.Read(bytes.data(), bytes.size())) << data.error();
+    EXPECT_EQ(data.description().models[BOARD].animation_kind, 7u);
 }
 
 // Directory entries with absurd counts or offsets: refused before anything

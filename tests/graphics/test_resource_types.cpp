@@ -191,9 +191,12 @@ TEST_P(ResourceTypesTest, CompressionIsLeftToFilesThatAreNotCompressedAlready)
         const char* file;
         bool allowed;
     };
-    for (const Case& c : {Case{"a.png", false}, Case{"b.jpg", false}, Case{"c.pvr", true}, Case{"d.jpeg", true},
-                          Case{"e", true}}) {
-        cResourceTexture t("t", cResourceLoader(std::string("/nowhere/") + c.file, false));
+    // Only the path's last three characters count, and only in paths of at
+    // least four characters.
+    for (const Case& c : {Case{"/nowhere/a.png", false}, Case{"/nowhere/b.jpg", false}, Case{"/nowhere/c.pvr", true},
+                          Case{"/nowhere/d.jpeg", true}, Case{"/nowhere/e", true}, Case{"xpng", false},
+                          Case{"png", true}, Case{"jpg", true}}) {
+        cResourceTexture t("t", cResourceLoader(std::string(c.file), false));
         EXPECT_EQ(t.IsArchivingAllowed(), c.allowed) << c.file;
     }
     cResourceJpgTexture jpg("j", cResourceLoader(std::string("/nowhere/j.jpg"), false));

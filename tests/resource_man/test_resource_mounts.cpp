@@ -404,6 +404,12 @@ TEST_F(ResourceTest, FolderPackedByTheWriterMountsTheSame)
     EXPECT_EQ(a->GetLoader().GetMethod(), "Zlib");
     EXPECT_EQ(DataOf("b"), std::string(3000, 'b'));
     EXPECT_EQ(DataOf("empty"), "");
+    // An empty file is stored plain, so it loads as the empty loose file
+    // does instead of as a block that inflates to nothing.
+    cDataResource* empty = Manager()->GetRawPtr<cDataResource>("empty");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->GetLoader().GetMethod(), "");
+    EXPECT_TRUE(empty->Load());
 }
 
 }  // namespace

@@ -105,7 +105,9 @@ bool cPackWriter::AddResource(cResource* resource, bool compress)
         LOG_ERROR("cPackWriter: the data of \"%s\" cannot be had", resource->GetName().c_str());
         return false;
     }
-    const std::string method = compress && resource->IsArchivingAllowed() ? "Zlib" : "";
+    // An empty entry stays plain: stored under an archiver it would inflate
+    // to nothing, which its load reports as a failure.
+    const std::string method = compress && resource->IsArchivingAllowed() && bytes.size() != 0 ? "Zlib" : "";
     return AddEntry(resource->GetType(), resource->GetName(), bytes.data(), static_cast<uint32_t>(bytes.size()),
                     method);
 }

@@ -1,16 +1,53 @@
 #include "scene_graphics_bridge.h"
 
-// Model instances, their materials and the box outline are not part of the
-// graphics layer yet: these calls have nothing to act on.
+#include "graphics_material.h"
+#include "model_controller.h"
+#include "texture_resource.h"
 
 namespace scene_graphics {
 
-void SetModelOpaque(cModelControllerBase*, bool) { }
+void SetModelOpaque(cModelControllerBase* model, bool opaque)
+{
+    if (model == nullptr)
+        return;
+    for (cMaterialController& m : model->materials()) {
+        GraphicsMaterial* material = m.material();
+        if (material == nullptr)
+            continue;
+        if (opaque)
+            material->m_flags |= GraphicsMaterial::FLAG_OPAQUE_WHEN_CONSTANT_OPAQUE;
+        else
+            material->m_flags &= ~static_cast<uint32_t>(GraphicsMaterial::FLAG_OPAQUE_WHEN_CONSTANT_OPAQUE);
+    }
+}
 
-void ApplyModelEffect(cModelControllerBase*, const res_ptr<cShaderResource>&) { }
+void ApplyModelEffect(cModelControllerBase* model, const res_ptr<cShaderResource>& shader)
+{
+    if (model != nullptr)
+        model->apply_effect(shader);
+}
 
-void ReloadModelTextures(cModelControllerBase*) { }
+void ReloadModelTextures(cModelControllerBase* model)
+{
+    if (model == nullptr)
+        return;
+    for (cMaterialController& m : model->materials()) {
+        GraphicsMaterial* material = m.material();
+        if (material == nullptr)
+            continue;
+        for (MaterialSampler& sampler : material->m_samplers) {
+            if (!sampler.m_textureRes)
+                continue;  // no resource (none, or a texture object given directly)
+            // The resource now registered under the name (another language's
+            // pack may hold a new one); the old reference goes.
+            const std::string name = sampler.m_textureRes->GetName();
+            const res_ptr<cTextureResource> fresh(name);
+            sampler.SetTexture(fresh.get());
+        }
+    }
+}
 
+// The bounding-box outline comes with the debug renders.
 void DrawBoundingBox(const cBoundingBox&, const cMatrix4x4&, cGameObject*) { }
 
 }  // namespace scene_graphics

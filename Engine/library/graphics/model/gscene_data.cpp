@@ -746,7 +746,9 @@ bool cGSceneData::ValidateModel(uint32_t i, const cModel& m)
     case MODEL_ANIMATION_SKELETAL:
         return ValidateSkeleton(i, m, vb);
     default:
-        return Fail("model %u \"%s\": unknown animation kind %u", i, name, m.animation_kind);
+        // A kind this engine does not know: the model loads without an
+        // animator and draws as it is.
+        return true;
     }
 }
 

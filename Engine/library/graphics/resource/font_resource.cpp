@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <locale.h>
 
 #include "callback.h"
 #include "log.h"
@@ -53,8 +54,10 @@ bool ParseFloat(const char* text, float& out)
         ++text;
     if (*text == '\0')
         return false;
+    // Font files always use a decimal point, whatever the process locale.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     char* end = nullptr;
-    const double v = std::strtod(text, &end);
+    const double v = cLocale != static_cast<locale_t>(0) ? strtod_l(text, &end, cLocale) : std::strtod(text, &end);
     if (end == text)
         return false;
     while (IsBlank(*end))

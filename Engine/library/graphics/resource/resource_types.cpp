@@ -73,8 +73,9 @@ bool cResourceTexture::Unload()
 
 bool cResourceTexture::IsArchivingAllowed()
 {
+    // Paths of fewer than four characters are not taken for such files.
     const std::string& path = m_loader.GetPath();
-    return !(EndsWith(path, "jpg") || EndsWith(path, "png"));
+    return path.size() < 4 || !(EndsWith(path, "jpg") || EndsWith(path, "png"));
 }
 
 void cResourceTexture::Register(cResourceManager* manager)

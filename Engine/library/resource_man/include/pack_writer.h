@@ -47,7 +47,7 @@ public:
     // Adds a mounted resource in the form its type is packed in: the bytes of
     // its source when IsPackRaw, else what its Save writes (the resource is
     // referenced for that).  With compress, types that allow it are stored
-    // under "Zlib".
+    // under "Zlib" (empty data always plain).
     bool AddResource(cResource* resource, bool compress);
 
     size_t GetEntryCount() const { return m_entries.size(); }

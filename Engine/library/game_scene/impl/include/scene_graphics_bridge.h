@@ -1,8 +1,9 @@
 #pragma once
-// The few graphics operations scene objects ask for whose graphics classes
-// (model instances and their materials, the bounding-box outline) are not
-// there yet.  Each call does nothing until its class exists; then only the
-// bodies in scene_graphics_bridge.cpp change.
+// The few graphics operations scene objects ask for, kept apart so that the
+// scene's headers need no graphics headers.  The model operations act on the
+// model instance's materials; the bounding-box outline does nothing until
+// its render class exists (then only its body in scene_graphics_bridge.cpp
+// changes).
 #include "resource_manager.h"
 
 class cBoundingBox;
