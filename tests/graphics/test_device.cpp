@@ -422,6 +422,56 @@ TEST_P(DeviceTest, DrawsBeyondTheirBuffersAreCut)
     GlesGraphicsObject::m_ib = nullptr;
 }
 
+// The primitive type decides how many indices one primitive takes: 3 for
+// triangles, 2 for lines (also when a request is cut to the buffer).
+TEST_P(DeviceTest, LinesTakeTwoIndicesPerPrimitive)
+{
+    Open(32, 32);
+    cColorQuadDrawer drawer;
+    if (!drawer.Ready())
+        GTEST_SKIP() << "no colour effect";
+    // Edges on pixel centres (columns and rows 8 and 23), symmetric about the
+    // centre so the screen rotation leaves them in place.
+    std::vector<sColorVertex> vertices;
+    AppendQuad(vertices, -0.46875f, -0.46875f, 0.46875f, 0.46875f, 0, 0, 255);
+    cVertexBuffer vb(kColorVertexFvf, nullptr, 0);
+    vb.set(vertices.data(), 4);
+    const uint16_t triangles[6] = {0, 1, 2, 2, 3, 0};
+    const uint16_t outline[8] = {0, 1, 1, 2, 2, 3, 3, 0};
+    cIndexBuffer triangleIb, outlineIb;
+    triangleIb.set(triangles, 6);
+    outlineIb.set(outline, 8);
+
+    const struct Case {
+        enPrimitiveType type;
+        cIndexBuffer* ib;
+        unsigned asked;   // primitives asked for
+        unsigned drawn;   // primitives the index buffer holds of them
+        bool filled;      // the centre is covered
+    } cases[] = {
+        {PRIMITIVE_TRIANGLES, &triangleIb, 2, 2, true},
+        {PRIMITIVE_LINES, &outlineIb, 4, 4, false},
+        {PRIMITIVE_LINES, &outlineIb, 5, 4, false},  // cut to the 8 indices
+        {PRIMITIVE_LINES, &triangleIb, 3, 3, false}, // 0-1, 2-2, 3-0
+    };
+    for (const Case& c : cases) {
+        const int row = static_cast<int>(&c - cases);
+        drawer.BeginFrame();
+        g->SetPrimitiveType(c.type);
+        drawer.Draw(vb, *c.ib, c.asked);
+        g->SetPrimitiveType(PRIMITIVE_TRIANGLES);
+        EXPECT_EQ(g->GetTriangleCount(), c.drawn) << "case " << row;
+        sViewImage frame;
+        ASSERT_TRUE(m_dev.ReadFrame(frame));
+        EXPECT_TRUE(PixelNear(frame, 8, 16, kBlue)) << "case " << row << ": " << PixelText(frame, 8, 16);
+        EXPECT_TRUE(PixelNear(frame, 16, 16, c.filled ? kBlue : kBlack))
+            << "case " << row << ": " << PixelText(frame, 16, 16);
+        g->EndScene();
+    }
+    GlesGraphicsObject::m_vb = nullptr;
+    GlesGraphicsObject::m_ib = nullptr;
+}
+
 // --- Texture units ------------------------------------------------------------------------
 
 TEST_P(DeviceTest, TexturesBindPerUnitAndTheFrameStartUnbindsThem)
