@@ -82,6 +82,12 @@ TEST(XmlReader, Dialect)
         {"attribute without =", "<r a/>\n", false, "default"},
         {"/ not followed by >", "<r/x>\n", false, "default"},
         {"name may hold a backslash", "<r><a\\b/></r>\n", true, "r[a\\b]"},
+        {"attributes need no blank between them", "<r a=\"1\"b=\"2\">t</r>\n", true, "r(a=1,b=2){t}"},
+        {"document without a final line feed", "<r a=\"1\"><c>t</c></r>", true, "r(a=1)[c{t}]"},
+        {"a > inside a comment does not end it", "<r><!--x>y--><c/></r>\n", true, "r[c]"},
+        {"an end tag skips to its >", "<r><c></c  junk></r>\n", true, "r[c]"},
+        {"&amp; is decoded last, so it does not chain", "<r a=\"&amp;quot;\">&amp;quot;</r>\n", true,
+         "r(a=&quot;){&quot;}"},
     };
     for (const DialectCase& c : cases) {
         auto [ok, tree] = LoadText(c.input);
