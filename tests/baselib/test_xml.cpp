@@ -10,6 +10,7 @@
 #include "callback.h"
 #include "file_size_limit.h"
 #include "scratch_dir.h"
+#include "stderr_capture.h"
 #include "stream.h"
 #include "stream_text.h"
 #include "xml.h"
@@ -253,6 +254,16 @@ TEST(XmlNode, CreateMoveSwapClear)
     EXPECT_EQ(q1->parent(), p);
     EXPECT_EQ(root.first_child(), p);
 
+    // ... but never with an ancestor or a descendant, which would put the
+    // tree inside itself.
+    {
+        StderrCapture log;
+        p->swap(*q1);
+        q1->swap(root);
+        EXPECT_NE(log.Text().find("one line of descent"), std::string::npos);
+    }
+    EXPECT_EQ(DumpTree(&root), "root[other[q],p(k=v){pv}[q]]");
+
     other->clear();
     EXPECT_EQ(DumpTree(&root), "root[other[q],p{pv}]");
     EXPECT_EQ(other->children_count(), 0);
@@ -441,6 +452,11 @@ struct Recorder {
     std::vector<std::string> seen;
     void First(cXmlNode* n) { seen.push_back("first:" + n->name); }
     void Second(cXmlNode* n) { seen.push_back("second:" + n->name); }
+    void Consume(cXmlNode* n)
+    {
+        seen.push_back("gone:" + n->name);
+        delete n;
+    }
 };
 }  // namespace
 
@@ -463,4 +479,18 @@ TEST(XmlParser, DispatchByName)
     rec.seen.clear();
     parser.parse(f.root()->find_child("b"));
     EXPECT_EQ(rec.seen, (std::vector<std::string>{"second:b", "first:a"}));
+}
+
+TEST(XmlParser, HandlerMayDeleteItsNode)
+{
+    cMemoryStream s = StreamOf("<list><a/><b/><a/><c/></list>\n");
+    cXmlFile f;
+    ASSERT_TRUE(f.Load(&s));
+    Recorder rec;
+    cXmlParser parser;
+    parser.register_parser("a", MakeCallback(&rec, &Recorder::Consume));
+    parser.register_parser("c", MakeCallback(&rec, &Recorder::First));
+    parser.parse(f.root()->first_child());
+    EXPECT_EQ(rec.seen, (std::vector<std::string>{"gone:a", "gone:a", "first:c"}));
+    EXPECT_EQ(DumpTree(f.root()), "list[b,c]");
 }

@@ -154,18 +154,27 @@ cXmlNode* cXmlNode::create_attrib(const std::string& attribName)
     return a;
 }
 
+namespace {
+// True when `node` is `root` or lies below it.
+bool IsInSubtreeOf(const cXmlNode& node, const cXmlNode& root)
+{
+    for (const cXmlNode* n = &node; n; n = n->parent())
+        if (n == &root)
+            return true;
+    return false;
+}
+}  // namespace
+
 void cXmlNode::add_node(cXmlNode* node)
 {
     if (!node) {
         LOG_ERROR("cXmlNode::add_node: null node under \"%s\"", name.c_str());
         return;
     }
-    for (const cXmlNode* n = this; n; n = n->m_parent) {
-        if (n == node) {
-            LOG_ERROR("cXmlNode::add_node: \"%s\" cannot become a child of itself or of its subtree",
-                      node->name.c_str());
-            return;
-        }
+    if (IsInSubtreeOf(*this, *node)) {
+        LOG_ERROR("cXmlNode::add_node: \"%s\" cannot become a child of itself or of its subtree",
+                  node->name.c_str());
+        return;
     }
     node->unlink();
     append(node, false);
@@ -175,6 +184,13 @@ void cXmlNode::swap(cXmlNode& other)
 {
     if (&other == this)
         return;
+    // Exchanging contents with an ancestor or a descendant would make the
+    // tree hold itself.
+    if (IsInSubtreeOf(*this, other) || IsInSubtreeOf(other, *this)) {
+        LOG_ERROR("cXmlNode::swap: \"%s\" and \"%s\" are in one line of descent", name.c_str(),
+                  other.name.c_str());
+        return;
+    }
     name.swap(other.name);
     value.swap(other.value);
     std::swap(m_firstChild, other.m_firstChild);
@@ -821,14 +837,18 @@ void cXmlParser::parse_node(cXmlNode* node)
 
 void cXmlParser::parse(cXmlNode* node)
 {
-    for (cXmlNode* n = node; n; n = n->next())
+    // The next sibling is taken before the handler runs, so a handler may
+    // delete the node it was given.
+    for (cXmlNode* n = node; n;) {
+        cXmlNode* next = n->next();
         parse_node(n);
+        n = next;
+    }
 }
 
 void cXmlParser::parse(cXmlFile* file)
 {
     if (!file)
         return;
-    for (cXmlNode* n = file->root()->first_child(); n; n = n->next())
-        parse_node(n);
+    parse(file->root()->first_child());
 }
