@@ -1,5 +1,8 @@
 #include "utils.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <locale>
@@ -42,6 +45,12 @@ template <class Char> std::basic_string<Char> LowerCopy(const std::basic_string<
 }  // namespace
 
 namespace utils {
+
+double StrToDoubleC(const char* text, char** end)
+{
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return cLocale != static_cast<locale_t>(0) ? strtod_l(text, end, cLocale) : std::strtod(text, end);
+}
 
 uint32_t CalculateAdler32Hash(const void* data, unsigned int length)
 {

@@ -1,8 +1,5 @@
 #include "xml_parameters.h"
 
-#include <locale.h>
-#include <stdlib.h>
-
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +7,7 @@
 
 #include "math_lib.h"
 #include "resource_manager.h"
+#include "utils.h"
 #include "xml.h"
 #include "xml_resource.h"
 
@@ -85,8 +83,7 @@ int ToInt(const std::string& text)
 float ToFloat(const std::string& text)
 {
     // Read in the C locale's form whatever locale the process runs in.
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    const double wide = cLocale ? strtod_l(text.c_str(), nullptr, cLocale) : std::strtod(text.c_str(), nullptr);
+    const double wide = utils::StrToDoubleC(text.c_str(), nullptr);
     if (std::isnan(wide))
         return static_cast<float>(wide);
     if (wide > FLT_MAX)

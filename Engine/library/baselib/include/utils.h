@@ -8,6 +8,10 @@
 
 namespace utils {
 
+// strtod in the C locale's form (decimal point) whatever locale the process
+// runs in: data files never depend on the user's locale.
+double StrToDoubleC(const char* text, char** end);
+
 // Adler-32 checksum (RFC 1950); an empty block gives 1.
 uint32_t CalculateAdler32Hash(const void* data, unsigned int length);
 

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 
 #include "callback.h"
 #include "log.h"
 #include "stream.h"
 #include "text_utils.h"
+#include "utils.h"
 #include "xml.h"
 
 namespace {
@@ -55,9 +55,8 @@ bool ParseFloat(const char* text, float& out)
     if (*text == '\0')
         return false;
     // Font files always use a decimal point, whatever the process locale.
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     char* end = nullptr;
-    const double v = cLocale != static_cast<locale_t>(0) ? strtod_l(text, &end, cLocale) : std::strtod(text, &end);
+    const double v = utils::StrToDoubleC(text, &end);
     if (end == text)
         return false;
     while (IsBlank(*end))
