@@ -46,8 +46,8 @@ using BindFramebufferFn = void (*)(GLenum, GLuint);
 
 struct LoaderSlot;
 
-struct ViewState {
-    std::mutex mutex;
+// What creating a view yields: the window, its GL context and surface.
+struct ViewHandles {
     SDL_Window* window = nullptr;
     SDL_GLContext sdlContext = nullptr;
     EGLDisplay display = EGL_NO_DISPLAY;
@@ -57,9 +57,13 @@ struct ViewState {
     EGLint clientVersion = 0;  // as asked of EGL: 1 or 2
     bool surfaceless = false;
     bool vsyncCapable = false;
-    std::string driver;
     int width = 0;
     int height = 0;
+};
+
+struct ViewState : ViewHandles {
+    std::mutex mutex;
+    std::string driver;
 
     std::shared_ptr<cFrameTimer> timer;
     int displayLinkInterval = 0;
@@ -97,7 +101,7 @@ ViewState& View()
 }
 
 // One field of the view, read under its lock.
-template <class T> T ReadView(T ViewState::*field)
+template <class T, class C> T ReadView(T C::*field)
 {
     ViewState& v = View();
     std::lock_guard<std::mutex> guard(v.mutex);
@@ -230,18 +234,7 @@ EGLConfig FindConfig(EGLDisplay display, EGLint configId)
     return config;
 }
 
-struct CreatedView {
-    SDL_Window* window = nullptr;
-    SDL_GLContext sdlContext = nullptr;
-    EGLDisplay display = EGL_NO_DISPLAY;
-    EGLSurface surface = EGL_NO_SURFACE;
-    EGLContext context = EGL_NO_CONTEXT;
-    EGLConfig config = nullptr;
-    EGLint clientVersion = 0;
-    bool surfaceless = false;
-    bool vsyncCapable = false;
-    int width = 0;
-    int height = 0;
+struct CreatedView : ViewHandles {
     BindFramebufferFn bindFramebufferOES = nullptr;
 };
 
@@ -497,19 +490,9 @@ bool CreateGLView(const sGLViewOptions& options)
     timer->SetVsync(created.vsyncCapable);
 
     std::lock_guard<std::mutex> guard(v.mutex);
-    v.window = created.window;
-    v.sdlContext = created.sdlContext;
-    v.display = created.display;
-    v.surface = created.surface;
-    v.context = created.context;
-    v.config = created.config;
-    v.clientVersion = created.clientVersion;
-    v.surfaceless = created.surfaceless;
-    v.vsyncCapable = created.vsyncCapable;
+    static_cast<ViewHandles&>(v) = created;
     const char* driver = SDL_GetCurrentVideoDriver();
     v.driver = driver ? driver : "";
-    v.width = created.width;
-    v.height = created.height;
     v.timer = timer;
     v.displayLinkInterval = 0;
     v.wantedSwapInterval = 1;
@@ -545,16 +528,8 @@ void DestroyGLView()
 
         window = v.window;
         sdlContext = v.sdlContext;
-        v.window = nullptr;
-        v.sdlContext = nullptr;
-        v.display = EGL_NO_DISPLAY;
-        v.surface = EGL_NO_SURFACE;
-        v.context = EGL_NO_CONTEXT;
-        v.config = nullptr;
-        v.clientVersion = 0;
+        static_cast<ViewHandles&>(v) = ViewHandles();
         v.driver.clear();
-        v.width = 0;
-        v.height = 0;
         v.displayLinkInterval = 0;
         v.capture = false;
         v.hasPresented = false;
