@@ -30,7 +30,9 @@ endfunction()
 
 # engine_tests(DIR LIBS ...)
 # Every DIR/test_*.cpp becomes its own test program, so one suite can be
-# built and run alone (cmake --build build --target test_streams).
+# built and run alone (cmake --build build --target test_streams). scripts/test
+# exports the rest of the test environment (offscreen video, silent sound,
+# sanitizer options).
 function(engine_tests dir)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/test_*.cpp)
@@ -41,7 +43,7 @@ function(engine_tests dir)
     target_link_libraries(${tn} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
     target_include_directories(${tn} PRIVATE ${dir} ${CMAKE_SOURCE_DIR}/tests/common)
     gtest_discover_tests(${tn} DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "ENGINE_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;SDL_VIDEODRIVER=offscreen;ALSOFT_DRIVERS=null"
+      PROPERTIES ENVIRONMENT "ENGINE_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endforeach()
 endfunction()
