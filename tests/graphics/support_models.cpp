@@ -1,5 +1,7 @@
 #include "support_models.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -77,7 +79,7 @@ std::string cTestModelResources::PathFor(const std::string& name) const
     for (char& c : test)
         if (c == '/')
             c = '_';
-    return ::testing::TempDir() + "/" + test + "_" + name + ".gscene";
+    return ::testing::TempDir() + "/" + test + "_" + std::to_string(::getpid()) + "_" + name + ".gscene";
 }
 
 bool cTestModelResources::AddShader()

@@ -4,6 +4,8 @@
 // a loaded scene.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -1088,7 +1090,8 @@ TEST_P(GSceneGl, SceneBuffersHoldTheFileContents)
 
 TEST_P(GSceneGl, ResourceLoadsAndKeepsItsSceneWhenTheFileTurnsBad)
 {
-    const std::string path = ::testing::TempDir() + "/models_resource.gscene";
+    // One file per process: the test runs once per GL API, in parallel.
+    const std::string path = ::testing::TempDir() + "/models_resource_" + std::to_string(::getpid()) + ".gscene";
     auto writeFile = [&path](const std::vector<uint8_t>& b) {
         std::ofstream f(path, std::ios::binary | std::ios::trunc);
         f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
