@@ -32,3 +32,8 @@ bool SetApplicationWindowPos(int x, int y, int w, int h, bool fullscreen)
 {
     return Singletone<ciPhoneApplication>::instance()->SetWindowPos(x, y, w, h, fullscreen);
 }
+
+BaseApp* GetApplication()
+{
+    return Singletone<ciPhoneApplication>::instance();
+}

@@ -30,6 +30,12 @@ public:
     // Called by SetOrientation with every new value (may be empty).
     void SetOrientationCallback(const cCallback<enOrientation>& callback) { m_orientationCallback = callback; }
 
+    // Activation handlers, called with the new state when the application is
+    // activated or deactivated.  An equal handler (same object and function)
+    // is not added twice; removing takes out the equal one.
+    void AddActivateHandler(const cCallback<bool>& handler) { m_activateHandlers.Add(handler); }
+    void RemoveActivateHandler(const cCallback<bool>& handler) { m_activateHandlers.Remove(handler); }
+
 protected:
     // Not deleted through the base: the platform object is a singleton that
     // dies through its own class.
@@ -38,4 +44,10 @@ protected:
 private:
     enOrientation m_orientation = ORIENTATION_UNKNOWN;
     cCallback<enOrientation> m_orientationCallback;
+
+protected:
+    cHandlerList<bool> m_activateHandlers;
 };
+
+// The application object the game runs in.  Defined by the platform shell.
+BaseApp* GetApplication();
