@@ -1,5 +1,6 @@
 #include "iphone_application.h"
 
+#include "frame_timer.h"
 #include "graphics_services.h"
 
 ciPhoneApplication::ciPhoneApplication()
@@ -8,6 +9,58 @@ ciPhoneApplication::ciPhoneApplication()
 }
 
 ciPhoneApplication::~ciPhoneApplication() = default;
+
+// ---------------------------------------------------------------------------
+// Frames
+// ---------------------------------------------------------------------------
+
+double ciPhoneApplication::GetTime()
+{
+    return m_clock != nullptr ? m_clock->Now() : cMonotonicClock::Get().Now();
+}
+
+int ciPhoneApplication::RunInternal()
+{
+    while (!is_terminated())
+        UpdateApplication();
+    cThread::KillAll(m_gameThread);
+    return 0;
+}
+
+void ciPhoneApplication::UpdateApplication()
+{
+    // The wait for the frame signal stays outside the pause lock, so a pause
+    // never waits for a tick.
+    double tick = 0.0;
+    if (!WaitForFrameTick(tick))
+        return;
+    cCriticalSectionLock pause(m_pauseLock);
+    if (!is_terminated())
+        Update(tick);
+}
+
+void ciPhoneApplication::Update(double t)
+{
+    if (is_activated())
+        DoFrame(t);
+}
+
+void ciPhoneApplication::OnActivateChangedInternal()
+{
+    cGameBaseApp* game = GetGame();
+    if (game == nullptr)
+        return;
+    if (is_activated()) {
+        game->GameDidBecomeActive();
+    } else {
+        game->Save();
+        game->GameWillGoBackground();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Window
+// ---------------------------------------------------------------------------
 
 bool ciPhoneApplication::SetWindowPos(int /*x*/, int /*y*/, int width, int height, bool fullscreen)
 {

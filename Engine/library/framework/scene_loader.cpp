@@ -1,0 +1,76 @@
+#include "scene_loader.h"
+
+std::atomic<cGameForm*> cSceneLoaderBase::m_pPreLoader{nullptr};
+
+void cSceneLoaderBase::SetPreloader(cGameForm* form) { m_pPreLoader.store(form); }
+
+cGameForm* cSceneLoaderBase::GetPreloader() { return m_pPreLoader.load(); }
+
+cSceneLoaderBase::cSceneLoaderBase(bool show_preloader) : cThread(0)
+{
+    cGameForm* preloader = m_pPreLoader.load();
+    if (show_preloader && preloader != nullptr &&
+        (!preloader->IsVisible() || preloader->GetState() == FORM_STATE_DISAPPEAR))
+        preloader->Run();
+}
+
+cSceneLoaderBase::~cSceneLoaderBase() { StopPreloader(); }
+
+void cSceneLoaderBase::StopPreloader()
+{
+    cGameForm* preloader = m_pPreLoader.load();
+    if (preloader != nullptr && preloader->GetState() != FORM_STATE_STOPPED)
+        preloader->Stop();
+}
+
+void cSceneLoaderBase::WaitForPreloader()
+{
+    // Only the state and the shown copy are read here: everything else about
+    // the preloader belongs to the game thread.  A stale value costs one more
+    // sleep.
+    for (;;) {
+        cGameForm* preloader = m_pPreLoader.load();
+        if (IsTerminated() || preloader == nullptr || !preloader->IsShownForOtherThreads() ||
+            preloader->GetState() != FORM_STATE_APPEAR)
+            return;
+        Sleep(10);
+    }
+}
+
+void cSceneLoaderBase::FinishWorker()
+{
+    // Stopping the preloader ends the worker's wait; the worker then leaves
+    // at its next look.
+    StopPreloader();
+    WaitForExit();
+}
+
+// ---------------------------------------------------------------------------
+// cSceneLoaderCall
+// ---------------------------------------------------------------------------
+
+cSceneLoaderCall::cSceneLoaderCall(const cCallback<cGameObject*>& work, const cCallback<cGameObject*>& completion,
+                                   bool show_preloader)
+    : cSceneLoaderBase(show_preloader), m_work(work), m_completion(completion)
+{
+    RunThread();
+}
+
+cSceneLoaderCall::~cSceneLoaderCall() { FinishWorker(); }
+
+bool cSceneLoaderCall::ProcessThread()
+{
+    m_work(nullptr);
+    // A request without an object only runs its callback: the scene's queue
+    // is the road back to the game thread.
+    Singletone<cGameScene>::instance()->SetParent(nullptr, nullptr,
+                                                  MakeCallback(this, &cSceneLoaderCall::OnLoadComplete));
+    WaitForPreloader();
+    return false;
+}
+
+void cSceneLoaderCall::OnLoadComplete(cGameObject*)
+{
+    m_completion(nullptr);
+    delete this;
+}
