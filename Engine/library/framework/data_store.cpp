@@ -36,6 +36,12 @@ std::vector<int> ReadBlocks(const ProfileManagerBase::tHolders* holders, const s
     if (count != stored_count)
         StreamConverter::detail::ReportBoundedLength("data holder blocks", stored_count, count);
     for (uint32_t i = 0; i < count; ++i) {
+        // A record cut inside the list: the blocks whose header is missing
+        // are not there (they are not phantom blocks of id 0).
+        if (stream->remaining() < header) {
+            StreamConverter::detail::ReportBoundedLength("data holder blocks", count, i);
+            break;
+        }
         const int id = static_cast<int>(ReadU32(stream));
         const int version = versioned ? static_cast<int>(ReadU32(stream)) : 0;
         const uint32_t stored_size = ReadU32(stream);

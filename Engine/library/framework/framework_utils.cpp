@@ -1,5 +1,7 @@
 #include "framework_utils.h"
 
+#include <sys/stat.h>
+
 #include "file.h"
 #include "framework_hooks.h"
 #include "game_variables.h"
@@ -105,13 +107,14 @@ void LoadCursors(const cXmlNode* element)
     }
 }
 
-// A file or folder at the path, or at the path with the pack extension.
+// A file or folder at the path, or at the path with the pack extension, as
+// the resource manager would mount it.
 bool PackExists(const std::string& path)
 {
     const cResourceManager* manager = Singletone<cResourceManager>::instance();
     for (const std::string& candidate : {path, manager->GetPackFileNameWithExt(path)}) {
-        const cFileCollection found(manager->ResolvePath(candidate));
-        if (!found.m_files.empty() || !found.m_dirs.empty())
+        struct stat info;
+        if (stat(manager->ResolvePath(candidate).c_str(), &info) == 0)
             return true;
     }
     return false;
