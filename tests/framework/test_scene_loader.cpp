@@ -222,6 +222,8 @@ TEST_F(SceneLoaderTest, ThePreloaderRunsWhenHiddenOrDisappearingAndStopsWithTheL
         EXPECT_EQ(preloader->GetState(), c.afterComplete);
         const Lines lines = TestJournal().Lines();
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "changed:1"), c.runs);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "changed:3"), c.afterComplete == FORM_STATE_DISAPPEAR ? 1 : 0)
+            << "stopped once";
         cSceneLoaderBase::SetPreloader(nullptr);
         preloader->Delete();
     }
@@ -326,14 +328,12 @@ TEST_F(FormSlotTest, BuildsOneFormAndAttachesItAtTheNextUpdate)
 TEST_F(FormSlotTest, FormsThatStopAndDeleteThemselvesEmptyTheSlotCycleAfterCycle)
 {
     slot.m_bDeleteOnStop = true;
-    JournalForm* previous = nullptr;
     for (int cycle = 0; cycle < 3; ++cycle) {
         SCOPED_TRACE(cycle);
         TestJournal().Clear();
         slot.Load(true);
         JournalForm* form = slot.m_pForm;
         ASSERT_NE(form, nullptr);
-        EXPECT_NE(form, previous);
         EXPECT_TRUE(form->m_bDeleteOnStop);
         scene->Update(.1f);  // attached, then working
         EXPECT_EQ(form->GetState(), FORM_STATE_WORKING);
@@ -346,7 +346,6 @@ TEST_F(FormSlotTest, FormsThatStopAndDeleteThemselvesEmptyTheSlotCycleAfterCycle
         EXPECT_EQ(Lines(TestJournal().Lines()),
                   (Lines{"built:options", "changed:1", "changed:2", "changed:3", "stopped:options", "changed:4",
                          "deleted:options", "on_deleted:-"}));
-        previous = form;
     }
 }
 

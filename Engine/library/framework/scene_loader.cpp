@@ -18,6 +18,9 @@ cSceneLoaderBase::~cSceneLoaderBase() { StopPreloader(); }
 
 void cSceneLoaderBase::StopPreloader()
 {
+    if (m_preloaderStopped)
+        return;
+    m_preloaderStopped = true;
     cGameForm* preloader = m_pPreLoader.load();
     if (preloader != nullptr && preloader->GetState() != FORM_STATE_STOPPED)
         preloader->Stop();

@@ -51,8 +51,11 @@ protected:
     void FinishWorker();
 
 private:
-    static void StopPreloader();
+    // Stops the preloader once per loader.
+    void StopPreloader();
+
     static std::atomic<cGameForm*> m_pPreLoader;
+    bool m_preloaderStopped = false;
 };
 
 // Runs a piece of work on the worker thread, then a completion on the game
