@@ -26,7 +26,8 @@ struct sFrameworkHooks {
     // seconds, volume 0..1.
     void (*play_sound)(cResource* sound, bool loop, float fade_in, float volume) = nullptr;
     // Starts a music track found through find_sound (nothing when that track
-    // plays already), stopping the music that plays.
+    // plays already), stopping the music that plays; the sound manager uses
+    // its own default for the track's other timing.
     void (*play_music)(cResource* music, float volume, bool loop) = nullptr;
 
     // --- Scene ------------------------------------------------------------------
