@@ -126,9 +126,7 @@ void ProfileManagerBase::LoadHoldersData(const std::wstring& name, cStream* stre
     if (store_version >= kFirstVersionWithBlocks)
         loaded = ReadBlocks(&holders, name, stream, store_version);
     for (const auto& entry : holders) {
-        bool found = false;
-        for (int id : loaded)
-            found = found || id == entry.first;
+        const bool found = std::find(loaded.begin(), loaded.end(), entry.first) != loaded.end();
         if (!found && entry.second.holder != nullptr)
             entry.second.holder->CreateNew(name);
     }
