@@ -82,16 +82,16 @@ std::string cTestModelResources::PathFor(const std::string& name) const
     return ::testing::TempDir() + "/" + test + "_" + std::to_string(::getpid()) + "_" + name + ".gscene";
 }
 
-bool cTestModelResources::AddShader()
+bool cTestModelResources::AddShader(const std::string& name)
 {
     cGraphics* g = Singletone<cGraphics>::m_bReady ? Singletone<cGraphics>::sm_pInstance : nullptr;
     if (g == nullptr || !g->IsShadersOn())
         return false;
     const char* data = std::getenv("ENGINE_TEST_DATA");
-    const std::string path = std::string(data ? data : "tests/data") + "/../../data/shaders/default.glsl";
-    cShaderResource* shader = new cShaderResource("default", cResourceLoader(path, false));
+    const std::string path = std::string(data ? data : "tests/data") + "/../../data/shaders/" + name + ".glsl";
+    cShaderResource* shader = new cShaderResource(name, cResourceLoader(path, false));
     shader->RegisterObject();
-    m_entries.push_back({"default", shader, std::string()});
+    m_entries.push_back({name, shader, std::string()});
     return true;
 }
 

@@ -33,7 +33,9 @@ public:
 
     // The shader resource "default" from the game's default.glsl, when the
     // device runs shaders (the materials look it up by that name).
-    bool AddShader();
+    bool AddShader() { return AddShader("default"); }
+    // The shader resource NAME from the game's NAME.glsl, likewise.
+    bool AddShader(const std::string& name);
     // A texture resource of one colour (2 x 2 texels).
     void AddTexture(const std::string& name, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
     // A texture resource from RGBA texels, rows top down.

@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 
 #include "log.h"
 #include "utils.h"
@@ -448,6 +451,24 @@ bool cFileSystem::IsFileExists(const std::string& path)
     if (cFileName(path).m_nameExt.empty()) return false;
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+// ---------------------------------------------------------------------------
+// Tool input
+
+bool ReadToolInput(const char* tool, const std::string& argument, std::string& text)
+{
+    if (argument == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        return true;
+    }
+    std::ifstream in(argument, std::ios::binary);
+    if (!in) {
+        LOG_ERROR("%s: cannot open %s", tool, argument.c_str());
+        return false;
+    }
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -176,6 +176,11 @@ public:
 // path untouched) when any step fails.
 bool SaveFileReplacing(const std::string& path, const void* data, size_t size);
 
+// The whole input a data tool's argument names: standard input for "-",
+// else the file's bytes.  False (logged, naming `tool`) when the file cannot
+// be opened.
+bool ReadToolInput(const char* tool, const std::string& argument, std::string& text);
+
 // Appends to dirs and files the entries of the pattern's directory that match
 // it (see cFileCollection), each list sorted by name.
 void ReadDirectory(

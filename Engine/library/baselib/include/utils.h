@@ -4,6 +4,7 @@
 // feature names.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace utils {
@@ -35,6 +36,18 @@ inline void WriteLE32(unsigned char* bytes, uint32_t value)
     bytes[1] = static_cast<unsigned char>(value >> 8);
     bytes[2] = static_cast<unsigned char>(value >> 16);
     bytes[3] = static_cast<unsigned char>(value >> 24);
+}
+
+// Removes element `index` by moving the last element into its place (the
+// order of the others changes; nothing is shifted).
+template <class T, class A>
+void FastRemove(std::vector<T, A>& array, unsigned long index)
+{
+    if (index >= array.size())
+        return;
+    if (index + 1 != array.size())
+        array[index] = std::move(array.back());
+    array.pop_back();
 }
 
 }  // namespace utils

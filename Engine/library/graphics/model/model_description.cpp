@@ -10,6 +10,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "file.h"
 #include "gscene_writer.h"
 #include "log.h"
 
@@ -531,16 +532,8 @@ int ModelWriterMain(const std::vector<std::string>& args)
         return 2;
     }
     std::string text;
-    if (args[0] == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else {
-        std::ifstream in(args[0], std::ios::binary);
-        if (!in) {
-            LOG_ERROR("modelwriter: cannot open %s", args[0].c_str());
-            return 1;
-        }
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    if (!ReadToolInput("modelwriter", args[0], text))
+        return 1;
     std::vector<uint8_t> bytes;
     std::string error;
     if (!CompileModelDescription(text, bytes, &error))

@@ -1,25 +1,9 @@
 #include "particle_resources.h"
 
+#include "emitter_data.h"
 #include "graphics_services.h"
+#include "log.h"
 #include "resource_manager.h"
-
-namespace {
-
-bool LoadBytes(const cResourceLoader& loader, cMemoryStream& stream)
-{
-    if (!loader.Load(stream))
-        return false;
-    stream.seek(0, SEEK_OFFSET_BEGIN);
-    return true;
-}
-
-void FreeBytes(cMemoryStream& stream)
-{
-    stream.reserve(0);
-    stream.seek(0, SEEK_OFFSET_BEGIN);
-}
-
-}  // namespace
 
 // --- cParticleResource -------------------------------------------------------
 
@@ -30,13 +14,17 @@ cParticleResource::cParticleResource(const std::string& name, const cResourceLoa
 
 cParticleResource::~cParticleResource() = default;
 
-bool cParticleResource::Load() { return LoadBytes(m_loader, m_stream); }
-
-bool cParticleResource::Unload()
+bool cParticleResource::Load()
 {
-    FreeBytes(m_stream);
+    cMemoryStream bytes;
+    if (!m_loader.Load(bytes))
+        return false;
+    bytes.seek(0, SEEK_OFFSET_BEGIN);
+    StreamConverter::Read(&bytes, m_particles);
     return true;
 }
+
+bool cParticleResource::Unload() { return true; }
 
 void cParticleResource::RegisterObject()
 {
@@ -62,13 +50,27 @@ cEmitterResource::cEmitterResource(const std::string& name, const cResourceLoade
 {
 }
 
-cEmitterResource::~cEmitterResource() = default;
+cEmitterResource::~cEmitterResource() { delete m_data; }
 
-bool cEmitterResource::Load() { return LoadBytes(m_loader, m_stream); }
+bool cEmitterResource::Load()
+{
+    cMemoryStream bytes;
+    if (!m_loader.Load(bytes))
+        return false;
+    bytes.seek(0, SEEK_OFFSET_BEGIN);
+    delete m_data;
+    m_data = new cEmitterGroupData();
+    if (!m_data->Load(&bytes)) {
+        LOG_ERROR("emitter group \"%s\" refused", GetName().c_str());
+        return false;
+    }
+    return true;
+}
 
 bool cEmitterResource::Unload()
 {
-    FreeBytes(m_stream);
+    delete m_data;
+    m_data = nullptr;
     return true;
 }
 
