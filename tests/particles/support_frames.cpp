@@ -1,5 +1,8 @@
 #include "support_frames.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "graphics.h"
 #include "render_states.h"
 
@@ -57,4 +60,18 @@ std::string FrameName(const std::string& what)
         if (c == '/')
             c = '_';
     return name;
+}
+
+std::vector<uint8_t> DotTexels(int size, bool soft)
+{
+    std::vector<uint8_t> texels;
+    const float c = 0.5f * float(size - 1);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float dx = (x - c) / c, dy = (y - c) / c;
+            const float d2 = dx * dx + dy * dy;
+            const float a = std::max(0.f, 1.f - (soft ? d2 : std::sqrt(d2)));
+            texels.insert(texels.end(), {255, 255, 255, static_cast<uint8_t>(255 * a)});
+        }
+    return texels;
 }

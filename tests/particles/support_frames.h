@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "camera.h"
 #include "support_device.h"
@@ -44,6 +45,10 @@ protected:
     std::unique_ptr<cTestModelResources> m_resources;
     std::unique_ptr<cCamera> m_camera;
 };
+
+// RGBA texels of a white size x size dot whose alpha falls off from the
+// centre (linearly with the distance, or with its square when `soft`).
+std::vector<uint8_t> DotTexels(int size, bool soft);
 
 // Names the parameterised cases "Gles2" / "Gles1".
 inline std::string ApiParamName(const ::testing::TestParamInfo<GlApi>& info) { return GlApiName(info.param); }

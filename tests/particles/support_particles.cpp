@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "graphics_services.h"
 #include "particle_writer.h"
+#include "resource_manager.h"
 
 cBytes& cBytes::u8(uint8_t v)
 {
@@ -54,4 +56,12 @@ void SetRampRandomTable()
 {
     for (uint32_t i = 0; i < sPart::kRandomCount; ++i)
         sPart::m_random_static[i] = static_cast<float>(i) / 100.f;
+}
+
+bool MountParticleFolder(const std::string& root, const std::string& mount)
+{
+    cResourceManager* manager = Singletone<cResourceManager>::instance();
+    RegisterParticleResourceTypes();
+    manager->SetResourceRoot(root);
+    return manager->LoadFile(mount);
 }

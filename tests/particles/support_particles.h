@@ -60,6 +60,10 @@ tTrackOf<N, M>* AddTrack(cEmitterData& data, bool particle,
 // test and gives an empty string).
 std::string CompileText(const std::string& text);
 
+// Registers the particle resource types and mounts the folder `mount`
+// below `root` as the resource manager's loose files; false when it cannot.
+bool MountParticleFolder(const std::string& root, const std::string& mount);
+
 // Stable random numbers: fills the shared table with 0, 0.01, 0.02, ... so a
 // record with random offset o reads (o + slot) % 100 / 100.
 void SetRampRandomTable();

@@ -180,10 +180,7 @@ TEST_F(EmitterFile, TheEmitterResourceBuildsANewDescriptionAtEachLoad)
     ASSERT_FALSE(dir.path().empty());
     dir.Write("res/fx.emitter", CompileText(kGroupText));
     dir.Write("res/broken.emitter", cBytes().u32(1).u32(1).u32(99).u32(0).u8(0).s);
-    cResourceManager* manager = Singletone<cResourceManager>::instance();
-    RegisterParticleResourceTypes();
-    manager->SetResourceRoot(dir.path());
-    ASSERT_TRUE(manager->LoadFile("res"));
+    ASSERT_TRUE(MountParticleFolder(dir.path(), "res"));
 
     cEmitterResource* resource = nullptr;
     {

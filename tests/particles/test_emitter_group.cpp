@@ -239,15 +239,7 @@ key 1 0.2 0.4 1 0.2
 
 TEST_P(EmitterGroupTest, AnEffectFromAFileLooksRight)
 {
-    // A 16 x 16 texture: white, alpha falling off from the centre.
-    std::vector<uint8_t> texels;
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const float dx = (x - 7.5f) / 7.5f, dy = (y - 7.5f) / 7.5f;
-            const float a = std::max(0.f, 1.f - std::sqrt(dx * dx + dy * dy));
-            texels.insert(texels.end(), {255, 255, 255, static_cast<uint8_t>(255 * a)});
-        }
-    m_resources->AddTexture("spark", 16, 16, texels);
+    m_resources->AddTexture("spark", 16, 16, DotTexels(16, false));
     cMemoryStream bytes = StreamOf(CompileText(kSparks));
     cEmitterGroupData sparks;
     ASSERT_TRUE(sparks.Load(&bytes));

@@ -132,10 +132,7 @@ TEST(PsysFile, TheParticleResourceKeepsItsDescriptionOverAnUnload)
     cBytes file = FixedFields();
     file.str("").u32(0).u32(1).str("burst").f32(1.f).u8(0);
     dir.Write("res/smoke.psys", file.s);
-    cResourceManager* manager = Singletone<cResourceManager>::instance();
-    RegisterParticleResourceTypes();
-    manager->SetResourceRoot(dir.path());
-    ASSERT_TRUE(manager->LoadFile("res"));
+    ASSERT_TRUE(MountParticleFolder(dir.path(), "res"));
     cParticleResource* resource = nullptr;
     {
         res_ptr<cParticleResource> smoke("smoke");
@@ -443,14 +440,7 @@ animation burn 10 loop
 
 TEST_P(ParticleSystemTest, AFrameOfAPsysEffect)
 {
-    std::vector<uint8_t> texels;
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const float dx = (x - 7.5f) / 7.5f, dy = (y - 7.5f) / 7.5f;
-            const float a = std::max(0.f, 1.f - (dx * dx + dy * dy));
-            texels.insert(texels.end(), {255, 255, 255, static_cast<uint8_t>(255 * a)});
-        }
-    m_resources->AddTexture("puff", 16, 16, texels);
+    m_resources->AddTexture("puff", 16, 16, DotTexels(16, true));
     sParticles smoke = Read(CompileText(kSmoke));
     cParticleSystem fire(&smoke);
     ASSERT_TRUE(fire.m_texture);
