@@ -61,3 +61,15 @@ void SetCADisplayLinkInterval(int interval);
 
 // True when the view runs an OpenGL ES 2 context, false with OpenGL ES 1.1.
 bool IsShadersEnable();
+
+// ---------------------------------------------------------------------------
+// Sound: the clock the sound thread advances its players on, and the audio
+// session's report about other programs.
+
+// Seconds on the platform's media clock: monotonic, the clock of the frame
+// signal's timestamps.
+double GetMediaTime();
+
+// True when another application's audio was playing when the game started or
+// last became active; the game's own sound then stays at volume 0.
+bool isiPodPlaying();

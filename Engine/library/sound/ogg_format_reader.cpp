@@ -1,0 +1,144 @@
+#include "ogg_format_reader.h"
+
+#include <climits>
+
+#include "log.h"
+#include "stream.h"
+
+namespace {
+
+// vorbisfile reads through the engine stream.
+size_t ReadCallback(void* ptr, size_t size, size_t count, void* source)
+{
+    const size_t bytes = size * count;
+    if (bytes == 0)
+        return 0;
+    return static_cast<cStream*>(source)->read(ptr, static_cast<unsigned long>(bytes));
+}
+
+int SeekCallback(void* source, ogg_int64_t offset, int whence)
+{
+    if (offset > INT_MAX || offset < INT_MIN)
+        return -1;
+    const enSeekOffset origin =
+        whence == SEEK_SET ? SEEK_OFFSET_BEGIN : (whence == SEEK_CUR ? SEEK_OFFSET_CURRENT : SEEK_OFFSET_END);
+    static_cast<cStream*>(source)->seek(static_cast<int>(offset), origin);
+    return 0;
+}
+
+// The reader deletes the stream itself.
+int CloseCallback(void*) { return 0; }
+
+long TellCallback(void* source) { return static_cast<long>(static_cast<cStream*>(source)->tell()); }
+
+const ov_callbacks kCallbacks = {ReadCallback, SeekCallback, CloseCallback, TellCallback};
+
+}  // namespace
+
+cSoundFormatReader* cOggFormatReader::Create(cStream* stream)
+{
+    if (stream == nullptr)
+        return nullptr;
+    const unsigned long position = stream->tell();
+    cOggFormatReader* reader = new cOggFormatReader(stream);
+    if (reader->IsOpen())
+        return reader;
+    reader->m_stream = nullptr;  // not accepted: the stream stays the caller's
+    delete reader;
+    stream->seek(static_cast<int>(position), SEEK_OFFSET_BEGIN);
+    return nullptr;
+}
+
+cOggFormatReader::cOggFormatReader(cStream* stream) : m_stream(stream)
+{
+    if (ov_open_callbacks(stream, &m_file, nullptr, 0, kCallbacks) < 0)
+        return;  // not Ogg Vorbis
+    m_open = true;
+    m_comment = ov_comment(&m_file, -1);
+    const vorbis_info* info = ov_info(&m_file, -1);
+    const ogg_int64_t frames = ov_pcm_total(&m_file, -1);
+    if (info != nullptr && info->channels > 0 && info->channels <= 0xFFFF && info->rate > 0 &&
+        info->rate <= static_cast<long>(kMaxSoundSampleRate)) {
+        m_format.formatTag = 1;
+        m_format.channels = static_cast<uint16_t>(info->channels);
+        m_format.samplesPerSec = static_cast<uint32_t>(info->rate);
+        m_format.blockAlign = static_cast<uint16_t>(2 * info->channels);
+        m_format.avgBytesPerSec = m_format.samplesPerSec * m_format.blockAlign;
+        m_format.bitsPerSample = 16;
+        m_format.extraSize = 20;
+    }
+    bool playable = info != nullptr && IsPlayableSoundFormat(m_format, "Ogg Vorbis sound");
+    if (playable && (frames <= 0 || frames * m_format.blockAlign > INT_MAX)) {
+        LOG_ERROR("Ogg Vorbis sound refused: %lld PCM frames", static_cast<long long>(frames));
+        playable = false;
+    }
+    if (!playable) {
+        ov_clear(&m_file);
+        m_open = false;
+        return;
+    }
+    m_frames = frames;
+    m_dataSize = static_cast<int>(frames * m_format.blockAlign);
+    m_length = static_cast<float>(ov_time_total(&m_file, -1));
+}
+
+cOggFormatReader::~cOggFormatReader()
+{
+    if (m_open)
+        ov_clear(&m_file);
+    delete m_stream;
+}
+
+void cOggFormatReader::SetStreamPosition(unsigned long position)
+{
+    cCriticalSectionLock guard(m_lock);
+    m_stream->seek(static_cast<int>(position), SEEK_OFFSET_BEGIN);
+}
+
+int cOggFormatReader::Read(sSoundFormatData& data, void* buffer, int bytes)
+{
+    cCriticalSectionLock guard(m_lock);
+    auto seekTo = [this](int64_t frame) {
+        // The decoder usually stands where the caller's last read ended.
+        if (ov_pcm_tell(&m_file) == frame)
+            return;
+        const int result = ov_pcm_seek(&m_file, frame);
+        if (result != 0)
+            LOG_ERROR("ogg seek error %d; ", result);
+    };
+    seekTo(data.position);
+
+    char* out = static_cast<char*>(buffer);
+    int total = 0;
+    int remaining = bytes;
+    bool restarted = false;        // the loop wrapped within this call
+    bool bytesSinceRestart = true;  // something came since the last wrap
+    while (remaining > 0) {
+        long got = 0;
+        if (!data.ended) {
+            int section = 0;
+            got = ov_read(&m_file, out + total, remaining, 0, m_format.bitsPerSample / 8, 1, &section);
+        }
+        if (got > 0) {
+            total += static_cast<int>(got);
+            remaining -= static_cast<int>(got);
+            bytesSinceRestart = true;
+            continue;
+        }
+        // The end of the data, or a decoder error, ends the read (or wraps).
+        if (!data.looped) {
+            data.ended = true;
+            break;
+        }
+        if (restarted && !bytesSinceRestart) {
+            LOG_ERROR("ogg read: the sound yields no PCM from its start; the looped read is cut short");
+            break;
+        }
+        Restart(data);
+        seekTo(data.position);
+        restarted = true;
+        bytesSinceRestart = false;
+    }
+    data.position = ov_pcm_tell(&m_file);
+    return total;
+}
