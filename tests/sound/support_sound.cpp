@@ -8,6 +8,7 @@
 #include "platform_linux.h"
 #include "singleton.h"
 #include "sound_device.h"
+#include "sound_player.h"
 #include "stream.h"
 
 namespace {
@@ -126,4 +127,33 @@ std::vector<float> SoundTest::Render(double seconds)
     out.resize(static_cast<size_t>(frames) * 2);
     render(g_loopback, out.data(), frames);
     return out;
+}
+
+void SoundTest::CheckPoolRunsOutAt(size_t slots)
+{
+    Start();
+    AddSound("blip", "wav", testsound::WaveBytes(testsound::SquareWave(kRate / 10, 1, kRate, 16384), 8));
+    Mount();
+    res_ptr<cSoundResource> blip = Sound("blip");
+    blip->Cache(true);  // one buffer a player, no staging blocks
+    EXPECT_EQ(Snd()->m_soundImpl.GetFreeSlotCount(), slots);
+    std::vector<cSoundPlayer*> players;
+    for (size_t i = 0; i <= slots; ++i) {
+        players.push_back(Snd()->create_player(blip, false));
+        players.back()->set_looped(true);
+        players.back()->play(0.0f);
+    }
+    EXPECT_EQ(Snd()->m_soundImpl.GetFreeSlotCount(), 0u);
+    EXPECT_FALSE(players.back()->has_slot());
+    EXPECT_TRUE(players.back()->is_playing());  // until its first tick
+    Tick(0.2f);
+    EXPECT_TRUE(players.back()->is_finished());
+    size_t playing = 0;
+    for (size_t i = 0; i < slots; ++i)
+        playing += players[i]->is_playing() ? 1 : 0;
+    EXPECT_EQ(playing, slots);
+    EXPECT_GT(LevelOf(Render(0.1)).rms, 0.1f);
+    Snd()->DeletePlayer(players[0]);
+    EXPECT_EQ(Snd()->m_soundImpl.GetFreeSlotCount(), 1u);
+    EXPECT_EQ(Snd()->GetPlayerCount(false), slots);
 }

@@ -79,6 +79,11 @@ protected:
     // stereo floats).
     std::vector<float> Render(double seconds);
 
+    // Starts the device, then plays one more looped sound than the pool has
+    // slots (`slots`): the last stays silent and finishes at its first tick,
+    // the others play on.
+    void CheckPoolRunsOutAt(size_t slots);
+
     ManualClock clock;
     ScratchDir dir{"sound_test"};
     bool mounted = false;

@@ -443,4 +443,22 @@ float cSoundPlayer::gain()
     return m_gain;
 }
 
+int cSoundPlayer::queued_buffers()
+{
+    cCriticalSectionLock guard(m_lock);
+    return m_slot ? m_queued : 0;
+}
+
+bool cSoundPlayer::has_slot()
+{
+    cCriticalSectionLock guard(m_lock);
+    return m_slot != nullptr;
+}
+
+bool cSoundPlayer::plays_cache()
+{
+    cCriticalSectionLock guard(m_lock);
+    return is_cached_play();
+}
+
 void cSoundPlayer::on_data_end() { stop(0.0f); }

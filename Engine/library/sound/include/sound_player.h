@@ -136,6 +136,12 @@ public:
     float time();
     // The gain last given to the source.
     float gain();
+    // Buffers on the source's queue as last counted (0 without a slot).
+    int queued_buffers();
+    // Whether the player holds a slot, and whether that slot plays the
+    // reader's cache.
+    bool has_slot();
+    bool plays_cache();
 
     const res_ptr<cSoundResource>& resource() const { return m_resource; }
 
