@@ -9,6 +9,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,12 @@ class cStream;
 // A clock that moves only when told.
 class ManualClock : public cFrameClock {
 public:
-    double Now() override { return m_now; }
+    double Now() override { return m_now.load(); }
     void WaitUntil(double, std::unique_lock<std::mutex>&, std::condition_variable&) override {}
-    void Advance(double seconds) { m_now += seconds; }
+    void Advance(double seconds) { m_now.store(m_now.load() + seconds); }
 
 private:
-    double m_now = 1000.0;
+    std::atomic<double> m_now{1000.0};  // read on the sound thread
 };
 
 // Tells the application's activation handlers about a new state, as the

@@ -242,31 +242,67 @@ TEST_F(DeviceTest, WithoutADeviceEverythingRunsSilent)
     FireActivation(true);
 }
 
+// The game thread makes, plays, stops and deletes players while the sound
+// thread ticks them and the device plays them.
+TEST_F(DeviceTest, PlayersComeAndGoWhileTheThreadTicks)
+{
+    cSoundImpl::SetTickInterval(1);
+    Start();
+    AddTestSounds();
+    res_ptr<cSoundResource> loop = Sound("loop3"), blip = Sound("blip");
+    std::vector<cSoundPlayer*> live;
+    for (int round = 0; round < 300; ++round) {
+        cSoundPlayer* p = Snd()->create_player(round % 3 ? loop : blip, round % 5 == 0);
+        p->set_looped(round % 2 == 0);
+        p->play(round % 4 ? 0.0f : 0.3f);
+        live.push_back(p);
+        if (round % 7 == 0)
+            live[live.size() / 2]->stop(0.2f);
+        if (live.size() > 12) {
+            Snd()->DeletePlayer(live.front());
+            live.erase(live.begin());
+        }
+        clock.Advance(0.05);
+        Render(0.05);
+        if (round % 50 == 0) {
+            FireActivation(false);
+            FireActivation(true);
+        }
+    }
+    for (cSoundPlayer* p : live)
+        Snd()->DeletePlayer(p);
+    EXPECT_EQ(Snd()->GetPlayerCount(false) + Snd()->GetPlayerCount(true), 0u);
+    EXPECT_EQ(Snd()->m_soundImpl.GetFreeSlotCount(), 256u);
+}
+
 struct TickCounter {
     std::atomic<int> calls{0};
     void OnTick(bool) { ++calls; }
 };
 
-// The thread's passes call the update only once the sound device singleton
-// is complete.
-TEST_F(DeviceTest, TheSoundThreadTicksOnlyOnceTheDeviceIsReady)
+// The thread's passes call the update only while the sound device is
+// whole: from the end of its construction to the start of its destruction.
+TEST_F(DeviceTest, TheSoundThreadTicksOnlyWhileTheDeviceIsReady)
 {
     cSoundImpl::SetDeviceOpener([](std::vector<ALCint>&) -> ALCdevice* { return nullptr; });
     cSoundImpl::SetTickInterval(2);
     TickCounter counter;
-    {
-        cSoundImpl backend;
-        backend.SetUpdateCallback(MakeCallback(&counter, &TickCounter::OnTick));
-        backend.RunThread();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(counter.calls.load(), 0);
-        Start(AudioDevice::None);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (counter.calls.load() == 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        EXPECT_GT(counter.calls.load(), 0);
-        backend.terminate();
-    }
+    cSoundImpl backend;
+    backend.SetUpdateCallback(MakeCallback(&counter, &TickCounter::OnTick));
+    backend.RunThread();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(counter.calls.load(), 0);
+    backend.SetDeviceReady(true);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (counter.calls.load() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_GE(counter.calls.load(), 3);
+    backend.SetDeviceReady(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // a pass under way ends
+    const int seen = counter.calls.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(counter.calls.load(), seen);
+    backend.terminate();
 }
 
 }  // namespace

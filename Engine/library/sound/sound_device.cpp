@@ -54,12 +54,16 @@ cSnd::cSnd()
     m_activateHandler = MakeCallback(this, &cSnd::OnActivate);
     GetApplication()->AddActivateHandler(m_activateHandler);
 
-    cCriticalSectionLock guard(m_soundImpl.device_lock());
-    m_lastTick = GetMediaTime();
+    {
+        cCriticalSectionLock guard(m_soundImpl.device_lock());
+        m_lastTick = GetMediaTime();
+    }
+    m_soundImpl.SetDeviceReady(true);
 }
 
 cSnd::~cSnd()
 {
+    m_soundImpl.SetDeviceReady(false);
     m_soundImpl.terminate();
     // The application may outlive the device: it must not call a dead one.
     GetApplication()->RemoveActivateHandler(m_activateHandler);
@@ -150,10 +154,18 @@ void cSnd::UpdateSoundPlayer(std::deque<cSoundPlayer*>& list, float dt)
         players.assign(list.begin(), list.end());
     }
     for (cSoundPlayer* player : players) {
-        cCriticalSectionLock guard(m_soundImpl.device_lock());
-        // Deleted since the walk began?
-        if (std::find(list.begin(), list.end(), player) != list.end())
-            player->update_buffer(dt);
+        // Hand over hand: the player is found under the device lock and its
+        // own lock is taken before the device lock goes, so a deletion waits
+        // for the update while the game thread can make and delete other
+        // players meanwhile.
+        m_soundImpl.lock();
+        if (std::find(list.begin(), list.end(), player) == list.end()) {
+            m_soundImpl.unlock();  // deleted since the walk began
+            continue;
+        }
+        cCriticalSectionLock playerGuard(player->player_lock());
+        m_soundImpl.unlock();
+        player->update_buffer(dt);
     }
 }
 

@@ -104,7 +104,7 @@ void cSoundImpl::terminate()
 
 bool cSoundImpl::ProcessThread()
 {
-    if (Singletone<cSnd>::m_bReady && m_update)
+    if (m_deviceReady.load() && m_update)
         m_update(true);
     if (!IsTerminated())
         m_wake.WaitForEvent(s_tickInterval.load());

@@ -43,9 +43,9 @@ public:
 
     // The sound thread's tick (the argument is not used).
     void update_sound(bool);
-    // update_buffer(dt) on every player of the list, each under the device
-    // lock (released between players, so the game thread can make and delete
-    // players during a tick).
+    // update_buffer(dt) on every player of the list.  Each player is looked
+    // up under the device lock and updated under its own lock only, so the
+    // game thread can make and delete players while a tick refills.
     void UpdateSoundPlayer(std::deque<cSoundPlayer*>& list, float dt);
     // Called every frame; does nothing.
     void Update(float) {}
@@ -73,8 +73,9 @@ public:
     cSoundImpl m_soundImpl;
 
     // True from construction (before the thread starts) until every player
-    // has been deleted at destruction.  Distinct from Singletone<cSnd>::m_bReady,
-    // the singleton's own flag, which the sound thread tests.
+    // has been deleted at destruction; players and the manager test it
+    // before they reach the device.  (Singletone<cSnd>::m_bReady is the
+    // singleton's own flag.)
     static bool m_bReady;
 
 private:

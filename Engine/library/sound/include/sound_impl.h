@@ -80,6 +80,9 @@ public:
     // Called once per pass of the thread with true (when set and the sound
     // device is ready).  Set before RunThread.
     void SetUpdateCallback(const cCallback<bool>& callback) { m_update = callback; }
+    // The sound device marks itself ready once it is whole and unready
+    // before it starts to go; the thread calls the update only in between.
+    void SetDeviceReady(bool ready) { m_deviceReady.store(ready); }
 
     // One pass of the thread: the update, then the wait.
     bool ProcessThread() override;
@@ -129,6 +132,7 @@ public:
 
 private:
     cCallback<bool> m_update;
+    std::atomic<bool> m_deviceReady{false};
     ALCdevice* m_device = nullptr;
     ALCcontext* m_context = nullptr;
     cCriticalSection m_deviceLock;

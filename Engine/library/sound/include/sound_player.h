@@ -144,6 +144,9 @@ public:
     bool plays_cache();
 
     const res_ptr<cSoundResource>& resource() const { return m_resource; }
+    // The player's (recursive) lock, for a caller that must hold it across
+    // several calls.
+    cCriticalSection& player_lock() { return m_lock; }
 
     void on_data_end() override;
 
