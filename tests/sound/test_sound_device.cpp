@@ -209,6 +209,31 @@ TEST_F(DeviceTest, PlayersLeaveTheirListWhenDeleted)
     EXPECT_EQ(Snd()->create_player(res_ptr<cSoundResource>(), false), nullptr);
 }
 
+// The system's default output (OpenAL Soft's null output here) at the
+// mixing rate asked for: a short effect plays out in real time and the
+// manager deletes it.
+TEST_F(DeviceTest, TheDefaultOutputMixesAt22050HzAndPlaysEffectsOut)
+{
+    cSoundImpl::SetTickInterval(10);
+    cSoundImpl::SetDeviceOpener(nullptr);
+    Singletone<cSnd>::instance();
+    ASSERT_TRUE(Snd()->m_soundImpl.m_bDeviceOpened);
+    ALCint rate = 0;
+    alcGetIntegerv(Snd()->m_soundImpl.GetDevice(), ALC_FREQUENCY, 1, &rate);
+    EXPECT_EQ(rate, 22050);
+    AddTestSounds();
+    cSoundManager* sounds = Singletone<cSoundManager>::instance();
+    res_ptr<cSoundResource> blip = Sound("blip");
+    sounds->PlaySound(blip, false, 0.0f, 1.0f);
+    EXPECT_TRUE(sounds->IsPlaying(blip));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (sounds->IsPlaying(blip) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(sounds->IsPlaying(blip));
+    sounds->Update();
+    EXPECT_EQ(sounds->GetEffectCount(), 0u);
+}
+
 // No device: the game runs silent.  Players are made, the thread ticks them
 // to their end and the manager deletes them; nothing is ever lent.
 TEST_F(DeviceTest, WithoutADeviceEverythingRunsSilent)
