@@ -38,41 +38,17 @@
 #include "sound_impl.h"
 #include "sound_manager.h"
 #include "sound_player.h"
+#include "support_loopback.h"
 #include "support_sound_files.h"
 
 namespace {
 
 constexpr int kRate = cSoundImpl::kMixingRate;
 
-ALCdevice* g_loopback = nullptr;
+using testsound::ManualClock;
+using testsound::OpenLoopback;
 
-ALCdevice* OpenLoopback(std::vector<ALCint>& attributes)
-{
-    auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-    g_loopback = open ? open(nullptr) : nullptr;
-    attributes.insert(attributes.end(), {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
-                                         ALC_FLOAT_SOFT, ALC_FREQUENCY, kRate});
-    return g_loopback;
-}
-
-void RenderLoopback(double seconds)
-{
-    static std::vector<float> out;
-    auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(g_loopback, "alcRenderSamplesSOFT"));
-    const ALCsizei frames = static_cast<ALCsizei>(seconds * kRate);
-    out.resize(static_cast<size_t>(frames) * 2);
-    render(g_loopback, out.data(), frames);
-}
-
-class ManualClock : public cFrameClock {
-public:
-    double Now() override { return m_now; }
-    void WaitUntil(double, std::unique_lock<std::mutex>&, std::condition_variable&) override {}
-    void Advance(double s) { m_now += s; }
-
-private:
-    double m_now = 0.0;
-};
+void RenderLoopback(double seconds) { testsound::RenderLoopback(seconds); }
 
 // A folder of looped streaming sounds (distinct files, as music and
 // ambience are) and a short effect, mounted.

@@ -1,8 +1,8 @@
 #include "support_sound.h"
 
-#include <AL/alext.h>
-
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "base_app.h"
 #include "platform_linux.h"
@@ -19,30 +19,24 @@ struct ActivationAccess : BaseApp {
     static cHandlerList<bool> BaseApp::*Handlers() { return &ActivationAccess::m_activateHandlers; }
 };
 
-ALCdevice* g_loopback = nullptr;
-std::vector<ALCint> g_extraAttributes;
-
-ALCdevice* OpenLoopback(std::vector<ALCint>& attributes)
-{
-    auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-    g_loopback = open ? open(nullptr) : nullptr;
-    attributes.insert(attributes.end(), {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
-                                         ALC_FLOAT_SOFT, ALC_FREQUENCY, cSoundImpl::kMixingRate});
-    attributes.insert(attributes.end(), g_extraAttributes.begin(), g_extraAttributes.end());
-    return g_loopback;
-}
-
-ALCdevice* OpenNull(std::vector<ALCint>& attributes)
-{
-    attributes.insert(attributes.end(), g_extraAttributes.begin(), g_extraAttributes.end());
-    return alcOpenDevice(nullptr);
-}
+ALCdevice* OpenNull(std::vector<ALCint>&) { return alcOpenDevice(nullptr); }
 
 ALCdevice* OpenNothing(std::vector<ALCint>&) { return nullptr; }
 
 }  // namespace
 
 void FireActivation(bool active) { (GetApplication()->*ActivationAccess::Handlers()).Fire(active); }
+
+bool WaitFor(const std::function<bool()>& done, double seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
 
 cStream* StreamOf(const std::string& bytes)
 {
@@ -85,14 +79,12 @@ void SoundTest::TearDown()
     cSoundImpl::SetTickInterval(cSoundImpl::kTickInterval);
     SetMediaClock(nullptr);
     SetOtherAudioPlaying(false);
-    g_loopback = nullptr;
-    g_extraAttributes.clear();
+    testsound::ForgetLoopback();
 }
 
-cSnd* SoundTest::Start(AudioDevice device, const std::vector<ALCint>& extra)
+cSnd* SoundTest::Start(AudioDevice device)
 {
-    g_extraAttributes = extra;
-    cSoundImpl::SetDeviceOpener(device == AudioDevice::Loopback ? OpenLoopback
+    cSoundImpl::SetDeviceOpener(device == AudioDevice::Loopback ? testsound::OpenLoopback
                                 : device == AudioDevice::Null   ? OpenNull
                                                                 : OpenNothing);
     return Singletone<cSnd>::instance();
@@ -117,17 +109,7 @@ void SoundTest::Tick(float dt)
     Snd()->update_sound(true);
 }
 
-std::vector<float> SoundTest::Render(double seconds)
-{
-    std::vector<float> out;
-    if (!g_loopback)
-        return out;
-    auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(g_loopback, "alcRenderSamplesSOFT"));
-    const ALCsizei frames = static_cast<ALCsizei>(std::lround(seconds * kRate));
-    out.resize(static_cast<size_t>(frames) * 2);
-    render(g_loopback, out.data(), frames);
-    return out;
-}
+std::vector<float> SoundTest::Render(double seconds) { return testsound::RenderLoopback(seconds); }
 
 void SoundTest::CheckPoolRunsOutAt(size_t slots)
 {

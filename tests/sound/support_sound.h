@@ -9,11 +9,12 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
-#include "frame_timer.h"
+#include <functional>
+
+#include "support_loopback.h"
 #include "resource_manager.h"
 #include "scratch_dir.h"
 #include "sound_impl.h"
@@ -21,23 +22,17 @@
 #include "stderr_capture.h"
 #include "support_sound_files.h"
 
+using testsound::ManualClock;
+
 class cSnd;
 class cStream;
-
-// A clock that moves only when told.
-class ManualClock : public cFrameClock {
-public:
-    double Now() override { return m_now.load(); }
-    void WaitUntil(double, std::unique_lock<std::mutex>&, std::condition_variable&) override {}
-    void Advance(double seconds) { m_now.store(m_now.load() + seconds); }
-
-private:
-    std::atomic<double> m_now{1000.0};  // read on the sound thread
-};
 
 // Tells the application's activation handlers about a new state, as the
 // application does when it becomes active or resigns.
 void FireActivation(bool active);
+
+// Polls until `done` answers true or the time is up; answers the last answer.
+bool WaitFor(const std::function<bool()>& done, double seconds = 5.0);
 
 // A memory stream holding the bytes (for the readers).
 cStream* StreamOf(const std::string& bytes);
@@ -62,9 +57,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Builds the sound device (once per test) on the chosen device; extra
-    // context attributes (pairs) go to the device's context (source limits).
-    cSnd* Start(AudioDevice device = AudioDevice::Loopback, const std::vector<ALCint>& extra = {});
+    // Builds the sound device (once per test) on the chosen device.
+    cSnd* Start(AudioDevice device = AudioDevice::Loopback);
     cSnd* Snd();
 
     // Writes "<name>.<ext>" into the mounted folder; the sound is then

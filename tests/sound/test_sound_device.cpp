@@ -226,10 +226,7 @@ TEST_F(DeviceTest, TheDefaultOutputMixesAt22050HzAndPlaysEffectsOut)
     res_ptr<cSoundResource> blip = Sound("blip");
     sounds->PlaySound(blip, false, 0.0f, 1.0f);
     EXPECT_TRUE(sounds->IsPlaying(blip));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (sounds->IsPlaying(blip) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_FALSE(sounds->IsPlaying(blip));
+    EXPECT_TRUE(WaitFor([&] { return !sounds->IsPlaying(blip); }));
     sounds->Update();
     EXPECT_EQ(sounds->GetEffectCount(), 0u);
 }
@@ -251,16 +248,11 @@ TEST_F(DeviceTest, WithoutADeviceEverythingRunsSilent)
     sounds->PlaySound(loop, true, 0.0f, 1.0f);
     sounds->PlayMusic(loop, 1.1f, 1.0f, true);
     EXPECT_EQ(sounds->GetEffectCount(), 1u);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (sounds->IsPlaying(loop) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_FALSE(sounds->IsPlaying(loop));
+    EXPECT_TRUE(WaitFor([&] { return !sounds->IsPlaying(loop); }));
     sounds->Update();
     EXPECT_EQ(sounds->GetEffectCount(), 0u);
     ASSERT_EQ(sounds->GetMusic().size(), 1u);
-    while (sounds->GetMusic().front().player->is_playing() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(sounds->GetMusic().front().player->is_finished());
+    EXPECT_TRUE(WaitFor([&] { return sounds->GetMusic().front().player->is_finished(); }));
     Snd()->RestoreDevice(false);
     Snd()->RestoreDevice(true);
     FireActivation(false);
@@ -318,10 +310,7 @@ TEST_F(DeviceTest, TheSoundThreadTicksOnlyWhileTheDeviceIsReady)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(counter.calls.load(), 0);
     backend.SetDeviceReady(true);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (counter.calls.load() < 3 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_GE(counter.calls.load(), 3);
+    EXPECT_TRUE(WaitFor([&] { return counter.calls.load() >= 3; }));
     backend.SetDeviceReady(false);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));  // a pass under way ends
     const int seen = counter.calls.load();

@@ -6,7 +6,6 @@
 
 #include "base_app.h"
 #include "log.h"
-#include "sound_device.h"
 #include "sound_player.h"
 #include "sound_resource.h"
 

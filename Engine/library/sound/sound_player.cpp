@@ -93,7 +93,6 @@ void cSoundPlayerImpl::fill_buffers(bool initial)
     for (ALint i = 0; i < processed; ++i) {
         ALuint buffer = 0;
         alSourceUnqueueBuffers(source, 1, &buffer);
-        --m_queued;
         fill_buffer(buffer);
         m_played += m_slot->rate;
     }

@@ -83,7 +83,15 @@ void cSoundFormatReader::cache(bool looped)
     sSoundFormatData data;
     Restart(data);
     data.looped = looped;
-    const int got = Read(data, block->data(), size);
+    // In slices, so the players' refills of the same reader get their turns.
+    constexpr int kSlice = 64 * 1024;
+    int got = 0;
+    while (got < size) {
+        const int n = Read(data, block->data() + got, std::min(kSlice, size - got));
+        if (n <= 0)
+            break;
+        got += n;
+    }
     if (got <= 0) {
         LOG_ERROR("sound cache: no PCM could be decoded; the sound keeps streaming");
         return;

@@ -114,8 +114,8 @@ public:
 
     // Decodes the whole sound into memory, once (later calls do nothing).
     // Players already running keep streaming; players that start afterwards
-    // play the block.  The decoding does not hold up other readers' calls
-    // longer than one read.
+    // play the block.  It decodes in slices, so players streaming the same
+    // reader meanwhile wait for one slice at most.
     void cache(bool looped);
     bool IsCached() const;
     // The decoded block, or null while the reader is not cached.  The block
