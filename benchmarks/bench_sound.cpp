@@ -28,9 +28,8 @@
 #include <thread>
 #include <vector>
 
-#include "base_app.h"
 #include "frame_timer.h"
-#include "platform_linux.h"
+#include "iphone_application.h"
 #include "resource_manager.h"
 #include "scratch_dir.h"
 #include "singleton.h"
@@ -53,12 +52,13 @@ void RenderLoopback(double seconds) { testsound::RenderLoopback(seconds); }
 // A folder of looped streaming sounds (distinct files, as music and
 // ambience are) and a short effect, mounted.
 struct SoundWorld {
-    explicit SoundWorld(bool loopback, unsigned long tick)
+    // With a clock, the sound thread advances on it (the application's).
+    SoundWorld(bool loopback, unsigned long tick, cFrameClock* clock = nullptr)
     {
         SingletoneManager::process().DeleteAll();
         cSoundImpl::SetDeviceOpener(loopback ? OpenLoopback : nullptr);
         cSoundImpl::SetTickInterval(tick);
-        GetApplication();
+        Singletone<ciPhoneApplication>::instance()->SetClock(clock);
         Singletone<cResourceManager>::instance()->SetResourceRoot(dir.path());
         Singletone<cSnd>::instance();
         for (int i = 0; i < 64; ++i)
@@ -71,7 +71,6 @@ struct SoundWorld {
         SingletoneManager::process().DeleteAll();
         cSoundImpl::SetDeviceOpener(nullptr);
         cSoundImpl::SetTickInterval(cSoundImpl::kTickInterval);
-        SetMediaClock(nullptr);
     }
     static std::string Stream(int i)
     {
@@ -87,8 +86,7 @@ struct SoundWorld {
 void BM_SoundTick(benchmark::State& state)
 {
     ManualClock clock;
-    SetMediaClock(&clock);
-    SoundWorld world(true, INFINITE);
+    SoundWorld world(true, INFINITE, &clock);
     cSnd* snd = Singletone<cSnd>::instance();
     std::vector<cSoundPlayer*> players;
     for (int i = 0; i < state.range(0); ++i) {

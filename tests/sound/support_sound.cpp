@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "base_app.h"
+#include "iphone_application.h"
 #include "platform_linux.h"
 #include "singleton.h"
 #include "sound_device.h"
@@ -13,19 +14,11 @@
 
 namespace {
 
-// The handler list is the application's own; the application fires it when
-// its activation changes.
-struct ActivationAccess : BaseApp {
-    static cHandlerList<bool> BaseApp::*Handlers() { return &ActivationAccess::m_activateHandlers; }
-};
-
 ALCdevice* OpenNull(std::vector<ALCint>&) { return alcOpenDevice(nullptr); }
 
 ALCdevice* OpenNothing(std::vector<ALCint>&) { return nullptr; }
 
 }  // namespace
-
-void FireActivation(bool active) { (GetApplication()->*ActivationAccess::Handlers()).Fire(active); }
 
 bool WaitFor(const std::function<bool()>& done, double seconds)
 {
@@ -63,23 +56,37 @@ Level LevelOf(const std::vector<float>& samples, size_t from, size_t count)
 void SoundTest::SetUp()
 {
     SingletoneManager::process().DeleteAll();
-    SetMediaClock(&clock);
     SetOtherAudioPlaying(false);
     cSoundImpl::SetTickInterval(INFINITE);
     // The application exists before the sound device, as at start-up, so
-    // it outlives the device in the teardown.
-    GetApplication();
+    // it outlives the device in the teardown; its clock is the one the
+    // sound thread advances on.
+    Singletone<ciPhoneApplication>::instance()->SetClock(&clock);
     Singletone<cResourceManager>::instance()->SetResourceRoot(dir.path());
 }
 
 void SoundTest::TearDown()
 {
+    if (m_gameThread.joinable()) {
+        m_game.quit = true;
+        m_gameThread.join();
+    }
     SingletoneManager::process().DeleteAll();
     cSoundImpl::SetDeviceOpener(nullptr);
     cSoundImpl::SetTickInterval(cSoundImpl::kTickInterval);
-    SetMediaClock(nullptr);
     SetOtherAudioPlaying(false);
     testsound::ForgetLoopback();
+}
+
+void SoundTest::FireActivation(bool active)
+{
+    ciPhoneApplication* app = Singletone<ciPhoneApplication>::instance();
+    if (!m_gameThread.joinable()) {
+        m_gameThread = std::thread([this, app] { app->Run(&m_game); });
+        ASSERT_TRUE(WaitFor([app] { return app->is_runned() && app->is_activated(); }));
+    }
+    cCriticalSectionLock pause(app->GetPauseLock());
+    app->SetActivatedInternal(active);
 }
 
 cSnd* SoundTest::Start(AudioDevice device)

@@ -1,6 +1,6 @@
 #pragma once
 // The sound tests' world: fresh singletons, sounds written into a scratch
-// folder and mounted, a media clock moved by hand, ticks driven by the test
+// folder and mounted, the application's clock moved by hand, ticks driven by the test
 // (the sound thread never ticks by itself), and an audio device chosen per
 // test: OpenAL Soft's loopback device, which renders what is heard on demand
 // (stereo float at 22050 Hz), its null output, or none at all.
@@ -12,9 +12,13 @@
 #include <string>
 #include <vector>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "support_loopback.h"
+#include "base_app.h"
 #include "resource_manager.h"
 #include "scratch_dir.h"
 #include "sound_impl.h"
@@ -26,10 +30,6 @@ using testsound::ManualClock;
 
 class cSnd;
 class cStream;
-
-// Tells the application's activation handlers about a new state, as the
-// application does when it becomes active or resigns.
-void FireActivation(bool active);
 
 // Polls until `done` answers true or the time is up; answers the last answer.
 bool WaitFor(const std::function<bool()>& done, double seconds = 5.0);
@@ -68,6 +68,13 @@ protected:
     // Mounts the folder (after the sounds were added).
     void Mount();
 
+    // Tells the application it became active or resigned, as the
+    // platform's main thread does (under the pause lock); the application
+    // runs its frame loop on a game thread of its own from the first call,
+    // with a game that does nothing, so the change reaches the handlers as
+    // in the game.
+    void FireActivation(bool active);
+
     // Advances the clock by dt and runs one tick of the sound thread.
     void Tick(float dt);
     // Renders that many seconds from the loopback device (interleaved
@@ -79,7 +86,25 @@ protected:
     // the others play on.
     void CheckPoolRunsOutAt(size_t slots);
 
+    // The game of the application's frame loop: it does nothing and, once
+    // asked to, ends the loop the way a game does (Update answers false).
+    class IdleGame : public cGameBaseApp {
+    public:
+        bool IsGraphicsReady() override { return true; }
+        bool Update(float) override
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return !quit.load();
+        }
+        std::atomic<bool> quit{false};
+        void Render() override {}
+        void GameDidBecomeActive() override {}
+        void GameWillGoBackground() override {}
+    };
+
     ManualClock clock;
     ScratchDir dir{"sound_test"};
     bool mounted = false;
+    IdleGame m_game;
+    std::thread m_gameThread;
 };

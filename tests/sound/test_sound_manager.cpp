@@ -3,6 +3,7 @@
 // stopping everything.
 #include <string>
 
+#include "framework_hooks.h"
 #include "sound_device.h"
 #include "sound_manager.h"
 #include "sound_player.h"
@@ -166,6 +167,34 @@ TEST_F(ManagerTest, StopAllDeletesTheEffectsAndLeavesTheMusic)
     EXPECT_EQ(Snd()->GetPlayerCount(false), 0u);
     EXPECT_TRUE(Music(0)->is_playing());
     // The device deletes the music that is left when it goes.
+}
+
+// Forms name their sounds; the framework reaches the manager through the
+// hooks the sound device fills, and finds them empty once it is gone.
+TEST_F(ManagerTest, FormsPlayTheirSoundsThroughTheFrameworkHooks)
+{
+    {
+        cSoundRef click, theme, missing;
+        click = "loop";
+        theme = "theme";
+        missing = "no_such_sound";
+        ASSERT_FALSE(click.empty());
+        EXPECT_TRUE(missing.empty());
+        click.Play();
+        EXPECT_EQ(sounds->GetEffectCount(), 1u);
+        EXPECT_TRUE(sounds->IsPlaying(loop));
+        theme.PlayAsMusic();
+        ASSERT_EQ(sounds->GetMusic().size(), 1u);
+        EXPECT_EQ(Music(0)->state(), SOUND_PLAYER_FADE_IN);
+        EXPECT_TRUE(Music(0)->is_looped());
+        theme.PlayAsMusic();  // plays already
+        EXPECT_EQ(sounds->GetMusic().size(), 1u);
+    }
+    loop = theme = other = res_ptr<cSoundResource>();
+    SingletoneManager::process().DeleteAll();
+    EXPECT_EQ(GetFrameworkHooks().find_sound, nullptr);
+    EXPECT_EQ(GetFrameworkHooks().play_sound, nullptr);
+    EXPECT_EQ(GetFrameworkHooks().play_music, nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "game_variables.h"
 #include "platform.h"
 #include "property.h"
+#include "sound_manager.h"
 #include "sound_player.h"
 #include "sound_resource.h"
 
@@ -56,13 +57,15 @@ cSnd::cSnd()
 
     {
         cCriticalSectionLock guard(m_soundImpl.device_lock());
-        m_lastTick = GetMediaTime();
+        m_lastTick = GetApplication()->GetTime();
     }
     m_soundImpl.SetDeviceReady(true);
+    InstallFrameworkSoundHooks(true);
 }
 
 cSnd::~cSnd()
 {
+    InstallFrameworkSoundHooks(false);
     m_soundImpl.SetDeviceReady(false);
     m_soundImpl.terminate();
     // The application may outlive the device: it must not call a dead one.
@@ -136,7 +139,7 @@ void cSnd::update_sound(bool)
     float dt = 0.0f;
     {
         cCriticalSectionLock guard(m_soundImpl.device_lock());
-        const double now = GetMediaTime();
+        const double now = GetApplication()->GetTime();
         dt = std::max(0.0f, static_cast<float>(now - m_lastTick));
         m_lastTick = now;
     }

@@ -1,5 +1,6 @@
 #include "sound_manager.h"
 
+#include "framework_hooks.h"
 #include "log.h"
 #include "sound_device.h"
 #include "sound_player.h"
@@ -23,7 +24,34 @@ bool PlaysResource(cSoundPlayer* player, const res_ptr<cSoundResource>& res)
     return player != nullptr && player->resource() == res;
 }
 
+// The framework's sound hooks.  Sounds are looked up on loader threads too.
+cResource* FindSoundForForms(const std::string& name)
+{
+    return Singletone<cResourceManager>::instance()->GetRawPtr<cSoundResource>(name);
+}
+
+void PlaySoundForForms(cResource* sound, bool loop, float fadeIn, float volume)
+{
+    Singletone<cSoundManager>::instance()->PlaySound(res_ptr<cSoundResource>(static_cast<cSoundResource*>(sound)),
+                                                     loop, fadeIn, volume);
+}
+
+void PlayMusicForForms(cResource* music, float volume, bool loop)
+{
+    cSoundManager* manager = Singletone<cSoundManager>::instance();
+    manager->PlayMusic(res_ptr<cSoundResource>(static_cast<cSoundResource*>(music)), manager->m_musicFadeTime,
+                       volume, loop);
+}
+
 }  // namespace
+
+void InstallFrameworkSoundHooks(bool install)
+{
+    sFrameworkHooks& hooks = GetFrameworkHooks();
+    hooks.find_sound = install ? FindSoundForForms : nullptr;
+    hooks.play_sound = install ? PlaySoundForForms : nullptr;
+    hooks.play_music = install ? PlayMusicForForms : nullptr;
+}
 
 cSoundManager::cSoundManager()
 {

@@ -4,8 +4,6 @@
 
 #include "device_info.h"
 
-class cFrameClock;
-
 // Where the user's documents folder comes from, first match wins (an empty
 // variable counts as unset): $ENGINE_USER_DIR, $XDG_DATA_HOME (absolute
 // paths only), $HOME/.local/share, the password database's home directory
@@ -23,10 +21,6 @@ void SetPlatformType(const DeviceInfo& device);
 // The kernel release text (uname) read as "major.minor", e.g. "6.1.0-18" -> 6.1;
 // 0 when the text has no leading number.
 float ParseOsVersion(const char* release);
-
-// The clock GetMediaTime() reads (not owned; tests drive time by hand); null
-// restores the monotonic clock.
-void SetMediaClock(cFrameClock* clock);
 
 // What isiPodPlaying() answers.  Linux has no shared audio session that
 // reports other programs' audio, so it stays false unless this sets it.

@@ -63,12 +63,7 @@ void SetCADisplayLinkInterval(int interval);
 bool IsShadersEnable();
 
 // ---------------------------------------------------------------------------
-// Sound: the clock the sound thread advances its players on, and the audio
-// session's report about other programs.
-
-// Seconds on the platform's media clock: monotonic, the clock of the frame
-// signal's timestamps.
-double GetMediaTime();
+// Sound: the audio session's report about other programs.
 
 // True when another application's audio was playing when the game started or
 // last became active; the game's own sound then stays at volume 0.

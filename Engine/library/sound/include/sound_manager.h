@@ -60,3 +60,9 @@ private:
     std::list<cSoundPlayer*> m_sounds;
     std::list<sSoundManagerMusic> m_music;
 };
+
+// Fills the framework's sound hooks, through which forms play their appear
+// and disappear sounds and start their music, with the sound manager (true),
+// or empties them (false).  The sound device fills them when it is made and
+// empties them when it goes.
+void InstallFrameworkSoundHooks(bool install);
