@@ -29,6 +29,11 @@ public:
     cRay GetCursorRay() const override { return ray; }
     const cSceneObjectCreator* GetObjectCreator() const override { return &creator; }
     bool IsShadersOn() const override { return shaders; }
+    void SetCursorRay(const cRay& r) override { ray = r; }
+    void ForceUpdateGeometry(cGameObject* object) override { object->update_geometry(true, true); }
+    cGameCamera* GetCamera() const override { return nullptr; }
+    // Draws nothing: the tests of real drawing run on the scene itself.
+    void Render(cGameObject*, std::vector<sRenderData>&, const cCamera*) override { ++renders; }
 
     cSceneObjectCreator creator;
     bool shaders;
@@ -37,6 +42,7 @@ public:
     std::vector<cGameObject*> deleted;
     int lockCount = 0;
     int lockDepth = 0;
+    int renders = 0;
 };
 
 // A render component with named animations of given lengths.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game_scene.h"
+#include "graphics.h"
 #include "resource_manager.h"
 #include "singleton.h"
 #include "stderr_capture.h"
@@ -68,19 +69,6 @@ protected:
     cGameObject* camera = nullptr;
 };
 
-// A render pass that counts what it is asked.
-class CountingPass : public iSceneRenderPass {
-public:
-    explicit CountingPass(int* counts) : m_counts(counts) { }
-    void Update(float) override { ++m_counts[0]; }
-    void Render(cGameObject*) override { ++m_counts[1]; }
-    void Render(cGameObject*, std::vector<sRenderData>&, const cCamera*) override { ++m_counts[2]; }
-    void SetRotationSupport(bool on) override { m_counts[3] = on ? 1 : 0; }
-
-private:
-    int* m_counts;
-};
-
 // ---------------------------------------------------------------------------
 // Construction
 // ---------------------------------------------------------------------------
@@ -124,18 +112,14 @@ TEST_F(GameSceneTest, ConstructionSetsUpTreeWordsTypesAndResources)
     EXPECT_STREQ(made->GetType(), "scene_resource");
     delete made;
 
-    // The render pass is reached through its hook.
-    int counts[4] = {};
+    // The scene has its render pass from the start; without a graphics
+    // device it draws nothing and creates none.
     scene->SetRotationSupport(true);
-    scene->SetRenderPass(new CountingPass(counts));
-    EXPECT_EQ(counts[3], 1);
+    EXPECT_TRUE(scene->GetRenderPass().GetRotationSupport());
     scene->Update(0.f);
     scene->Render();
-    std::vector<sRenderData> list;
-    scene->Render(camera, list, nullptr);
-    EXPECT_EQ(counts[0], 1);
-    EXPECT_EQ(counts[1], 1);
-    EXPECT_EQ(counts[2], 1);
+    EXPECT_FALSE(Singletone<cGraphics>::m_bReady);
+    EXPECT_EQ(scene->GetRenderPass().GetDepth(), -1);
 }
 
 // ---------------------------------------------------------------------------

@@ -244,6 +244,11 @@ void cGameObject::PreRender(std::vector<sRenderData>& list, const cCamera*& came
             flags |= sRenderData::OPAQUE_BIT;
         list.push_back(sRenderData(this, camera, flags));
     }
+    PreRenderChildren(list, camera);
+}
+
+void cGameObject::PreRenderChildren(std::vector<sRenderData>& list, const cCamera*& camera)
+{
     cLifeGuard life(this);
     const unsigned changes = m_children.GetChangeCount();
     for (std::size_t i = 0; i < m_children.size(); ++i) {

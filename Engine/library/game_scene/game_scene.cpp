@@ -5,6 +5,7 @@
 
 #include "game_camera.h"
 #include "graphics.h"
+#include "light.h"
 #include "log.h"
 #include "motion_controller.h"
 #include "scene_object_types.h"
@@ -27,8 +28,6 @@ bool DeviceRunsShaders()
 
 }  // namespace
 
-iSceneRenderPass::~iSceneRenderPass() = default;
-
 cGameScene::sHostReset::~sHostReset()
 {
     if (cGameObject::GetSceneHost() == scene)
@@ -43,8 +42,6 @@ cGameScene::cGameScene() : m_lock(new cCriticalSection()), m_factory(false), m_r
     cWordDictionary::Get()->PinWords();
 
     RegisterSceneObjectTypes(m_factory, DeviceRunsShaders());
-    if (!m_factory.IsRegistered(cGameCamera::sm_typeKey))
-        m_factory.RegisterClass<cGameCamera>();
 
     cSceneResource::Register();
     cTextureAnimationResource::Register();
@@ -98,38 +95,20 @@ void cGameScene::ProcessInput()
 void cGameScene::Update(float dt)
 {
     ApplyReparent();
-    if (m_renderPass)
-        m_renderPass->Update(dt);
+    m_render.Update(dt);
     m_root.Update(dt);
     ApplyReparent();
     m_root.update_geometry(false, false);
 }
 
-void cGameScene::Render()
-{
-    if (m_renderPass)
-        m_renderPass->Render(&m_root);
-}
+void cGameScene::Render() { m_render.Render(&m_root); }
 
 void cGameScene::Render(cGameObject* object, std::vector<sRenderData>& list, const cCamera* camera)
 {
-    if (m_renderPass)
-        m_renderPass->Render(object, list, camera);
+    m_render.Render(object, list, camera);
 }
 
-void cGameScene::SetRotationSupport(bool on)
-{
-    m_rotationSupport = on;
-    if (m_renderPass)
-        m_renderPass->SetRotationSupport(on);
-}
-
-void cGameScene::SetRenderPass(iSceneRenderPass* pass)
-{
-    m_renderPass.reset(pass);
-    if (m_renderPass)
-        m_renderPass->SetRotationSupport(m_rotationSupport);
-}
+void cGameScene::SetRotationSupport(bool on) { m_render.SetRotationSupport(on); }
 
 // ---------------------------------------------------------------------------
 // Reparenting
@@ -294,6 +273,33 @@ void cGameScene::AddLight(cLight* light)
     cCriticalSectionLock lock(*m_lock);
     m_lights.push_back(sSceneLight{light, false});
     ++m_lightCount;
+}
+
+void cGameScene::ClearLights()
+{
+    cCriticalSectionLock lock(*m_lock);
+    for (sSceneLight& entry : m_lights)
+        entry.seen = false;
+}
+
+void cGameScene::MarkLightSeen(cLight* light)
+{
+    cCriticalSectionLock lock(*m_lock);
+    for (sSceneLight& entry : m_lights)
+        if (entry.light == light)
+            entry.seen = true;
+}
+
+void cGameScene::EnableLights()
+{
+    cCriticalSectionLock lock(*m_lock);
+    // Lights going off first free their slots for the ones coming on.
+    for (sSceneLight& entry : m_lights)
+        if (!entry.seen && entry.light->GetNumber() >= 0)
+            entry.light->Disable();
+    for (sSceneLight& entry : m_lights)
+        if (entry.seen)
+            entry.light->Enable();
 }
 
 void cGameScene::RemoveLight(cLight* light)

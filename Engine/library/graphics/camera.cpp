@@ -34,7 +34,10 @@ cVector3d TransformProject(const cVector3d& p, const cMatrix4x4& m)
 
 cCamera::cCamera()
 {
-    m_viewport = Device()->GetScreenViewport();
+    // Cameras are also made before the device (the scene's camera object);
+    // they then start with an empty viewport.
+    if (Singletone<cGraphics>::m_bReady && Singletone<cGraphics>::sm_pInstance != nullptr)
+        m_viewport = Singletone<cGraphics>::sm_pInstance->GetScreenViewport();
 }
 
 void cCamera::SetView(const cMatrix4x4& camera)

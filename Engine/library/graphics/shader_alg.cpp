@@ -272,7 +272,10 @@ void cTextureBlenderShaderAlg::Execute(cTexture* input, cTexture* output)
 // ---------------------------------------------------------------------------
 // cPosteffectAlg
 
-cPosteffectAlg::cPosteffectAlg(const std::string& shaderName) : cShaderAlg(shaderName) {}
+cPosteffectAlg::cPosteffectAlg(const std::string& shaderName) : cShaderAlg(shaderName)
+{
+    m_halfTexel0Var = GetShaderVariable("g_HalfTexel0");
+}
 
 cPosteffectAlg::~cPosteffectAlg() = default;
 
@@ -291,6 +294,7 @@ void cPosteffectAlg::Execute(cTexture* input, cTexture* output)
     Device()->SetRenderTarget(output);
     Device()->Clear(GL_COLOR_BUFFER_BIT, 0, 1.0f, 0);
     SetViewport(output);
+    m_halfTexel0Var.SetValue(cTextureBlenderShaderAlg::GetHalfTexel(input));
     BindInput(0, input);
     render();
     SetViewport(nullptr);

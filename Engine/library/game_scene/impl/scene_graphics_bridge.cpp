@@ -1,10 +1,17 @@
 #include "scene_graphics_bridge.h"
 
+#include "bbox_render.h"
+#include "graphics.h"
 #include "graphics_material.h"
 #include "model_controller.h"
 #include "texture_resource.h"
 
 namespace scene_graphics {
+
+cGraphics* Device()
+{
+    return Singletone<cGraphics>::m_bReady ? Singletone<cGraphics>::sm_pInstance : nullptr;
+}
 
 void SetModelOpaque(cModelControllerBase* model, bool opaque)
 {
@@ -47,7 +54,12 @@ void ReloadModelTextures(cModelControllerBase* model)
     }
 }
 
-// The bounding-box outline comes with the debug renders.
-void DrawBoundingBox(const cBoundingBox&, const cMatrix4x4&, cGameObject*) { }
+void DrawBoundingBox(const cBoundingBox& box, const cMatrix4x4& world, cGameObject* object)
+{
+    // A box that holds nothing has no outline.
+    if (Device() == nullptr || box.IsEmpty())
+        return;
+    Singletone<BBoxRender>::instance()->Render(box, world, object);
+}
 
 }  // namespace scene_graphics

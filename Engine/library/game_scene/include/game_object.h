@@ -190,6 +190,10 @@ public:
     // The collecting walk; with_component false keeps the own render
     // component out of the candidate test.
     void PreRender(std::vector<sRenderData>& list, const cCamera*& camera, bool with_component);
+    // The walk's second half: PreRender of every child whose own visible
+    // flag is set, in child order (objects that collect their subtree into
+    // a list of their own call it alone).
+    void PreRenderChildren(std::vector<sRenderData>& list, const cCamera*& camera);
 
     // --- Deletion ------------------------------------------------------------------------
     // Marks the object; its parent's next update deletes it.

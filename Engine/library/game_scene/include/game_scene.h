@@ -7,7 +7,7 @@
 //     scene->ProcessInput();   // input pass, under the scene lock
 //     scene->Update(dt);       // queue, render pass update, tree update,
 //                              // queue again, geometry of changed branches
-//     scene->Render();         // through the installed render pass
+//     scene->Render();         // the render pass: collect, sort, draw
 //
 // Another thread never attaches objects to the live tree itself: it builds
 // a subtree without parent and queues the attachment with SetParent, which
@@ -29,6 +29,7 @@
 #include "callback.h"
 #include "game_camera.h"
 #include "game_object.h"
+#include "game_scene_render.h"
 #include "math_lib.h"
 #include "scene_host.h"
 #include "singleton.h"
@@ -45,17 +46,6 @@ struct sReparentingStruct {
     cCallback<cGameObject*> done;       // called with the object once moved (may be empty)
 };
 
-// What the scene asks of the render pass that collects, sorts and draws the
-// tree; the render pipeline installs one with cGameScene::SetRenderPass.
-class iSceneRenderPass {
-public:
-    virtual ~iSceneRenderPass();
-    virtual void Update(float dt) = 0;
-    virtual void Render(cGameObject* root) = 0;
-    virtual void Render(cGameObject* object, std::vector<sRenderData>& list, const cCamera* camera) = 0;
-    virtual void SetRotationSupport(bool on) = 0;
-};
-
 class cGameScene : public Singletone<cGameScene>, public iSceneHost {
 public:
     ~cGameScene() override;
@@ -68,14 +58,16 @@ public:
     // The update pass (see the top of the file).  Update(0) applies queued
     // parent changes and deletions without advancing time.
     void Update(float dt);
-    // Draws the tree through the render pass (nothing without one).
+    // Draws the tree through the render pass (nothing without a graphics
+    // device).
     void Render();
-    void Render(cGameObject* object, std::vector<sRenderData>& list, const cCamera* camera);
+    // A subtree with a list and a camera of its own (render targets, camera
+    // screens): GameSceneRender's nested form.
+    void Render(cGameObject* object, std::vector<sRenderData>& list, const cCamera* camera) override;
     void SetRotationSupport(bool on);
-    bool GetRotationSupport() const { return m_rotationSupport; }
-    // Installs the render pass (owned; replaces and deletes the one before).
-    void SetRenderPass(iSceneRenderPass* pass);
-    iSceneRenderPass* GetRenderPass() const { return m_renderPass.get(); }
+    bool GetRotationSupport() const { return m_render.GetRotationSupport(); }
+    GameSceneRender& GetRenderPass() { return m_render; }
+    NullParentObjectsManager& GetNullParentObjects() { return m_nullParents; }
 
     // --- Reparenting -------------------------------------------------------------
     // Queues a parent change; safe from any thread.  Ignored before the scene
@@ -101,8 +93,10 @@ public:
     // Whether the graphics device runs its shader path (false without one).
     bool IsShadersOn() const override;
 
+    void SetCursorRay(const cRay& ray) override { m_cursorRay = ray; }
+    cGameCamera* GetCamera() const override { return m_camera; }
+
     const std::vector<cGameObject*>& GetModalStack() const { return m_modal; }
-    void SetCursorRay(const cRay& ray) { m_cursorRay = ray; }
     cSceneObjectCreator& GetObjectFactory() { return m_factory; }
 
     // --- Objects -------------------------------------------------------------------
@@ -114,12 +108,11 @@ public:
     cGameObject* CreateObject(const sObjectTemplate* t, cGameObject* parent);
     cGameObject* CreateObject(const sObjectTemplate* t, const std::string& name, cGameObject* parent);
     // World matrices, colours and effective flags of the subtree, now.
-    void ForceUpdateGeometry(cGameObject* object);
+    void ForceUpdateGeometry(cGameObject* object) override;
     // The graphics context was lost: hides every visible child of the camera.
     void StartContextRestore();
 
     cGameObject* GetRoot() { return &m_root; }
-    cGameCamera* GetCamera() const { return m_camera; }
 
     bool IsBoundingBoxMode() const { return m_boundingBoxMode; }
     void SetBoundingBoxMode(bool on) { m_boundingBoxMode = on; }
@@ -135,6 +128,14 @@ public:
     void RemoveLight(cLight* light);
     std::list<sSceneLight>& GetLights() { return m_lights; }
     std::size_t GetLightCount() const { return m_lightCount; }
+    // The light passes of a frame (the scene light objects call them): the
+    // seen marks are cleared before collecting; a light object reached by
+    // the collection marks its light; before drawing, every marked light is
+    // switched on (as far as hardware slots last) and every other light
+    // that holds a slot off.
+    void ClearLights();
+    void MarkLightSeen(cLight* light);
+    void EnableLights();
 
     // True from the end of construction to the start of destruction.
     bool IsReady() const { return m_ready.load(); }
@@ -150,7 +151,8 @@ private:
         ~sHostReset();
     };
 
-    std::unique_ptr<iSceneRenderPass> m_renderPass;
+    GameSceneRender m_render{this};
+    NullParentObjectsManager m_nullParents;
     std::unique_ptr<cCriticalSection> m_lock;
     cSceneObjectCreator m_factory;
     std::vector<sReparentingStruct> m_queue;
@@ -163,7 +165,6 @@ private:
     std::atomic<bool> m_ready{false};
     cRay m_cursorRay;
     bool m_boundingBoxMode = false;
-    bool m_rotationSupport = false;
     sHostReset m_hostReset{this};
     cGameObject m_root;
     cGameCamera* m_camera = nullptr;

@@ -80,3 +80,30 @@ public:
 protected:
     cGameObject* m_object = nullptr;
 };
+
+// A component with nothing to animate, no model and nothing to update: every
+// operation of the interface does nothing and answers 0, false or the empty
+// name.  Components that only draw (the depth clear, post effects) derive
+// from it and override what they do.
+class cEmptyRender : public cObjectRender {
+public:
+    float length() const override { return 0.f; }
+    float time() const override { return 0.f; }
+    void play(const std::string&) override { }
+    void resume() override { }
+    void set_loop(const std::string&, bool) override { }
+    void set_time(float) override { }
+    void set_progress(float) override { }
+    void stop() override { }
+    bool is_animation_playing(const std::string&) const override { return false; }
+    bool is_selected_animation(const std::string&) const override { return false; }
+    const std::string& animation_name() const override { return m_empty; }
+    bool is_animation_playing() const override { return false; }
+    bool is_looped() const override { return false; }
+    void Render() override { }
+    void Update(float) override { }
+    void UpdateBoundingBox() override { }
+    void SetModel(const std::string&) override { }
+    void set_length(const std::string&, float) override { }
+    void set_texture_offset(float, float) override { }
+};

@@ -1,15 +1,22 @@
 #pragma once
 // iSceneHost: what scene objects ask of the scene that holds the tree (the
 // scene singleton): its lock, its modal stack and reparenting queue, the
-// cursor ray, the object factory and the graphics path.  The scene installs
+// cursor ray, the object factory, the graphics path, the geometry of a
+// subtree at once, the default camera and the render pass for subtrees
+// drawn on their own (render targets, camera screens).  The scene installs
 // itself with cGameObject::SetSceneHost when it is built and removes itself
 // when it goes; without a host, objects work on their own: no lock, nothing
 // modal, a zero cursor ray, no factory (children of loaded templates are
-// skipped) and no shaders.
+// skipped), no shaders and nothing drawn.
+#include <vector>
+
 #include "math_lib.h"
 #include "object_creator.h"
 
+class cCamera;
+class cGameCamera;
 class cGameObject;
+struct sRenderData;
 
 typedef cObjectCreator<cGameObject, cGameObject*, cGameObject> cSceneObjectCreator;
 
@@ -33,4 +40,13 @@ public:
     virtual const cSceneObjectCreator* GetObjectCreator() const = 0;
     // Whether the graphics device runs its shader path.
     virtual bool IsShadersOn() const = 0;
+    // Stores the picking ray of the current touch (cameras build it).
+    virtual void SetCursorRay(const cRay& ray) = 0;
+    // World matrices, colours and effective flags of the subtree, now.
+    virtual void ForceUpdateGeometry(cGameObject* object) = 0;
+    // The default camera object "camera" (null when there is none).
+    virtual cGameCamera* GetCamera() const = 0;
+    // Collects, sorts and draws the subtree of `object` into `list` with
+    // `camera` as the camera in effect at its top.
+    virtual void Render(cGameObject* object, std::vector<sRenderData>& list, const cCamera* camera) = 0;
 };

@@ -1,5 +1,9 @@
 #include "scene_object_types.h"
 
+#include "game_camera.h"
+#include "game_post_effect.h"
+#include "game_render_target.h"
+
 const char cGameTargetObject::sm_typeKey[] = "target_object";
 const char cGameDynamicTargetObject::sm_typeKey[] = "dynamic_target_object";
 const char cGameZClearer::sm_typeKey[] = "clear_z";
@@ -27,9 +31,9 @@ void RegisterSceneObjectTypes(cSceneObjectCreator& creator, bool shaders_on)
     // yet are listed where their registration belongs.
     creator.RegisterClass<cGameObject>();                 //  1 "object"
     // creator.RegisterClass<cGameGeometry>();            //  2 "geometry"
-    // creator.RegisterClass<cGameCamera>();              //  3 "camera"
-    // creator.RegisterClass<cGameCameraEx>();            //  4 "camera_ex"
-    // creator.RegisterClass<cGameCameraScreen>();        //  5 "camera_screen"
+    creator.RegisterClass<cGameCamera>();                 //  3 "camera"
+    creator.RegisterClass<cGameCameraEx>();               //  4 "camera_ex"
+    creator.RegisterClass<cGameCameraScreen>();           //  5 "camera_screen"
     // creator.RegisterClass<cGameButton>();              //  6 "button"
     // creator.RegisterClass<APIButton>();                //  7 "api_button"
     // creator.RegisterClass<cGameAnimatedButton>();      //  8 "anim_button"
@@ -37,7 +41,7 @@ void RegisterSceneObjectTypes(cSceneObjectCreator& creator, bool shaders_on)
     // creator.RegisterClass<cGameFlash>();               // 10 "flash"
     // creator.RegisterClass<cGameSlider>();              // 11 "slider"
     // creator.RegisterClass<cGameCheckbox>();            // 12 "checkbox"
-    // creator.RegisterClass<cGameRenderTarget>();        // 13 "render_target"
+    creator.RegisterClass<cGameRenderTarget>();           // 13 "render_target"
     // creator.RegisterClass<cGameParticles>();           // 14 "psystem"
     // creator.RegisterClass<cGameTextEdit>();            // 15 "textedit"
     // creator.RegisterClass<cGameEdit>();                // 16 "editbox"
@@ -50,8 +54,8 @@ void RegisterSceneObjectTypes(cSceneObjectCreator& creator, bool shaders_on)
     // creator.RegisterClass<cGameTextureAnimation>();    // 23 "texture_animation"
     // creator.RegisterClass<cGameSystemText>();          // 24 "system_text"
     if (shaders_on) {
-        // creator.RegisterClass<cGamePostEffect>();      // 25 "posteffect"
-        // creator.RegisterClass<cGameMotionBlur>();      // 26 "motionblur"
+        creator.RegisterClass<cGamePostEffect>();         // 25 "posteffect"
+        creator.RegisterClass<cGameMotionBlur>();         // 26 "motionblur"
     }
     // creator.RegisterClass<cGameRadio>();               // 27 "radio"
     // creator.RegisterClass<cGameLight>();               // 28 "scene_light"

@@ -19,8 +19,8 @@ class cCamera
 {
 public:
     // Identity view and projection, the device's stored screen viewport
-    // (the device is created if it does not exist yet), clipping off, depth
-    // test left alone, back faces culled.
+    // (an empty one while there is no device: a camera never creates the
+    // device), clipping off, depth test left alone, back faces culled.
     cCamera();
 
     // `camera` places the camera in the world (camera to world: its

@@ -58,6 +58,9 @@ public:
     void EnableZWrite(bool on);
     bool IsZEnabled() const;
     bool IsZWriteEnabled() const;
+    // True when the frame's default keeps depth writes off; drawing code
+    // then leaves depth writing alone instead of choosing it per object.
+    bool GetDefaultDepthWriteOff() const { return m_defaultDepthWriteOff; }
     // Scissor test on or off; culling returns to back faces.
     void EnableScissor(bool on);
     void SetCullMode(enCullFaceMode mode);

@@ -151,7 +151,8 @@ public:
     float m_blendFactor2 = 0.5f;
 };
 
-// Any shader over the input, into an output cleared to 0 first.
+// Any shader over the input, into an output cleared to 0 first.  The shader
+// may read "g_HalfTexel0": half a texel of the input, as the blender's.
 class cPosteffectAlg : public cShaderAlg {
 public:
     explicit cPosteffectAlg(const std::string& shaderName);
@@ -160,4 +161,6 @@ public:
     // A render target of the screen viewport's size.
     cTexture* createCompatibleTexture() const override;
     void Execute(cTexture* input, cTexture* output) override;
+
+    cShaderVariable m_halfTexel0Var;  // "g_HalfTexel0"
 };

@@ -417,3 +417,38 @@ void cModelControllerBase::render(const sColor& color)
     if (fixed)
         glColor4f(1.f, 1.f, 1.f, 1.f);
 }
+
+// ---------------------------------------------------------------------------
+// cModelController
+
+cModelController::cModelController() { RegisterRestoreObject(); }
+
+cModelController::cModelController(const std::string& name) : cModelControllerBase(name) { RegisterRestoreObject(); }
+
+cModelController::cModelController(const cModelController& other)
+    : GlesGraphicsObject(), cModelControllerBase(other)
+{
+    RegisterRestoreObject();
+}
+
+cModelController::~cModelController() { UnregisterRestoreObject(); }
+
+cModelController& cModelController::operator=(const cModelController& other)
+{
+    cModelControllerBase::operator=(other);
+    m_verticesLost = false;
+    return *this;
+}
+
+cModelController& cModelController::operator=(const std::string& name)
+{
+    cModelControllerBase::operator=(name);
+    m_verticesLost = false;
+    return *this;
+}
+
+void cModelController::Validate()
+{
+    if (private_vb() != nullptr)
+        m_verticesLost = true;
+}

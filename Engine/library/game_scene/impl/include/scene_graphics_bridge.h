@@ -1,18 +1,22 @@
 #pragma once
 // The few graphics operations scene objects ask for, kept apart so that the
 // scene's headers need no graphics headers.  The model operations act on the
-// model instance's materials; the bounding-box outline does nothing until
-// its render class exists (then only its body in scene_graphics_bridge.cpp
-// changes).
+// model instance's materials; the bounding-box outline is drawn by
+// BBoxRender.
 #include "resource_manager.h"
 
 class cBoundingBox;
 class cGameObject;
+class cGraphics;
 class cMatrix4x4;
 class cModelControllerBase;
 class cShaderResource;
 
 namespace scene_graphics {
+
+// The graphics device when it exists and is ready, else null (the scene's
+// drawing code never creates one).
+cGraphics* Device();
 
 // Every material of the model gets the opaque setting.
 void SetModelOpaque(cModelControllerBase* model, bool opaque);

@@ -30,28 +30,7 @@ public:
 
 // The render component of a "clear_z" object: it takes part in the render
 // pass as an entry that draws nothing; every operation does nothing.
-class cZBufferClearer : public cObjectRender {
-public:
-    float length() const override { return 0.f; }
-    float time() const override { return 0.f; }
-    void play(const std::string&) override { }
-    void resume() override { }
-    void set_loop(const std::string&, bool) override { }
-    void set_time(float) override { }
-    void set_progress(float) override { }
-    void stop() override { }
-    bool is_animation_playing(const std::string&) const override { return false; }
-    bool is_selected_animation(const std::string&) const override { return false; }
-    const std::string& animation_name() const override { return m_empty; }
-    bool is_animation_playing() const override { return false; }
-    bool is_looped() const override { return false; }
-    void Render() override { }
-    void Update(float) override { }
-    void UpdateBoundingBox() override { }
-    void SetModel(const std::string&) override { }
-    void set_length(const std::string&, float) override { }
-    void set_texture_offset(float, float) override { }
-};
+class cZBufferClearer : public cEmptyRender { };
 
 // An object collected by the render pass through its cZBufferClearer.
 class cGameZClearer : public cGameObject {

@@ -4,9 +4,10 @@
 // A GlesGraphicsObject may be linked into one process-wide list, the restore
 // list, guarded by its own lock.  Two virtual operations serve a lost GL
 // context: Invalidate forgets the GL names (they died with the context) and
-// Validate makes them again from what the object kept in memory.  Only index
-// buffers and GL-backed vertex buffers enter the list (and leave it in their
-// destructors); nothing walks it on its own: RestoreAll is there for a
+// Validate makes them again from what the object kept in memory.  Index
+// buffers, GL-backed vertex buffers and the scene's model instances
+// (cModelController) enter the list (and leave it in their destructors);
+// nothing walks it on its own: RestoreAll is there for a
 // restore pass after a lost context.
 //
 // The class also holds the statics the device and the GL objects share: the

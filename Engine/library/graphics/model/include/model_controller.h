@@ -15,6 +15,11 @@
 //     crate.animator()->update(dt);        // every frame, by the owner
 //     crate.render(sColor(1, 1, 1, 1));    // render thread
 //
+// cModelController is the instance the scene's render components own: the
+// same instance, kept in the device's restore list.  A restore pass after a
+// lost context marks its private vertex copy as lost, and the owner has the
+// animator write it again (vertices_lost / clear_vertices_lost).
+//
 // The instance points into the scene its resource had when the instance was
 // loaded.  Should the resource be reloaded meanwhile (a new scene replaces
 // the old one), the instance is stale: it draws nothing, locks nothing and
@@ -27,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "gles_graphics_object.h"
 #include "gscene.h"
 #include "math_lib.h"
 #include "resource_manager.h"
@@ -169,4 +175,30 @@ private:
     bool m_vbLockedPrivate = false;   // which buffer the last lockVB locked
     mutable bool m_staleLogged = false;
     std::string m_name;
+};
+
+// A model instance in the device's restore list.  Invalidate does nothing
+// (the buffers keep their memory copies); Validate marks the private vertex
+// copy, when there is one, as lost, so that the owner has a stopped animator
+// write it again.
+class cModelController : public GlesGraphicsObject, public cModelControllerBase {
+public:
+    cModelController();
+    explicit cModelController(const std::string& name);
+    cModelController(const cModelController& other);
+    ~cModelController() override;
+
+    cModelController& operator=(const cModelController& other);
+    cModelController& operator=(const std::string& name);
+
+    void Invalidate() override {}
+    void Validate() override;
+
+    // True after a restore pass while the instance draws from a private
+    // vertex copy, until the owner clears it.
+    bool vertices_lost() const { return m_verticesLost; }
+    void clear_vertices_lost() { m_verticesLost = false; }
+
+private:
+    bool m_verticesLost = false;
 };
