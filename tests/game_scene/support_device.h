@@ -1,0 +1,3 @@
+#pragma once
+// The headless-device helper of the graphics tests (see there).
+#include "../graphics/support_device.h"
