@@ -162,6 +162,11 @@ void cRenderTargetRender::RenderBegin(unsigned long clear, cTexture* texture)
     cGraphics* g = scene_graphics::Device();
     if (g == nullptr)
         return;
+    // The viewport in force before drawing into the target, for the picture
+    // to be shown in again.
+    const bool ownViewport = m_viewport.width != 0 && m_viewport.height != 0;
+    if (ownViewport)
+        m_savedViewport = GlesGraphicsObject::m_viewport;
     if (texture != nullptr) {
         g->SetRenderTarget(texture);
     } else {
@@ -176,8 +181,7 @@ void cRenderTargetRender::RenderBegin(unsigned long clear, cTexture* texture)
     // on again.  Applying a camera sets its viewport, so the component's own
     // viewport is made current after it.
     ApplyCurrentCamera(g);
-    if (m_viewport.width != 0 && m_viewport.height != 0) {
-        m_savedViewport = GlesGraphicsObject::m_viewport;
+    if (ownViewport) {
         const cTexture* target = g->GetRenderTarget();
         if (target != nullptr) {
             m_viewport.width = std::max(1, std::min(m_viewport.width, target->GetUsedWidth()));
