@@ -39,7 +39,7 @@ std::vector<std::string> SortedNames(const std::vector<Entry>& entries)
         list.push_back(sRenderData(o, nullptr, e.opaque ? sRenderData::OPAQUE_BIT : 0u));
     }
     root.update_geometry(true, true);
-    std::vector<sRenderData> scratch;
+    std::vector<GameSceneRender::sSortKey> scratch;
     GameSceneRender::SortRenderList(list, scratch);
     std::vector<std::string> names;
     for (const sRenderData& d : list)
@@ -92,7 +92,7 @@ TEST(RenderOrder, LongListsSortLikeAStableSort)
     root.update_geometry(true, true);
     std::vector<sRenderData> expected = list;
     std::stable_sort(expected.begin(), expected.end(), GameSceneRender::obj_compare);
-    std::vector<sRenderData> scratch;
+    std::vector<GameSceneRender::sSortKey> scratch;
     GameSceneRender::SortRenderList(list, scratch);
     ASSERT_EQ(list.size(), expected.size());
     for (std::size_t i = 0; i < list.size(); ++i)

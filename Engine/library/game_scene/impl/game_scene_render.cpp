@@ -57,42 +57,80 @@ bool GameSceneRender::obj_compare(const sRenderData& a, const sRenderData& b)
     return za > zb;      // the others: back to front
 }
 
-void GameSceneRender::SortRenderList(std::vector<sRenderData>& list, std::vector<sRenderData>& scratch)
+namespace {
+
+// obj_compare on the keys.
+inline bool KeyBefore(const GameSceneRender::sSortKey& a, const GameSceneRender::sSortKey& b)
+{
+    if (a.sort != b.sort)
+        return a.sort < b.sort;
+    if (a.flags != b.flags)
+        return a.flags > b.flags;
+    if (a.flags & sRenderData::OPAQUE_BIT)
+        return a.z < b.z;
+    return a.z > b.z;
+}
+
+}  // namespace
+
+void GameSceneRender::SortRenderList(std::vector<sRenderData>& list, std::vector<sSortKey>& keys)
 {
     const std::size_t n = list.size();
     if (n < 2)
         return;
+    // Keys in the first half of the scratch, merges back and forth with the
+    // second half; both keep their size from one sort to the next.
+    if (keys.size() < 2 * n)
+        keys.resize(2 * n);
+    sSortKey* from = keys.data();
+    sSortKey* to = keys.data() + n;
+    for (std::size_t i = 0; i < n; ++i) {
+        const cGameObject* o = list[i].object;
+        from[i] = sSortKey{o->GetSort(), list[i].flags, o->geometry().GetWorldMatrix()[14], uint32_t(i)};
+    }
     // Stable insertion sort of short runs ...
     for (std::size_t start = 0; start < n; start += kSortRun) {
         const std::size_t end = std::min(start + kSortRun, n);
         for (std::size_t i = start + 1; i < end; ++i) {
-            const sRenderData entry = list[i];
+            const sSortKey key = from[i];
             std::size_t j = i;
-            while (j > start && obj_compare(entry, list[j - 1])) {
-                list[j] = list[j - 1];
+            while (j > start && KeyBefore(key, from[j - 1])) {
+                from[j] = from[j - 1];
                 --j;
             }
-            list[j] = entry;
+            from[j] = key;
         }
     }
-    if (n <= kSortRun)
-        return;
-    // ... then merges of neighbouring runs, back and forth through the
-    // scratch list (std::merge takes equal entries from the first run first).
-    if (scratch.size() < n)
-        scratch.resize(n);
-    sRenderData* from = list.data();
-    sRenderData* to = scratch.data();
+    // ... then merges of neighbouring runs (std::merge takes equal keys from
+    // the first run first).
     for (std::size_t width = kSortRun; width < n; width *= 2) {
         for (std::size_t lo = 0; lo < n; lo += 2 * width) {
             const std::size_t mid = std::min(lo + width, n);
             const std::size_t hi = std::min(lo + 2 * width, n);
-            std::merge(from + lo, from + mid, from + mid, from + hi, to + lo, obj_compare);
+            std::merge(from + lo, from + mid, from + mid, from + hi, to + lo, KeyBefore);
         }
         std::swap(from, to);
     }
-    if (from != list.data())
-        std::copy(from, from + n, list.data());
+    // The entries in key order: the spare half of the keys holds the
+    // entries' old positions, so the list is permuted through it in place
+    // by following cycles.
+    uint32_t* target = reinterpret_cast<uint32_t*>(to);
+    for (std::size_t i = 0; i < n; ++i)
+        target[i] = from[i].index;  // entry i of the sorted list is old entry target[i]
+    for (std::size_t i = 0; i < n; ++i) {
+        if (target[i] == i || target[i] == uint32_t(-1))
+            continue;
+        const sRenderData first = list[i];
+        std::size_t j = i;
+        while (target[j] != i) {
+            const std::size_t next = target[j];
+            list[j] = list[next];
+            target[j] = uint32_t(-1);
+            j = next;
+        }
+        list[j] = first;
+        target[j] = uint32_t(-1);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -110,7 +148,7 @@ void GameSceneRender::Render(cGameObject* object, std::vector<sRenderData>& list
     object->PreRender(list, current);
     if (m_scene != nullptr)
         m_scene->EnableLights();
-    SortRenderList(list, m_scratch);
+    SortRenderList(list, m_keys);
 
     cGraphics* g = scene_graphics::Device();
     if (g != nullptr) {

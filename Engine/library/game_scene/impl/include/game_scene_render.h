@@ -18,9 +18,9 @@
 // screen quad.
 //
 // Collection allocates nothing in a normal frame: the frame's list keeps its
-// capacity and the sort merges through a scratch list the pass keeps.  The
-// sort is stable: entries equal under all three keys keep their collection
-// (tree) order.  Everything runs on the game thread.
+// capacity and the sort merges the entries' keys through a scratch list the
+// pass keeps.  The sort is stable: entries equal under all three keys keep
+// their collection (tree) order.  Everything runs on the game thread.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -65,8 +65,16 @@ public:
     // greater flags word (opaque entries first); then opaque entries front
     // to back and the others back to front by world z.
     static bool obj_compare(const sRenderData& a, const sRenderData& b);
-    // Sorts stably by obj_compare, merging through `scratch`.
-    static void SortRenderList(std::vector<sRenderData>& list, std::vector<sRenderData>& scratch);
+    // The three keys of an entry, read once per sort (the objects lie all
+    // over memory; the keys sit side by side).
+    struct sSortKey {
+        int32_t sort;
+        uint32_t flags;
+        float z;
+        uint32_t index;  // position in the list being sorted
+    };
+    // Sorts stably in obj_compare's order, merging keys through `keys`.
+    static void SortRenderList(std::vector<sRenderData>& list, std::vector<sSortKey>& keys);
 
     float GetRotationTime() const { return m_rotationTime; }
     const cMatrix4x4& GetRotationMatrix() const { return m_rotationMatrix; }
@@ -81,7 +89,7 @@ private:
 
     cGameScene* m_scene;
     std::vector<sRenderData> m_list;
-    std::vector<sRenderData> m_scratch;
+    std::vector<sSortKey> m_keys;  // twice the longest list sorted
     bool m_savedLighting = true;
     bool m_rotationSupport = false;
     float m_rotationTime = 0.f;

@@ -1,0 +1,242 @@
+// Frame time of the scene's render pass (collect, sort, draw) for trees of
+// 1k, 5k and 20k model objects on the headless GL view, against issuing the
+// same draws straight through the device with no scene: the difference is
+// the pass's own CPU share.  Counters per frame: entries, draw calls,
+// cameras applied and lighting switches (state changes made by the pass).
+//
+//     scripts/bench bench_scene_render
+//
+// The tree: forms of 100 objects under the default camera, each object a
+// small textured quad; sort values, opacity and depth vary so that the sort
+// has work and the opaque and transparent groups interleave.
+#include <benchmark/benchmark.h>
+#include <GLES2/gl2.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "camera.h"
+#include "game_scene.h"
+#include "graphics.h"
+#include "gscene.h"
+#include "gscene_writer.h"
+#include "model_render.h"
+#include "resource_manager.h"
+#include "shader_resource.h"
+#include "support_device.h"
+#include "texture.h"
+#include "texture_resource.h"
+
+namespace {
+
+constexpr int kSize = 256;
+
+class WhiteTexture : public cTextureResource {
+public:
+    explicit WhiteTexture(const std::string& name) : cTextureResource(name, cResourceLoader()) { }
+    ~WhiteTexture() override { delete m_texture; }
+    bool Load() override
+    {
+        const uint32_t texels[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+        delete m_texture;
+        m_texture = new cTexture(2, 2, COLOR_FORMAT_RGBA8, texels, sizeof(texels));
+        return true;
+    }
+    bool Unload() override
+    {
+        delete m_texture;
+        m_texture = nullptr;
+        return true;
+    }
+    cTexture* texture() const override { return m_texture; }
+
+private:
+    cTexture* m_texture = nullptr;
+};
+
+class QuadObject : public cGameObject {
+public:
+    QuadObject(const std::string& name, cGameObject* parent) : cGameObject(name, parent)
+    {
+        SetRender(&render);
+        render.set_object(this);
+    }
+    ~QuadObject() override { SetRender(nullptr); }
+    cModelRender render;
+};
+
+// The device, the shaders, one quad model and the scene, for the whole run.
+class World {
+public:
+    World()
+    {
+        if (!m_device.Open(kSize, kSize, GlApi::Gles2)) {
+            std::fprintf(stderr, "no GL view: %s\n", m_device.LastError().c_str());
+            return;
+        }
+        cGraphics* g = m_device.Device();
+        g->Lock();
+        cShaderResource::Register();
+        Singletone<cResourceManager>::instance()->LoadFile(std::string(ENGINE_SOURCE_DIR) + "/data/shaders");
+        m_texture.reset(new WhiteTexture("bench_white"));
+        m_texture->RegisterObject();
+
+        sSourceModel quad;
+        quad.name = "quad";
+        quad.layout.texcoord_sets = 1;
+        const float corners[4][4] = {{-2, -2, 0, 1}, {2, -2, 1, 1}, {2, 2, 1, 0}, {-2, 2, 0, 0}};
+        for (const auto& c : corners) {
+            sSourceVertex v;
+            v.position = cVector3d(c[0], c[1], 0.f);
+            v.uv[0] = cVector2d(c[2], c[3]);
+            quad.vertices.push_back(v);
+        }
+        sSourceMaterial material;
+        material.textures.push_back({"bench_white", kTextureAddressClamp, kTextureAddressClamp});
+        material.triangles = {0, 3, 2, 2, 1, 0};
+        quad.materials.push_back(material);
+        sGSceneSource source;
+        source.models.push_back(quad);
+        std::vector<uint8_t> bytes;
+        WriteGScene(source, bytes);
+        m_path = "/tmp/bench_scene_render_" + std::to_string(::getpid()) + ".gscene";
+        if (FILE* f = std::fopen(m_path.c_str(), "wb")) {
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+        m_model.reset(new cGSceneResource("bench", cResourceLoader(m_path, false)));
+        m_model->RegisterObject();
+
+        m_scene = Singletone<cGameScene>::instance();
+        cCamera& camera = m_scene->GetCamera()->GetCamera();
+        camera.SetView(cMatrix4x4(cVector3d(0.f, 0.f, -1800.f)));
+        camera.SetOrthoOffs(-kSize / 2, -kSize / 2, kSize, kSize, 1.f, 2000.f);
+        m_ready = true;
+    }
+    ~World()
+    {
+        Build(0);
+        if (m_model)
+            m_model->UnregisterObject();
+        m_model.reset();
+        if (m_texture)
+            m_texture->UnregisterObject();
+        m_texture.reset();
+        std::remove(m_path.c_str());
+    }
+
+    bool ready() const { return m_ready; }
+    cGraphics* device() const { return m_device.Device(); }
+    cGameScene* scene() const { return m_scene; }
+    const std::vector<QuadObject*>& objects() const { return m_objects; }
+
+    // A tree of `count` objects (the one before goes).
+    void Build(int count)
+    {
+        for (cGameObject* form : m_forms)
+            cGameObject::Delete(form);
+        m_forms.clear();
+        m_objects.clear();
+        if (count == 0 || m_scene == nullptr)
+            return;
+        for (int i = 0; i < count; ++i) {
+            if (i % 100 == 0)
+                m_forms.push_back(new cGameObject("form", m_scene->GetCamera()));
+            QuadObject* o = new QuadObject("quad", m_forms.back());
+            o->SetModel("bench.quad");
+            o->SetSort(i % 3);
+            if (i % 4 == 0)
+                o->properties().SetVariable("opaque", "true");
+            const float x = float(i % 60) * 4.f - 120.f;
+            const float y = float((i / 60) % 60) * 4.f - 120.f;
+            o->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(x, y, float(i % 17))));
+            m_objects.push_back(o);
+        }
+        m_scene->Update(0.f);
+    }
+
+private:
+    cTestDevice m_device;
+    std::unique_ptr<WhiteTexture> m_texture;
+    std::unique_ptr<cGSceneResource> m_model;
+    std::string m_path;
+    cGameScene* m_scene = nullptr;
+    std::vector<cGameObject*> m_forms;
+    std::vector<QuadObject*> m_objects;
+    bool m_ready = false;
+};
+
+World& TheWorld()
+{
+    static World* world = new World();
+    return *world;
+}
+
+void Counters(benchmark::State& state, cGraphics* g, const GameSceneRender::sStats* stats)
+{
+    state.counters["draws"] = double(g->GetDrawCallCount());
+    if (stats != nullptr) {
+        state.counters["entries"] = double(stats->entries);
+        state.counters["state_changes"] = double(stats->camera_changes + stats->light_changes);
+    }
+}
+
+// The pass: collect, sort, draw, as every frame.
+void SceneFrame(benchmark::State& state)
+{
+    World& w = TheWorld();
+    if (!w.ready()) {
+        state.SkipWithError("no GL view");
+        return;
+    }
+    w.Build(int(state.range(0)));
+    cGraphics* g = w.device();
+    for (auto _ : state) {
+        g->BeginScene();
+        w.scene()->Render();
+        glFinish();
+    }
+    Counters(state, g, &w.scene()->GetRenderPass().GetStats());
+}
+
+// The same draws in the same order, straight through the device: the camera
+// once, then each model at its place with its colour.
+void RawDraws(benchmark::State& state)
+{
+    World& w = TheWorld();
+    if (!w.ready()) {
+        state.SkipWithError("no GL view");
+        return;
+    }
+    w.Build(int(state.range(0)));
+    cGraphics* g = w.device();
+    // The order the pass draws in, taken once.
+    w.scene()->Render();
+    std::vector<QuadObject*> order;
+    for (const sRenderData& d : w.scene()->GetRenderPass().GetRenderList())
+        if (QuadObject* q = dynamic_cast<QuadObject*>(d.object))
+            order.push_back(q);
+    const cCamera& camera = w.scene()->GetCamera()->GetCamera();
+    for (auto _ : state) {
+        g->BeginScene();
+        camera.ApplyCamera();
+        for (QuadObject* q : order) {
+            const bool opaque = q->properties().HasFlag(cObjectProperty::FLAG_OPAQUE);
+            g->EnableZWrite(opaque);
+            g->SetWorldMatrix(q->geometry().GetWorldMatrix());
+            q->render.controller().render(q->geometry().GetWorldColor());
+        }
+        glFinish();
+    }
+    Counters(state, g, nullptr);
+}
+
+BENCHMARK(SceneFrame)->Name("frame/ours")->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RawDraws)->Name("frame/raw")->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
