@@ -28,34 +28,12 @@
 #include "shader_resource.h"
 #include "support_device.h"
 #include "texture.h"
+#include "texel_texture_resource.h"
 #include "texture_resource.h"
 
 namespace {
 
 constexpr int kSize = 256;
-
-class WhiteTexture : public cTextureResource {
-public:
-    explicit WhiteTexture(const std::string& name) : cTextureResource(name, cResourceLoader()) { }
-    ~WhiteTexture() override { delete m_texture; }
-    bool Load() override
-    {
-        const uint32_t texels[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-        delete m_texture;
-        m_texture = new cTexture(2, 2, COLOR_FORMAT_RGBA8, texels, sizeof(texels));
-        return true;
-    }
-    bool Unload() override
-    {
-        delete m_texture;
-        m_texture = nullptr;
-        return true;
-    }
-    cTexture* texture() const override { return m_texture; }
-
-private:
-    cTexture* m_texture = nullptr;
-};
 
 class QuadObject : public cGameObject {
 public:
@@ -81,7 +59,7 @@ public:
         g->Lock();
         cShaderResource::Register();
         Singletone<cResourceManager>::instance()->LoadFile(std::string(ENGINE_SOURCE_DIR) + "/data/shaders");
-        m_texture.reset(new WhiteTexture("bench_white"));
+        m_texture.reset(new cTestTextureResource("bench_white", 2, 2, std::vector<uint8_t>(16, 255)));
         m_texture->RegisterObject();
 
         sSourceModel quad;
@@ -160,7 +138,7 @@ public:
 
 private:
     cTestDevice m_device;
-    std::unique_ptr<WhiteTexture> m_texture;
+    std::unique_ptr<cTestTextureResource> m_texture;
     std::unique_ptr<cGSceneResource> m_model;
     std::string m_path;
     cGameScene* m_scene = nullptr;
@@ -175,6 +153,19 @@ World& TheWorld()
     return *world;
 }
 
+// The world with a tree of the benchmark's size, or null (the run is
+// marked failed) without a GL view.
+World* Prepare(benchmark::State& state)
+{
+    World& w = TheWorld();
+    if (!w.ready()) {
+        state.SkipWithError("no GL view");
+        return nullptr;
+    }
+    w.Build(int(state.range(0)));
+    return &w;
+}
+
 void Counters(benchmark::State& state, cGraphics* g, const GameSceneRender::sStats* stats)
 {
     state.counters["draws"] = double(g->GetDrawCallCount());
@@ -187,12 +178,10 @@ void Counters(benchmark::State& state, cGraphics* g, const GameSceneRender::sSta
 // The pass: collect, sort, draw, as every frame.
 void SceneFrame(benchmark::State& state)
 {
-    World& w = TheWorld();
-    if (!w.ready()) {
-        state.SkipWithError("no GL view");
+    World* world = Prepare(state);
+    if (world == nullptr)
         return;
-    }
-    w.Build(int(state.range(0)));
+    World& w = *world;
     cGraphics* g = w.device();
     for (auto _ : state) {
         g->BeginScene();
@@ -206,12 +195,10 @@ void SceneFrame(benchmark::State& state)
 // once, then each model at its place with its colour.
 void RawDraws(benchmark::State& state)
 {
-    World& w = TheWorld();
-    if (!w.ready()) {
-        state.SkipWithError("no GL view");
+    World* world = Prepare(state);
+    if (world == nullptr)
         return;
-    }
-    w.Build(int(state.range(0)));
+    World& w = *world;
     cGraphics* g = w.device();
     // The order the pass draws in, taken once.
     w.scene()->Render();
