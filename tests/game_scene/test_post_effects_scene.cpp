@@ -139,6 +139,20 @@ TEST_P(PostEffectSceneTest, AnEmptyChainCapturesNothing)
                                                                         << ColorText(WorldPixel(frame, 0, 0));
 }
 
+TEST_P(PostEffectSceneTest, ACapturedPictureStartsEmpty)
+{
+    // A render target fills a pooled target with red and gives it back; the
+    // effect's capture takes that target next.
+    cGameObject* red = Load("<scene><render_target force=\"true\" fill_color=\"0xffff0000\"/></scene>");
+    sViewImage frame;
+    DrawFrame(frame);
+    ASSERT_FALSE(m_g->GetRenderTargetPool().empty());
+    Unload(red);
+    Load(BlurScene("1"));
+    DrawFrame(frame);
+    EXPECT_TRUE(ColorNear(PixelAt(frame, 2, 2), sRGBA{0, 0, 0, 0}, 2)) << "no old picture: " << PixelText(frame, 2, 2);
+}
+
 // Moves a motion-blur object to x and runs one update of dt.
 void Step(cGameScene* scene, cGameObject* object, float x, float dt)
 {

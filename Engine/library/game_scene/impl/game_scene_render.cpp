@@ -36,7 +36,13 @@ GameSceneRender::GameSceneRender(cGameScene* scene) : m_scene(scene)
     m_list.reserve(50000);
 }
 
-GameSceneRender::~GameSceneRender() = default;
+GameSceneRender::~GameSceneRender()
+{
+    // The device must not keep the pass's camera as its current one.
+    if (cGraphics* g = scene_graphics::Device())
+        if (m_camera && g->GetCurrentCamera() == m_camera.get())
+            g->SetCurrentCamera(nullptr);
+}
 
 // ---------------------------------------------------------------------------
 // Order
