@@ -1,10 +1,11 @@
 // Frame time of the scene's render pass (collect, sort, draw) for trees of
 // 1k, 5k and 20k model objects on the headless GL view, against issuing the
 // same draws straight through the device with no scene: the difference is
-// the pass's own CPU share.  Counters per frame: entries, draw calls,
-// cameras applied and lighting switches (state changes made by the pass).
+// the pass's own CPU share.  Counters: both times, their ratio (the goal:
+// at most 1.2), and per frame the entries, draw calls and the state changes
+// the pass makes between entries (cameras applied, lighting switched).
 //
-//     scripts/bench bench_scene_render
+//     scripts/bench scene_render
 //
 // The tree: forms of 100 objects under the default camera, each object a
 // small textured quad; sort values, opacity and depth vary so that the sort
@@ -12,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <GLES2/gl2.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -166,63 +168,74 @@ World* Prepare(benchmark::State& state)
     return &w;
 }
 
-void Counters(benchmark::State& state, cGraphics* g, const GameSceneRender::sStats* stats)
-{
-    state.counters["draws"] = double(g->GetDrawCallCount());
-    if (stats != nullptr) {
-        state.counters["entries"] = double(stats->entries);
-        state.counters["state_changes"] = double(stats->camera_changes + stats->light_changes);
-    }
-}
+using Clock = std::chrono::steady_clock;
 
-// The pass: collect, sort, draw, as every frame.
-void SceneFrame(benchmark::State& state)
-{
-    World* world = Prepare(state);
-    if (world == nullptr)
-        return;
-    World& w = *world;
-    cGraphics* g = w.device();
-    for (auto _ : state) {
-        g->BeginScene();
-        w.scene()->Render();
-        glFinish();
-    }
-    Counters(state, g, &w.scene()->GetRenderPass().GetStats());
-}
+double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
 
-// The same draws in the same order, straight through the device: the camera
-// once, then each model at its place with its colour.
-void RawDraws(benchmark::State& state)
+// One frame of the pass: collect, sort, draw, as every frame.
+double SceneFrame(World& w)
 {
-    World* world = Prepare(state);
-    if (world == nullptr)
-        return;
-    World& w = *world;
     cGraphics* g = w.device();
-    // The order the pass draws in, taken once.
+    const Clock::time_point start = Clock::now();
+    g->BeginScene();
     w.scene()->Render();
+    glFinish();
+    return Seconds(start, Clock::now());
+}
+
+// The same draws in the same order straight through the device: the camera
+// once, then each model at its place with its colour and depth writing.
+double RawFrame(World& w, const std::vector<QuadObject*>& order)
+{
+    cGraphics* g = w.device();
+    const cCamera& camera = w.scene()->GetCamera()->GetCamera();
+    const Clock::time_point start = Clock::now();
+    g->BeginScene();
+    camera.ApplyCamera();
+    for (QuadObject* q : order) {
+        g->EnableZWrite(q->properties().HasFlag(cObjectProperty::FLAG_OPAQUE));
+        g->SetWorldMatrix(q->geometry().GetWorldMatrix());
+        q->render.controller().render(q->geometry().GetWorldColor());
+    }
+    glFinish();
+    return Seconds(start, Clock::now());
+}
+
+// Both frames in every iteration, one after the other, so the machine's load
+// weighs on both alike.  Counters: the milliseconds of each, their ratio,
+// and per frame of the pass its entries, draw calls and state changes.
+void SceneAgainstRaw(benchmark::State& state)
+{
+    World* world = Prepare(state);
+    if (world == nullptr)
+        return;
+    World& w = *world;
+    // The order the pass draws in, taken once.
+    SceneFrame(w);
     std::vector<QuadObject*> order;
     for (const sRenderData& d : w.scene()->GetRenderPass().GetRenderList())
         if (QuadObject* q = dynamic_cast<QuadObject*>(d.object))
             order.push_back(q);
-    const cCamera& camera = w.scene()->GetCamera()->GetCamera();
+    double ours = 0., raw = 0.;
     for (auto _ : state) {
-        g->BeginScene();
-        camera.ApplyCamera();
-        for (QuadObject* q : order) {
-            const bool opaque = q->properties().HasFlag(cObjectProperty::FLAG_OPAQUE);
-            g->EnableZWrite(opaque);
-            g->SetWorldMatrix(q->geometry().GetWorldMatrix());
-            q->render.controller().render(q->geometry().GetWorldColor());
-        }
-        glFinish();
+        const double a = SceneFrame(w);
+        const double b = RawFrame(w, order);
+        ours += a;
+        raw += b;
+        state.SetIterationTime(a + b);
     }
-    Counters(state, g, nullptr);
+    const double n = double(state.iterations());
+    const GameSceneRender::sStats& stats = w.scene()->GetRenderPass().GetStats();
+    state.counters["ours_ms"] = 1000. * ours / n;
+    state.counters["raw_ms"] = 1000. * raw / n;
+    state.counters["ratio"] = raw > 0. ? ours / raw : 0.;
+    state.counters["entries"] = double(stats.entries);
+    state.counters["state_changes"] = double(stats.camera_changes + stats.light_changes);
+    SceneFrame(w);
+    state.counters["draws"] = double(w.device()->GetDrawCallCount());
 }
 
-BENCHMARK(SceneFrame)->Name("frame/ours")->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(RawDraws)->Name("frame/raw")->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SceneAgainstRaw)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 
