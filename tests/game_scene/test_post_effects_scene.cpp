@@ -2,7 +2,8 @@
 // was drawn before the effect's entry (and not after it), the effect's alpha
 // mixing the processed and the untouched picture, an empty chain capturing
 // nothing, the motion blur's velocity samples and its smear.  The types exist
-// only with shaders; under OpenGL ES 1.1 the factory does not make them.
+// only with shaders (OpenGL ES 2); under OpenGL ES 1.1 the factory does not
+// make them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,21 +18,15 @@
 
 namespace {
 
-class PostEffectSceneTest : public SceneRenderTest {
-protected:
-    void SetUp() override
-    {
-        SceneRenderTest::SetUp();
-        if (!Gles2())
-            GTEST_SKIP() << "post effects need OpenGL ES 2";
-    }
-};
+// Post effects draw with shaders only: this suite runs under OpenGL ES 2.
+class PostEffectSceneTest : public SceneRenderTest { };
 
-TEST_P(PostEffectSceneTest, TheTypesExistOnlyWithShaders)
+class PostEffectTypesTest : public SceneRenderTest { };
+
+TEST_P(PostEffectTypesTest, TheSceneMakesThemOnlyWhenTheDeviceRunsShaders)
 {
-    // (Run under OpenGL ES 1.1 as well: SetUp skips there, so check here.)
-    EXPECT_TRUE(m_scene->GetObjectFactory().IsRegistered("posteffect"));
-    EXPECT_TRUE(m_scene->GetObjectFactory().IsRegistered("motionblur"));
+    EXPECT_EQ(m_scene->GetObjectFactory().IsRegistered("posteffect"), Gles2());
+    EXPECT_EQ(m_scene->GetObjectFactory().IsRegistered("motionblur"), Gles2());
 }
 
 TEST(PostEffectTypes, AreNotMadeWithoutShaders)
@@ -240,7 +235,9 @@ TEST_P(PostEffectSceneTest, TheMotionBlurSmearsWhatIsDrawnBeforeItAlongTheTrail)
     EXPECT_TRUE(ColorNear(ahead, sRGBA{0, 0, 0, 0}, 2)) << "nothing ahead: " << ColorText(ahead);
 }
 
-INSTANTIATE_TEST_SUITE_P(Api, PostEffectSceneTest, ::testing::ValuesIn(AllGlApis()),
+INSTANTIATE_TEST_SUITE_P(Api, PostEffectTypesTest, ::testing::ValuesIn(AllGlApis()),
+                         GlApiName<::testing::TestParamInfo<GlApi>>);
+INSTANTIATE_TEST_SUITE_P(Api, PostEffectSceneTest, ::testing::Values(GlApi::Gles2),
                          GlApiName<::testing::TestParamInfo<GlApi>>);
 
 }  // namespace

@@ -277,10 +277,31 @@ TEST_P(RenderPassTest, AnUpsideDownTurnShowsTheOldPictureTurningIntoTheNew)
     m_scene->SetRotationSupport(false);
 }
 
+// An object whose update leaves a render target pushed (nothing in the
+// system does; the objects that draw off screen take such targets off and
+// push as many again for their draw).
+class LeakingObject : public cGameObject {
+public:
+    static const char sm_typeKey[];
+    LeakingObject(const std::string& name, cGameObject* parent) : cGameObject(name, parent) { }
+    const char* GetType() const override { return sm_typeKey; }
+    void Update(float dt) override
+    {
+        cGameObject::Update(dt);
+        Singletone<cGraphics>::sm_pInstance->PushRT(nullptr);
+    }
+};
+const char LeakingObject::sm_typeKey[] = "test_leaking";
+
 TEST_P(RenderPassTest, EveryFrameLeavesTheRenderTargetStackAsItFoundIt)
 {
+    m_scene->GetObjectFactory().RegisterClass<LeakingObject>();
     // Each kind of object that draws off screen, for a few frames each.
     std::vector<std::string> fixtures = {
+        "<scene><render_target name=\"rt\" force=\"true\"><test_leaking/><test_model model=\"quads.red\"/>"
+        "</render_target></scene>",
+        "<scene><camera_screen name=\"screen\" model=\"quads.white\"><camera_ex name=\"camera\"/><test_leaking/>"
+        "</camera_screen></scene>",
         "<scene><render_target name=\"rt\" force=\"true\"><test_model model=\"quads.red\"/></render_target></scene>",
         "<scene><camera_screen name=\"screen\" model=\"quads.white\"><camera_ex name=\"camera\" fov=\"60\"/>"
         "<test_model model=\"quads.red\"/></camera_screen></scene>",
@@ -302,6 +323,7 @@ TEST_P(RenderPassTest, EveryFrameLeavesTheRenderTargetStackAsItFoundIt)
         StderrCapture log;
         for (int frame = 0; frame < 3; ++frame) {
             m_scene->Update(0.02f);
+            EXPECT_TRUE(m_g->GetRenderTargetStack().empty()) << "the update took what it left";
             m_g->BeginScene();
             const std::size_t before = m_g->GetRenderTargetStack().size();
             m_scene->Render();
