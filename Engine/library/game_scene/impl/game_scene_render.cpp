@@ -148,8 +148,6 @@ void GameSceneRender::Render(cGameObject* object, std::vector<sRenderData>& list
     if (object == nullptr)
         return;
     ++m_depth;
-    if (m_depth > 0)
-        ++m_stats.nested;
     const cCamera* current = camera;
     object->PreRender(list, current);
     if (m_scene != nullptr)

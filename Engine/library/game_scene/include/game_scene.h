@@ -67,6 +67,8 @@ public:
     void SetRotationSupport(bool on);
     bool GetRotationSupport() const { return m_render.GetRotationSupport(); }
     GameSceneRender& GetRenderPass() { return m_render; }
+    // The registry of objects without a parent (switched off: it records
+    // nothing).
     NullParentObjectsManager& GetNullParentObjects() { return m_nullParents; }
 
     // --- Reparenting -------------------------------------------------------------

@@ -40,7 +40,6 @@ public:
         uint32_t entries = 0;         // entries drawn
         uint32_t camera_changes = 0;  // cameras applied between entries
         uint32_t light_changes = 0;   // lighting switched between entries
-        uint32_t nested = 0;          // nested passes run
     };
 
     // `scene` holds the light list the pass switches (may be null: no lights).
@@ -77,7 +76,6 @@ public:
     static void SortRenderList(std::vector<sRenderData>& list, std::vector<sSortKey>& keys);
 
     float GetRotationTime() const { return m_rotationTime; }
-    const cMatrix4x4& GetRotationMatrix() const { return m_rotationMatrix; }
     // -1 outside any pass, 0 in the frame's own pass, 1 and more nested.
     int GetDepth() const { return m_depth; }
     const std::vector<sRenderData>& GetRenderList() const { return m_list; }

@@ -111,8 +111,6 @@ public:
     void UpdateFilter();
 
     cModelController& controller() { return m_model; }
-    bool GetAlphaBlend() const { return m_alphaBlend; }
-    bool IsIntensive() const { return m_intensive; }
     int GetFilter() const { return m_filter; }
 
 private:

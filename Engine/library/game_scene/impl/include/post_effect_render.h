@@ -41,7 +41,6 @@ public:
     // A new pass of that name (owned by the caller), or null for a name the
     // registry does not know.
     cShaderAlg* Create(const std::string& name) const;
-    const std::map<std::string, tCreator>& GetCreators() const { return m_creators; }
 
     static cShaderAlg* createDown4();
     static cShaderAlg* createHBlur();
@@ -72,8 +71,6 @@ public:
     std::size_t GetPassCount() const { return m_passes.size(); }
     cShaderAlg* GetPass(std::size_t i) const { return i < m_passes.size() ? m_passes[i].get() : nullptr; }
     cTexture* GetOutput(std::size_t i) const { return i < m_outputs.size() ? m_outputs[i].get() : nullptr; }
-    // Targets taken by Prepare and not yet given back.
-    int GetCaptured() const { return m_captured; }
 
     // Registers "effect" on the object.
     void set_object(cGameObject* object) override;

@@ -96,7 +96,6 @@ public:
     static void PushTargets(int count, unsigned long clear);
     // Pops `count` targets (as far as the stack holds them).
     static void PopTargets(int count);
-    GraphicsMaterial* material() const { return m_material.get(); }
     bool HasModel() const { return m_model.model() != nullptr; }
 
 private:

@@ -70,12 +70,7 @@ public:
     cCamera& GetCamera() { return m_camera; }
     const cCamera& GetCamera() const { return m_camera; }
     float GetFOV() const { return m_fov; }
-    float GetZNear() const { return m_znear; }
-    float GetZFar() const { return m_zfar; }
-    float GetAspect() const { return m_aspect; }
-    bool IsOrtho() const { return m_ortho; }
     bool IsProjectionDirty() const { return m_projectionDirty; }
-    const cMatrix4x4& GetOffset() const { return m_offset; }
     bool GetTakesInput() const { return m_takesInput; }
     void SetTakesInput(bool on) { m_takesInput = on; }
 
@@ -115,7 +110,6 @@ public:
     // stays that of the plain perspective.
     void RebuildProj();
     void SetPostMultiplier(const cMatrix4x4& m) { m_post = m; }
-    const cMatrix4x4& GetPostMultiplier() const { return m_post; }
 
 private:
     cMatrix4x4 m_post;
@@ -148,8 +142,6 @@ public:
 
     cGameCameraEx* GetInnerCamera() const;
     cRenderTargetRender& GetRenderComponent() { return m_render; }
-    bool GetUseRT() const { return m_useRT; }
-    int GetTargetDepthChange() const { return m_targetDepthChange; }
 
 private:
     // False (logged once until it draws again) for an aspect that gives no

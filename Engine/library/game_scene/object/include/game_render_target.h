@@ -37,9 +37,6 @@ public:
     // The model's animation plays, or "force" is on.
     bool IsActive() const;
     cRenderTargetRender& GetRenderComponent() { return m_render; }
-    int GetTargetDepthChange() const { return m_targetDepthChange; }
-    bool GetForce() const { return m_force; }
-    unsigned GetFillColor() const { return m_fillColor; }
 
 private:
     cRenderTargetRender m_render;
