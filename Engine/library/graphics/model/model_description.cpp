@@ -1,87 +1,25 @@
 // The text form of gscene descriptions (see gscene_writer.h) and the
 // modelwriter tool.
-#include <cerrno>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 
-#include "file.h"
 #include "gscene_writer.h"
 #include "log.h"
+#include "text_description.h"
 
 namespace {
 
-class cDescriptionParser {
+class cDescriptionParser : public cTextDescription {
 public:
-    cDescriptionParser(sGSceneSource& out, std::string* error) : m_out(out), m_error(error) { }
-
-    bool Parse(const std::string& text)
+    cDescriptionParser(sGSceneSource& out, std::string* error)
+        : cTextDescription("model description", error), m_out(out)
     {
-        std::istringstream in(text);
-        std::string line;
-        while (std::getline(in, line)) {
-            ++m_line;
-            const size_t hash = line.find('#');
-            if (hash != std::string::npos)
-                line.erase(hash);
-            std::istringstream words(line);
-            m_words.assign(std::istream_iterator<std::string>(words), std::istream_iterator<std::string>());
-            if (m_words.empty())
-                continue;
-            if (!Statement())
-                return false;
-        }
-        return Finish();
     }
 
 private:
     enum enBlock { BLOCK_NONE, BLOCK_MODEL, BLOCK_MOTION, BLOCK_COLLISION };
 
-    bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)))
-    {
-        char buffer[400];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(buffer, sizeof(buffer), format, args);
-        va_end(args);
-        char full[480];
-        std::snprintf(full, sizeof(full), "line %d: %s", m_line, buffer);
-        LOG_ERROR("model description: %s", full);
-        if (m_error)
-            *m_error = full;
-        return false;
-    }
-
-    bool Float(size_t i, float& v)
-    {
-        if (i >= m_words.size())
-            return Fail("%s: a number is missing", m_words[0].c_str());
-        const char* s = m_words[i].c_str();
-        char* end = nullptr;
-        errno = 0;
-        v = std::strtof(s, &end);
-        if (end == s || *end != '\0' || errno == ERANGE || !std::isfinite(v))
-            return Fail("%s: \"%s\" is not a number", m_words[0].c_str(), s);
-        return true;
-    }
-    bool Uint(size_t i, uint32_t& v, uint32_t max = 0xFFFFFFFFu)
-    {
-        if (i >= m_words.size())
-            return Fail("%s: a number is missing", m_words[0].c_str());
-        const char* s = m_words[i].c_str();
-        char* end = nullptr;
-        errno = 0;
-        const unsigned long long u = std::strtoull(s, &end, 10);
-        if (end == s || *end != '\0' || errno == ERANGE || s[0] == '-' || u > max)
-            return Fail("%s: \"%s\" is not a number from 0 to %u", m_words[0].c_str(), s, max);
-        v = static_cast<uint32_t>(u);
-        return true;
-    }
     bool Floats(size_t from, std::vector<float>& out)
     {
         out.clear();
@@ -171,7 +109,7 @@ private:
         return -1;
     }
 
-    bool Statement()
+    bool Statement() override
     {
         const std::string& k = m_words[0];
         if (k == "model") {
@@ -492,12 +430,7 @@ private:
         return Fail("\"%s\" is not a model statement", k.c_str());
     }
 
-    bool Finish() { return true; }
-
     sGSceneSource& m_out;
-    std::string* m_error;
-    std::vector<std::string> m_words;
-    int m_line = 0;
     enBlock m_block = BLOCK_NONE;
     bool m_layoutFixed = false;
 };
@@ -526,28 +459,8 @@ bool CompileModelDescription(const std::string& text, std::vector<uint8_t>& out,
 
 int ModelWriterMain(const std::vector<std::string>& args)
 {
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: modelwriter DESCRIPTION OUTPUT.gscene\n"
-                             "  DESCRIPTION: a text description (\"-\" reads standard input)\n");
-        return 2;
-    }
-    std::string text;
-    if (!ReadToolInput("modelwriter", args[0], text))
-        return 1;
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!CompileModelDescription(text, bytes, &error))
-        return 1;
-    std::ofstream out(args[1], std::ios::binary | std::ios::trunc);
-    if (!out) {
-        LOG_ERROR("modelwriter: cannot write %s", args[1].c_str());
-        return 1;
-    }
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        LOG_ERROR("modelwriter: writing %s failed", args[1].c_str());
-        return 1;
-    }
-    return 0;
+    return RunDescriptionTool(args, "modelwriter", ".gscene",
+                              [](const std::string& text, const std::string&, std::vector<uint8_t>& out) {
+                                  return CompileModelDescription(text, out);
+                              });
 }
