@@ -52,10 +52,14 @@ TypeModel BuildType(const ParticleTypeRecord& r, const std::vector<const Picture
     t.maxParticles = r.maxParticles > 0 ? std::min(r.maxParticles, kMaxParticlesPerType) : kMaxParticlesPerType;
 
     if (r.version < 3) {
-        for (const TextureFile& f : r.pictures.files) {
+        // The type's own records are its textures; one without bytes is
+        // matched by name with the emitter's and the file's.
+        for (const TextureFile& own : r.pictures.files) {
+            const TextureFile* f = own.data.empty() ? FindTextureFile(own.name, outer) : nullptr;
+            const TextureFile& use = f ? *f : own;
             TextureModel tex;
-            tex.file = f.ReportedName();
-            TakeFile(tex, f);
+            tex.file = use.ReportedName();
+            TakeFile(tex, use);
             t.textures.push_back(std::move(tex));
         }
     } else {
