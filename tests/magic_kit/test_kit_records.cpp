@@ -216,6 +216,49 @@ TEST(KitRecords, OlderLayoutsFromBytes)
     }
 }
 
+// A list of its smallest possible elements, ending the data, still fits the
+// count check (each element's least size is not overestimated).
+TEST(KitRecords, ListsOfTheSmallestElementsFit)
+{
+    kit::PictureList pictures;
+    pictures.files.resize(3);
+    for (kit::TextureFile& f : pictures.files)
+        f.marked = false;
+    EXPECT_EQ(RoundTrip(pictures).files.size(), 3u);
+
+    kit::TrackProperty property;
+    property.arrays.resize(3);
+    EXPECT_EQ(RoundTrip(property).arrays.size(), 3u);
+
+    kit::ParamRecord curve;
+    curve.keys.resize(3);
+    EXPECT_EQ(RoundTrip(curve).keys.size(), 3u);
+
+    kit::TreeEntry tree;
+    tree.isFolder = true;
+    tree.children.resize(3);
+    EXPECT_EQ(RoundTrip(tree).children.size(), 3u);
+
+    kit::MetaList meta;
+    meta.metas.resize(3);
+    for (kit::MetaRecord& m : meta.metas)
+        m.version = 0;
+    EXPECT_EQ(RoundTrip(meta).metas.size(), 3u);
+
+    kit::TextureBlock block;
+    block.lists.resize(3);
+    EXPECT_EQ(RoundTrip(block).lists.size(), 3u);
+
+    kit::ShapeList shapes;
+    shapes.shapes.resize(3);
+    for (kit::ShapeRecord& sh : shapes.shapes) {
+        sh.marked = false;
+        sh.version = 0;
+        sh.size.param.marked = false;
+    }
+    EXPECT_EQ(RoundTrip(shapes).shapes.size(), 3u);
+}
+
 // A particle system with two particle types at many record versions comes
 // back with what the particle model takes from it.
 TEST(KitRecords, ParticleSystemsAtTheirVersions)

@@ -482,7 +482,7 @@ void Layout(A& a, PictureList& r)
 {
     a.u32(r.first);
     a.u32(r.second);
-    Counted(a, r.files, 52, [&](TextureFile& f) { Layout(a, f); });
+    Counted(a, r.files, 50, [&](TextureFile& f) { Layout(a, f); });
 }
 
 // Keys in the full form (version != 0) or the short form (x, y, flag).
@@ -624,7 +624,7 @@ void Layout(A& a, TrackProperty& r)
     PadI32(a);
     PadStr(a);
     PadBool(a);
-    Counted(a, r.arrays, 43, [&](KeyArray& k) { Layout(a, k); });
+    Counted(a, r.arrays, 38, [&](KeyArray& k) { Layout(a, k); });
 }
 
 template <class A>
