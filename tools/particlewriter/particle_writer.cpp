@@ -7,6 +7,7 @@
 #include "file.h"
 #include "log.h"
 #include "stream.h"
+#include "text_description.h"
 #include "track_base.h"
 #include "utils.h"
 
@@ -67,43 +68,20 @@ bool ParseNamed(const std::string& word, const char* const* names, uint32_t coun
     return ParseU32(word, out);
 }
 
-class cParser {
+class cParser : public cTextDescription {
 public:
-    cParser(sParticleDescription& out, std::string* error) : m_out(out), m_error(error) { }
+    cParser(sParticleDescription& out, std::string* error) : cTextDescription("particlewriter", error), m_out(out) { }
 
-    bool Run(const std::string& text)
+private:
+    bool Statement() override { return Statement(m_words); }
+    bool Finish() override
     {
-        std::istringstream lines(text);
-        std::string line;
-        while (std::getline(lines, line)) {
-            ++m_line;
-            const size_t hash = line.find('#');
-            if (hash != std::string::npos)
-                line.erase(hash);
-            std::istringstream in(line);
-            std::vector<std::string> w;
-            for (std::string word; in >> word;)
-                w.push_back(word);
-            if (w.empty())
-                continue;
-            if (!Statement(w))
-                return false;
-        }
         if (!m_started)
             return Fail("empty description: it starts with \"emitter_group\" or \"psys\"");
         return true;
     }
 
-private:
-    bool Fail(const std::string& reason)
-    {
-        std::ostringstream s;
-        s << "line " << m_line << ": " << reason;
-        if (m_error)
-            *m_error = s.str();
-        LOG_ERROR("particlewriter: %s", s.str().c_str());
-        return false;
-    }
+    bool Fail(const std::string& reason) { return cTextDescription::Fail("%s", reason.c_str()); }
 
     bool Floats(const std::vector<std::string>& w, size_t first, size_t count, float* out)
     {
@@ -284,9 +262,7 @@ private:
     }
 
     sParticleDescription& m_out;
-    std::string* m_error;
     sTrackText* m_track = nullptr;
-    int m_line = 0;
     bool m_started = false;
 };
 
@@ -321,7 +297,7 @@ unsigned ParticleValueSize(uint32_t parameter)
 bool ParseParticleDescription(const std::string& text, sParticleDescription& out, std::string* error)
 {
     out = sParticleDescription();
-    return cParser(out, error).Run(text);
+    return cParser(out, error).Parse(text);
 }
 
 void WriteTrackKeys(cStream* stream, const sTrackText& track)

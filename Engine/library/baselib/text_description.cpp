@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 
@@ -96,14 +95,7 @@ int RunDescriptionTool(const std::vector<std::string>& args, const std::string& 
     std::vector<uint8_t> bytes;
     if (!compile(text, folder, bytes))
         return 1;
-    std::ofstream out(args[1], std::ios::binary | std::ios::trunc);
-    if (!out) {
-        LOG_ERROR("%s: cannot write %s", tool.c_str(), args[1].c_str());
-        return 1;
-    }
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
+    if (!SaveFileReplacing(args[1], bytes.data(), bytes.size())) {
         LOG_ERROR("%s: writing %s failed", tool.c_str(), args[1].c_str());
         return 1;
     }

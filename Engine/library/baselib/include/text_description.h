@@ -56,8 +56,9 @@ private:
 };
 
 // TOOL DESCRIPTION OUTPUT: reads the description (a file, or standard input
-// for "-"), hands its text and the folder it lies in to `compile`, writes
-// what that gives.  Answers 0 when written, 1 when reading, compiling or
+// for "-"), hands its text and the folder it lies in to `compile`, saves
+// what that gives (SaveFileReplacing: a failed save keeps the old file).
+// Answers 0 when written, 1 when reading, compiling or
 // writing failed (logged), 2 for other arguments (usage on standard error).
 int RunDescriptionTool(const std::vector<std::string>& args, const std::string& tool, const std::string& outputExtension,
                        const std::function<bool(const std::string& text, const std::string& folder,
