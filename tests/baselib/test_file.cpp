@@ -424,3 +424,41 @@ TEST_F(FileTest, SafeSaveReplacesWholeFiles)
     EXPECT_TRUE(fs::is_directory(Path("taken")));
     EXPECT_EQ(Entries(), (std::vector<std::string>{"save.xml", "taken"}));
 }
+
+namespace {
+enSaveStep g_refusedStep = SAVE_STEP_DONE;
+bool RefuseOneStep(enSaveStep step, const std::string&) { return step != g_refusedStep; }
+}  // namespace
+
+TEST_F(FileTest, SafeSaveThroughANamedTemporaryAndRefusedSteps)
+{
+    // A temporary left over by an interrupted save is truncated and reused.
+    Touch("temp_file");
+    ASSERT_TRUE(SaveFileReplacing(Path("index.data"), "old", 3, "temp_file"));
+    EXPECT_EQ(Content("index.data"), "old");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"index.data"}));
+
+    // Every refused step answers false, keeps the old file whole and leaves
+    // no temporary; the refusal of the final report changes nothing.
+    const struct {
+        enSaveStep step;
+        bool saved;
+    } cases[] = {
+        {SAVE_STEP_CREATE, false}, {SAVE_STEP_WRITE, false}, {SAVE_STEP_FLUSH, false},
+        {SAVE_STEP_RENAME, false}, {SAVE_STEP_DONE, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.step));
+        ASSERT_TRUE(SaveFileReplacing(Path("index.data"), "old", 3, "temp_file"));
+        g_refusedStep = c.step;
+        const tSaveStepHook before = SetSaveStepHook(&RefuseOneStep);
+        StderrCapture log;
+        for (const char* temporary : {"temp_file", ""})
+            EXPECT_EQ(SaveFileReplacing(Path("index.data"), "new bytes", 9, temporary), c.saved);
+        SetSaveStepHook(before);
+        EXPECT_EQ(Content("index.data"), c.saved ? "new bytes" : "old");
+        EXPECT_EQ(Entries(), (std::vector<std::string>{"index.data"}));
+        EXPECT_EQ(log.Text().empty(), c.saved);
+    }
+    EXPECT_FALSE(SaveFileReplacing(Path("index.data"), "x", 1, "sub/temp_file"));  // not a bare name
+}

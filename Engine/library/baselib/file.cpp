@@ -474,31 +474,61 @@ bool ReadToolInput(const char* tool, const std::string& argument, std::string& t
 // ---------------------------------------------------------------------------
 // Safe whole-file save
 
-bool SaveFileReplacing(const std::string& path, const void* data, size_t size)
+namespace {
+
+std::atomic<tSaveStepHook> g_saveStepHook{nullptr};
+
+// False when the installed hook refuses the step.
+bool SaveStepAllowed(enSaveStep step, const std::string& path)
 {
-    if (path.empty() || (size != 0 && !data)) {
+    const tSaveStepHook hook = g_saveStepHook.load();
+    return hook == nullptr || hook(step, path);
+}
+
+}  // namespace
+
+tSaveStepHook SetSaveStepHook(tSaveStepHook hook) { return g_saveStepHook.exchange(hook); }
+
+bool SaveFileReplacing(const std::string& path, const void* data, size_t size, const std::string& temporary_name)
+{
+    if (path.empty() || (size != 0 && !data) || temporary_name.find('/') != std::string::npos) {
         LOG_ERROR("SaveFileReplacing: nothing to save to \"%s\"", path.c_str());
         return false;
     }
-    static std::atomic<unsigned> counter{0};
     std::string temporary;
     int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
-        if (fd < 0 && errno != EEXIST && errno != EINTR) break;
+    int error = 0;
+    if (!SaveStepAllowed(SAVE_STEP_CREATE, path)) {
+        error = EACCES;
+    } else if (!temporary_name.empty()) {
+        const std::string dir = cFileName(path).m_dir;
+        temporary = dir.empty() ? temporary_name : dir + "/" + temporary_name;
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kFileMode);
+        error = errno;
+    } else {
+        static std::atomic<unsigned> counter{0};
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            temporary = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+            fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
+            error = errno;
+            if (fd < 0 && errno != EEXIST && errno != EINTR) break;
+        }
     }
     if (fd < 0) {
         LOG_ERROR("SaveFileReplacing: cannot create a temporary file beside \"%s\": %s",
-            path.c_str(), std::strerror(errno));
+            path.c_str(), std::strerror(error));
         return false;
     }
 
     const char* bytes = static_cast<const char*>(data);
     size_t done = 0;
     const char* failed = nullptr;
-    int error = 0;
-    while (done < size) {
+    error = 0;
+    if (!SaveStepAllowed(SAVE_STEP_WRITE, path)) {
+        failed = "write";
+        error = EIO;
+    }
+    while (!failed && done < size) {
         ssize_t n = ::write(fd, bytes + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
@@ -508,17 +538,27 @@ bool SaveFileReplacing(const std::string& path, const void* data, size_t size)
         }
         done += static_cast<size_t>(n);
     }
-    if (!failed && ::fsync(fd) != 0) {
-        failed = "flush";
-        error = errno;
+    if (!failed) {
+        if (!SaveStepAllowed(SAVE_STEP_FLUSH, path)) {
+            failed = "flush";
+            error = EIO;
+        } else if (::fsync(fd) != 0) {
+            failed = "flush";
+            error = errno;
+        }
     }
     if (::close(fd) != 0 && !failed) {
         failed = "close";
         error = errno;
     }
-    if (!failed && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        failed = "rename";
-        error = errno;
+    if (!failed) {
+        if (!SaveStepAllowed(SAVE_STEP_RENAME, path)) {
+            failed = "rename";
+            error = EACCES;
+        } else if (::rename(temporary.c_str(), path.c_str()) != 0) {
+            failed = "rename";
+            error = errno;
+        }
     }
     if (failed) {
         LOG_ERROR("SaveFileReplacing: %s of \"%s\" failed: %s", failed, path.c_str(),
@@ -534,6 +574,7 @@ bool SaveFileReplacing(const std::string& path, const void* data, size_t size)
         ::fsync(dirFd);
         ::close(dirFd);
     }
+    SaveStepAllowed(SAVE_STEP_DONE, path);
     return true;
 }
 

@@ -173,8 +173,26 @@ public:
 
 // Writes a whole file safely: the bytes go to a temporary file in the same
 // folder, which is flushed to disk and then renamed over path. False (and
-// path untouched) when any step fails.
-bool SaveFileReplacing(const std::string& path, const void* data, size_t size);
+// path untouched) when any step fails.  With a temporary name (a bare file
+// name, e.g. "temp_file") that file is used, truncated when it is left over
+// from an earlier write; without one a fresh unique name is made.
+bool SaveFileReplacing(const std::string& path, const void* data, size_t size,
+                       const std::string& temporary_name = std::string());
+
+// The steps of SaveFileReplacing, for fault injection in tests: the hook is
+// called before each step with the target path; answering false makes that
+// step fail as if the system had refused it.  A test may also end the
+// process from the hook (in a child it forked) to stand for a crash there.
+enum enSaveStep : int {
+    SAVE_STEP_CREATE,  // the temporary file is about to be created
+    SAVE_STEP_WRITE,   // the bytes are about to be written
+    SAVE_STEP_FLUSH,   // about to flush the temporary file to disk
+    SAVE_STEP_RENAME,  // about to rename it over the target
+    SAVE_STEP_DONE     // renamed (the answer is true from here on)
+};
+typedef bool (*tSaveStepHook)(enSaveStep step, const std::string& path);
+// Installs the hook (null removes it); answers the previous one.
+tSaveStepHook SetSaveStepHook(tSaveStepHook hook);
 
 // The whole input a data tool's argument names: standard input for "-",
 // else the file's bytes.  False (logged, naming `tool`) when the file cannot
