@@ -1,0 +1,174 @@
+#include "profile_base.h"
+
+#include <cstdint>
+#include <string>
+
+#include "cloud_api.h"
+#include "file.h"
+#include "game_variables.h"
+#include "profile_manager.h"
+#include "property.h"
+#include "stream.h"
+#include "stream_signer.h"
+
+namespace {
+
+// Store versions that gate the settings block.
+constexpr int kFirstVersionWithWindowMode = 101;
+constexpr int kFirstVersionWithLowQuality = 106;
+
+cGameVariables* Settings() { return Singletone<cGameVariables>::instance(); }
+
+// A setting read as a boolean ("1" or "true"); a setting nobody set keeps
+// the value the profile has.
+void ReadSetting(const char* name, bool& value)
+{
+    std::string text;
+    if (Settings()->m_properties.Get(name, text))
+        value = text == "1" || text == "true";
+}
+
+void ReadSetting(const char* name, float& value)
+{
+    std::string text;
+    if (Settings()->m_properties.Get(name, text))
+        property_text::FromText(text, value);
+}
+
+template <class T>
+void WriteSetting(const char* name, T value)
+{
+    std::string text;
+    property_text::ToText(value, text);
+    Settings()->m_properties.Set(name, text);
+}
+
+// The key cloud sync keeps a profile file's compare value under: the bare
+// file name.
+std::string CompareKey(const std::string& path) { return cFileName(path).m_name; }
+
+void ReportCompareValue(const cProfileBase& profile, const std::string& path)
+{
+    if (iCloudAPI* cloud = iCloudAPI::Existing())
+        cloud->SetCompareValueForProfile(profile.GetCompareProfilesValue(), CompareKey(path));
+}
+
+}  // namespace
+
+cProfileBase::cProfileBase()
+{
+    if (const ProfileManagerBase* registry = ProfileManagerBase::GetRegistry())
+        m_windowMode = registry->GetDefaultWindowMode();
+}
+
+cProfileBase::~cProfileBase() = default;
+
+cProfileBase* cProfileBase::GetActive()
+{
+    if (!Singletone<cProfileManager>::m_bReady || Singletone<cProfileManager>::sm_pInstance == nullptr)
+        return nullptr;
+    return Singletone<cProfileManager>::sm_pInstance->GetActiveProfile();
+}
+
+void cProfileBase::Select(bool load)
+{
+    if (load)
+        Load();
+    if (!m_valid)
+        return;
+    WriteSetting("system_cursor", m_systemCursor);
+    WriteSetting("hardware_cursor", m_hardwareCursor);
+    WriteSetting("low_quality", m_lowQuality);
+    WriteSetting("sound_volume", m_soundVolume);
+    WriteSetting("music_volume", m_musicVolume);
+    OnSelect();
+}
+
+void cProfileBase::UnSelect(bool save)
+{
+    if (save)
+        Save();
+    OnUnselect();
+}
+
+bool cProfileBase::SaveToFile(const std::string& path)
+{
+    ReportCompareValue(*this, path);
+    cMemoryStream record;
+    record.reserve(StreamSigner::kReserve);
+    DoSave(&record);
+    cMemoryStream file;
+    StreamSigner::WriteToFile(record, file);
+    const std::string dir = cFileName(path).m_dir;
+    if (!dir.empty())
+        cFileSystem::CreateDirectory_(dir);
+    return SaveFileReplacing(path, file.data(), file.size(), cProfileManager::kTemporaryName);
+}
+
+bool cProfileBase::LoadFromFile(const std::string& path)
+{
+    if (!cFileSystem::IsFileExists(path)) {
+        m_valid = false;
+        return false;
+    }
+    cFileStream source(path, FILE_OPEN_EXISTING, FILE_ACCESS_READ);
+    cMemoryStream file(&source);
+    cMemoryStream record;
+    if (source.is_valid() && StreamSigner::ReadFromFile(file, record)) {
+        DoLoad(&record, false);
+        m_valid = true;
+    } else if (source.is_valid() && Singletone<cProfileManager>::m_bReady &&
+               Singletone<cProfileManager>::sm_pInstance->IsTryToLoadOldProfiles()) {
+        // A file of the old unsigned form: the game's record alone.
+        file.seek(0, SEEK_OFFSET_BEGIN);
+        DoLoad(&file, true);
+    } else {
+        m_valid = false;
+    }
+    ReportCompareValue(*this, path);
+    return m_valid;
+}
+
+void cProfileBase::InternalSave(cStream* stream)
+{
+    ReadSetting("system_cursor", m_systemCursor);
+    ReadSetting("hardware_cursor", m_hardwareCursor);
+    ReadSetting("video.window", m_windowMode);
+    ReadSetting("low_quality", m_lowQuality);
+    ReadSetting("sound_volume", m_soundVolume);
+    ReadSetting("music_volume", m_musicVolume);
+    stream->put(m_soundVolume);
+    stream->put(m_musicVolume);
+    stream->put(m_systemCursor);
+    stream->put(m_hardwareCursor);
+    stream->put(m_windowMode);
+    stream->put(m_lowQuality);
+    stream->put(uint8_t(0));
+}
+
+void cProfileBase::InternalLoad(cStream* stream, int store_version)
+{
+    m_soundVolume = stream->get<float>();
+    m_musicVolume = stream->get<float>();
+    m_systemCursor = stream->get<bool>();
+    if (store_version >= kFirstVersionWithWindowMode) {
+        m_hardwareCursor = stream->get<bool>();
+        m_windowMode = stream->get<bool>();
+    }
+    if (store_version >= kFirstVersionWithLowQuality) {
+        m_lowQuality = stream->get<bool>();
+        stream->get<uint8_t>();  // reserved
+    }
+}
+
+int cProfileBase::GetCompareProfilesValue() const { return 0; }
+
+bool cProfileBase::Load() { return LoadFromFile(cProfileManager::GetFullFileName(name())); }
+
+bool cProfileBase::Save() { return SaveToFile(cProfileManager::GetFullFileName(name())); }
+
+void cProfileBase::OnSelect() { }
+
+void cProfileBase::OnUnselect() { }
+
+void cProfileBase::OnShowProfile(cGameObject*) { }
