@@ -333,7 +333,7 @@ void cProfileManager::ReadEntries(cStream& stream, bool old_form, bool saved_fla
 {
     // A name takes at least its count word (and its flag byte).
     const uint32_t count = StreamConverter::detail::ReadCount(&stream, saved_flags ? 5 : 4, "profile count");
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count && stream.remaining() >= 4; ++i) {
         std::wstring name;
         stream.get(name);
         bool saved = saved_flags && stream.get<uint8_t>() != 0;
@@ -586,7 +586,8 @@ bool cProfileManager::LoadSaveSlots()
         return false;
     m_saveSlots.clear();
     const uint32_t count = StreamConverter::detail::ReadCount(&stream, 4, "save slot count");
-    for (uint32_t i = 0; i < count; ++i) {
+    // A list cut short ends where its names end (no phantom empty names).
+    for (uint32_t i = 0; i < count && stream.remaining() >= 4; ++i) {
         std::wstring name;
         stream.get(name);
         m_saveSlots.push_back(name);
