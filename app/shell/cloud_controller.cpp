@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
+#include <map>
 
 #include "cloud_api.h"
 #include "file.h"
@@ -413,45 +413,45 @@ bool iCloudController::CopySyncedFiles(const std::string& from, const std::strin
         LOG_ERROR("cloud: \"%s\" holds no profiles; nothing is copied", from.c_str());
         return false;
     }
-    // Copy into a staging folder and check every copy.
-    const std::string staging = Join(to, kStagingDir);
-    cFileSystem::CreateDirectory_(staging);
-    EmptyFolder(staging);
-    bool ok = IsDirectory(staging);
-    for (const std::string& name : names) {
-        std::string bytes;
-        ok = ok && ReadFile(Join(from, name), bytes) && WriteChecked(Join(staging, name), bytes);
-        if (!ok)
-            break;
-    }
-    // Keep what the target holds now.
-    const std::string previous = Join(to, kPreviousDir);
+    std::map<std::string, std::string> incoming;
+    for (const std::string& name : names)
+        if (!ReadFile(Join(from, name), incoming[name]))
+            return false;
+    // What the target holds now; a copy that would change nothing changes
+    // nothing (and keeps the files of the last real change).
     const std::vector<std::string> replaced = ListSynced(to);
-    if (ok) {
-        cFileSystem::CreateDirectory_(previous);
-        EmptyFolder(previous);
-        ok = IsDirectory(previous);
-        for (const std::string& name : replaced) {
-            std::string bytes;
-            ok = ok && ReadFile(Join(to, name), bytes) && WriteChecked(Join(previous, name), bytes);
-            if (!ok)
-                break;
-        }
+    std::map<std::string, std::string> current;
+    bool same = replaced == names;
+    for (const std::string& name : replaced) {
+        if (!ReadFile(Join(to, name), current[name]))
+            return false;
+        same = same && current[name] == incoming[name];
     }
-    // Then swap the copies in and drop what the source no longer has.
-    if (ok) {
-        for (const std::string& name : names) {
-            if (!cFileSystem::RenameFile(Join(staging, name), Join(to, name))) {
-                LOG_ERROR("cloud: cannot put \"%s\" in place in \"%s\"", name.c_str(), to.c_str());
-                ok = false;
-                break;
-            }
-        }
+    if (same)
+        return true;
+
+    // Stage the copies and check each; keep the target's files; only then
+    // swap the copies in and drop what the source no longer has.
+    const std::string staging = Join(to, kStagingDir);
+    const std::string previous = Join(to, kPreviousDir);
+    bool ok = true;
+    for (const std::string& dir : {staging, previous}) {
+        cFileSystem::CreateDirectory_(dir);
+        EmptyFolder(dir);
+        ok = ok && IsDirectory(dir);
+    }
+    for (auto it = incoming.begin(); ok && it != incoming.end(); ++it)
+        ok = WriteChecked(Join(staging, it->first), it->second);
+    for (auto it = current.begin(); ok && it != current.end(); ++it)
+        ok = WriteChecked(Join(previous, it->first), it->second);
+    for (auto it = incoming.begin(); ok && it != incoming.end(); ++it) {
+        ok = cFileSystem::RenameFile(Join(staging, it->first), Join(to, it->first));
+        if (!ok)
+            LOG_ERROR("cloud: cannot put \"%s\" in place in \"%s\"", it->first.c_str(), to.c_str());
     }
     if (ok) {
-        const std::set<std::string> kept(names.begin(), names.end());
         for (const std::string& name : replaced)
-            if (kept.count(name) == 0)
+            if (incoming.count(name) == 0)
                 ::unlink(Join(to, name).c_str());
     } else {
         LOG_ERROR("cloud: copying \"%s\" to \"%s\" failed; \"%s\" keeps its files", from.c_str(), to.c_str(),

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "cloud_api.h"
+#include "cloud_controller.h"
 #include "converter.h"
 #include "game_variables.h"
 #include "stream.h"
@@ -147,6 +149,7 @@ void ProfileTest::TearDown()
 {
     SingletoneManager::process().DeleteAll();
     cProfileManager::ResetProfilesDir();
+    iCloudController::SetReadFaultHook(nullptr);
     g_cheats = false;
     g_okBox = nullptr;
     m_stats.reset();
@@ -167,8 +170,10 @@ void ProfileTest::Restart(bool with_statistics)
     hooks.get_ok_box = &GetOkBox;
     Singletone<cGameVariables>::instance()->m_properties.Set("engine_directory", folder);
     cProfileManager::ResetProfilesDir();
+    iCloudController::Start(cloudFolder);
     Manager()->SetDefaultWindowMode(true);
     Manager()->Initialize(&TestProfileCreator, m_stats.get(), 5, 0);
+    AfterRestart();
 }
 
 void ProfileTest::MakeSavedProfile(const std::wstring& name, const std::string& progress, int medals)
@@ -202,6 +207,12 @@ std::string ProfileTest::Bytes(const std::string& name) const
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+void ProfileTest::ClearFolder() const
+{
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        std::filesystem::remove_all(entry.path());
 }
 
 bool ProfileTest::Kept(const std::string& bytes) const

@@ -64,9 +64,11 @@ protected:
     void TearDown() override;
 
     // Deletes every singleton and starts again as a new run: the scene, the
-    // settings with the profiles folder, the hooks, then the manager's
-    // Initialize with the test creator (and `stats` unless null).
+    // settings with the profiles folder, the hooks, the cloud controller
+    // (when cloudFolder is set), then the manager's Initialize with the test
+    // creator and a statistics store; then AfterRestart.
     void Restart(bool with_statistics = true);
+    virtual void AfterRestart() { }
     cProfileManager* Manager() { return Singletone<cProfileManager>::instance(); }
     TestStatistics* Stats() { return m_stats.get(); }
     // Creates, selects and saves a profile with a record.
@@ -77,13 +79,16 @@ protected:
     std::string Bytes(const std::string& name) const;
     std::string FileOf(const std::wstring& name) const { return cProfileManager::GetFileName(name, true); }
     void Write(const std::string& name, const std::string& bytes) const { dir.Write(name, bytes); }
+    // Removes everything in the profiles folder.
+    void ClearFolder() const;
     // Whether some file of the folder ("<name>" or "<name>.bad...") holds
     // exactly these bytes.
     bool Kept(const std::string& bytes) const;
 
     ScratchDir dir{"profiles_test"};
     bool cheats = false;
-    std::string folder;  // the profiles folder, without the trailing "/"
+    std::string folder;       // the profiles folder, without the trailing "/"
+    std::string cloudFolder;  // the folder standing for the cloud ("" none)
 
 private:
     std::unique_ptr<TestStatistics> m_stats;
