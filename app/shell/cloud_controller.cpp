@@ -32,8 +32,8 @@ bool IsDirectory(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The synced files of a folder (regular files, by name).
-std::vector<std::string> ListSynced(const std::string& dir)
+// The regular files of a folder (only the synced ones when asked), by name.
+std::vector<std::string> ListFiles(const std::string& dir, bool synced_only)
 {
     std::vector<std::string> names;
     DIR* listing = ::opendir(dir.c_str());
@@ -41,7 +41,7 @@ std::vector<std::string> ListSynced(const std::string& dir)
         return names;
     while (dirent* entry = ::readdir(listing)) {
         const std::string name = entry->d_name;
-        if (iCloudController::shouldBeCopied(name) && cFileSystem::IsFileExists(Join(dir, name)))
+        if ((!synced_only || iCloudController::shouldBeCopied(name)) && cFileSystem::IsFileExists(Join(dir, name)))
             names.push_back(name);
     }
     ::closedir(listing);
@@ -49,18 +49,12 @@ std::vector<std::string> ListSynced(const std::string& dir)
     return names;
 }
 
-// Every regular file of a folder (its own leftovers).
+std::vector<std::string> ListSynced(const std::string& dir) { return ListFiles(dir, true); }
+
+// Removes the regular files of a folder (its own leftovers).
 void EmptyFolder(const std::string& dir)
 {
-    DIR* listing = ::opendir(dir.c_str());
-    if (listing == nullptr)
-        return;
-    std::vector<std::string> names;
-    while (dirent* entry = ::readdir(listing))
-        if (cFileSystem::IsFileExists(Join(dir, entry->d_name)))
-            names.push_back(entry->d_name);
-    ::closedir(listing);
-    for (const std::string& name : names)
+    for (const std::string& name : ListFiles(dir, false))
         ::unlink(Join(dir, name).c_str());
 }
 

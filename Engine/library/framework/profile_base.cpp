@@ -43,14 +43,11 @@ void WriteSetting(const char* name, T value)
     Settings()->m_properties.Set(name, text);
 }
 
-// The key cloud sync keeps a profile file's compare value under: the bare
-// file name.
-std::string CompareKey(const std::string& path) { return cFileName(path).m_name; }
-
+// Cloud sync keeps the value under the file's bare name.
 void ReportCompareValue(const cProfileBase& profile, const std::string& path)
 {
     if (iCloudAPI* cloud = iCloudAPI::Existing())
-        cloud->SetCompareValueForProfile(profile.GetCompareProfilesValue(), CompareKey(path));
+        cloud->SetCompareValueForProfile(profile.GetCompareProfilesValue(), path);
 }
 
 }  // namespace
