@@ -1,0 +1,98 @@
+// libFuzzer harness over the profile file reader: the input becomes one
+// profile's file and is read through the envelope and the store record
+// (settings block by store version, data-holder blocks, the game's record);
+// with bit 1 of the first byte the index read first is of the old unsigned
+// form, so the file is also tried in its old raw form.  An odd first byte
+// wraps the rest in a valid signed envelope.
+// Seeds: profile files the manager wrote, each after a 0 byte.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "file.h"
+#include "game_variables.h"
+#include "profile_manager.h"
+#include "stream.h"
+#include "stream_signer.h"
+
+namespace {
+
+class FuzzProfile : public cProfileBase {
+public:
+    void Save(cStream* stream) override { stream->put(m_record); }
+    void Load(cStream* stream, int) override
+    {
+        stream->get(m_record);
+        m_medals = stream->get<int32_t>();
+    }
+    int GetCompareProfilesValue() const override { return m_medals; }
+
+private:
+    std::string m_record;
+    int32_t m_medals = 0;
+};
+
+cProfileBase* MakeProfile() { return new FuzzProfile; }
+
+const std::string& Folder()
+{
+    static const std::string folder = [] {
+        char pattern[] = "/tmp/fuzz_profile_file_XXXXXX";
+        const std::string made = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
+        Singletone<cGameVariables>::instance()->m_properties.Set("engine_directory", made);
+        cProfileManager::ResetProfilesDir();
+        return made;
+    }();
+    return folder;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string& folder = Folder();
+    // An empty index of either form (no profile is loaded with it).
+    const bool old_index = size > 0 && (data[0] & 2) != 0;
+    cMemoryStream index;
+    index.put(cProfileManager::kMagic);
+    if (!old_index) {
+        index.put(uint32_t(107));
+        index.put(uint32_t(5));
+        index.put(uint32_t(0));
+        index.put(uint8_t(0));
+    } else {
+        index.put(uint32_t(5));  // raw statistics of the built-in store: none
+    }
+    index.put(uint32_t(0));
+    index.put(uint32_t(0));
+    cMemoryStream index_file;
+    if (old_index)
+        index_file = index;
+    else
+        StreamSigner::WriteToFile(index, index_file);
+    SaveFileReplacing(folder + "/profiles.data", index_file.data(), index_file.size());
+    cProfileManager* profiles = Singletone<cProfileManager>::instance();
+    static bool initialized = false;
+    if (!initialized) {
+        profiles->Initialize(&MakeProfile, nullptr, 5, 0);
+        initialized = true;
+    }
+    profiles->Load();
+
+    cMemoryStream file;
+    if (size > 0 && (data[0] & 1) != 0) {
+        cMemoryStream payload;
+        payload.write(data + 1, size - 1);
+        StreamSigner::WriteToFile(payload, file);
+    } else if (size > 0) {
+        file.write(data + 1, size - 1);
+    }
+    const std::string path = folder + "/1.profile";
+    SaveFileReplacing(path, file.data(), file.size());
+    FuzzProfile profile;
+    if (profile.LoadFromFile(path))
+        profile.SaveToFile(path);
+    return 0;
+}
