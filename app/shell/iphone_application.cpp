@@ -1,10 +1,13 @@
 #include "iphone_application.h"
 
+#include "app_settings.h"
 #include "frame_timer.h"
 #include "graphics_services.h"
+#include "service_replies.h"
 
 ciPhoneApplication::ciPhoneApplication()
 {
+    cAppSettings::Shared().EnsureLoaded();
     SetOrientation(ORIENTATION_LANDSCAPE_RIGHT);
 }
 
@@ -41,8 +44,11 @@ void ciPhoneApplication::UpdateApplication()
 
 void ciPhoneApplication::Update(double t)
 {
-    if (is_activated())
-        DoFrame(t);
+    if (!is_activated())
+        return;
+    // What the outside services answered since the last frame.
+    DeliverServiceReplies();
+    DoFrame(t);
 }
 
 void ciPhoneApplication::OnActivateChangedInternal()

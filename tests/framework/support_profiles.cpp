@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cheat_manager.h"
 #include "cloud_api.h"
 #include "cloud_controller.h"
 #include "converter.h"
@@ -17,12 +18,7 @@
 
 namespace {
 
-bool g_cheats = false;
 cGameForm* g_okBox = nullptr;
-
-bool Cheats() { return g_cheats; }
-
-void ReportToken(int token) { TestJournal().Add("token:" + std::to_string(token)); }
 
 // Stands for the shared OK box: notes the texts and runs the box, when one
 // is set, as the shared box would (not while it is appearing or working).
@@ -150,7 +146,6 @@ void ProfileTest::TearDown()
     SingletoneManager::process().DeleteAll();
     cProfileManager::ResetProfilesDir();
     iCloudController::SetReadFaultHook(nullptr);
-    g_cheats = false;
     g_okBox = nullptr;
     m_stats.reset();
     FormTest::TearDown();
@@ -162,10 +157,8 @@ void ProfileTest::Restart(bool with_statistics)
     m_stats.reset(with_statistics ? new TestStatistics : nullptr);
     scene = Singletone<cGameScene>::instance();
     camera = scene->GetCamera();
-    g_cheats = cheats;
+    Singletone<cCheatManager>::instance()->SetCheats(cheats, false, false);
     sFrameworkHooks& hooks = GetFrameworkHooks();
-    hooks.is_cheats_enabled = &Cheats;
-    hooks.report_token = &ReportToken;
     hooks.show_ok_box = &ShowOkBox;
     hooks.get_ok_box = &GetOkBox;
     Singletone<cGameVariables>::instance()->m_properties.Set("engine_directory", folder);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cheat_manager.h"
 #include "data_store.h"
 #include "framework_hooks.h"
 #include "stderr_capture.h"
@@ -251,8 +252,6 @@ Lines* g_made = nullptr;
 void MakeRate() { g_made->push_back("rate"); }
 void MakeReporting() { g_made->push_back("reporting"); }
 void MakeCloud() { g_made->push_back("cloud"); }
-bool g_cheats = false;
-bool Cheats() { return g_cheats; }
 
 TEST_F(DataStoreTest, TheFacadesAreMadeInTheirOrderAndCheatsComeFromTheirService)
 {
@@ -267,10 +266,10 @@ TEST_F(DataStoreTest, TheFacadesAreMadeInTheirOrderAndCheatsComeFromTheirService
         ProfileManagerBase::SetFacadeMaker(f, nullptr);
 
     EXPECT_FALSE(registry.IsCheats());
-    GetFrameworkHooks().is_cheats_enabled = &Cheats;
-    g_cheats = true;
+    cCheatManager::instance()->SetCheats(true, false, false);
     EXPECT_TRUE(registry.IsCheats());
-    GetFrameworkHooks() = sFrameworkHooks();
+    cCheatManager::instance()->SetCheats(false, false, false);
+    EXPECT_FALSE(registry.IsCheats());
 }
 
 }  // namespace

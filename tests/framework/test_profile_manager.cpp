@@ -92,7 +92,7 @@ TEST_F(ProfileManagerTest, EveryOperationWorksOnTheListedSpelling)
     EXPECT_EQ(Names(), (std::vector<std::wstring>{L"bob"}));
     EXPECT_EQ(Manager()->GetActiveProfile(), nullptr);
     EXPECT_FALSE(cFileSystem::IsFileExists(folder + "/" + FileOf(L"Zoe")));
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"stats:delete:Zoe", "unselect:Zoe", "token:1000038", "stats:save"}));
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"stats:delete:Zoe", "unselect:Zoe", "stats:save"}));
     EXPECT_FALSE(Manager()->Delete(L"zoe"));
     EXPECT_EQ(Files(), (std::vector<std::string>{FileOf(L"bob"), "profiles.data"}));
 }
@@ -104,7 +104,7 @@ TEST_F(ProfileManagerTest, SelectingSavesTheLeftProfileAndTheIndexAndReportsIt)
     ActiveTestProfile()->progress = "a, later";
     TestJournal().Clear();
     ASSERT_TRUE(Manager()->Select(L"bob", true));
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"unselect:amy", "token:1000038", "select:bob:", "stats:save"}));
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"unselect:amy", "select:bob:", "stats:save"}));
     EXPECT_TRUE(Manager()->GetProfiles().at(L"bob")) << "marked saved once selected";
 
     // Without saving, the left profile's progress stays as its file has it.

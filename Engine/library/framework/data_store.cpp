@@ -3,14 +3,26 @@
 #include <algorithm>
 #include <vector>
 
-#include "framework_hooks.h"
+#include "cheat_manager.h"
+#include "game_center_api.h"
+#include "rate_api.h"
+#include "reporting_api.h"
+#include "reward_api.h"
 #include "stream.h"
 
 namespace {
 
 ProfileManagerBase* g_registry = nullptr;
 
-void (*g_facadeMakers[ProfileManagerBase::FACADE_COUNT])() = {};
+template <class T>
+void MakeFacade()
+{
+    Singletone<T>::instance();
+}
+
+// The framework's own facades; the cloud sync installs its maker.
+void (*g_facadeMakers[ProfileManagerBase::FACADE_COUNT])() = {
+    &MakeFacade<RateAPI>, &MakeFacade<ReportingAPI>, &MakeFacade<GameCenterAPI>, &MakeFacade<RewardAPI>, nullptr};
 
 // Store versions that gate the block list.
 constexpr int kFirstVersionWithBlocks = 102;
@@ -141,8 +153,7 @@ void ProfileManagerBase::CreateNewHoldersData(const std::wstring& name)
 
 bool ProfileManagerBase::IsCheats() const
 {
-    const sFrameworkHooks& hooks = GetFrameworkHooks();
-    return hooks.is_cheats_enabled != nullptr && hooks.is_cheats_enabled();
+    return Singletone<cCheatManager>::instance()->IsCheatsEnabled();
 }
 
 // ---------------------------------------------------------------------------

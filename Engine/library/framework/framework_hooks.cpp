@@ -1,5 +1,8 @@
 #include "framework_hooks.h"
 
+#include "converter.h"
+#include "log.h"
+
 sFrameworkHooks& GetFrameworkHooks()
 {
     static sFrameworkHooks hooks;
@@ -28,4 +31,14 @@ void cSoundRef::PlayAsMusic() const
     const sFrameworkHooks& hooks = GetFrameworkHooks();
     if (!m_sound.empty() && hooks.play_music != nullptr)
         hooks.play_music(m_sound.get(), 1.f, true);
+}
+
+void ShowFrameworkMessage(const std::wstring& title, const std::wstring& text)
+{
+    const sFrameworkHooks& hooks = GetFrameworkHooks();
+    if (hooks.show_ok_box != nullptr) {
+        hooks.show_ok_box(title, text);
+        return;
+    }
+    LOG_MESSAGE("%s: %s", converter::to_utf8(title).c_str(), converter::to_utf8(text).c_str());
 }

@@ -12,6 +12,7 @@
 #include "game_variables.h"
 #include "log.h"
 #include "platform.h"
+#include "reporting_api.h"
 #include "resource_manager.h"
 #include "stream.h"
 #include "stream_signer.h"
@@ -33,8 +34,7 @@ constexpr unsigned long kIndexReserve = 10240;
 
 void ReportProfileLeft()
 {
-    if (void (*report)(int) = GetFrameworkHooks().report_token)
-        report(kTokenProfileLeft);
+    ReportingAPI::instance()->ReportToken(kTokenProfileLeft);
 }
 
 // The profiles folder, fixed on first use (the cloud controller asks for it

@@ -15,6 +15,7 @@
 // The main thread holds the pause lock while it deactivates and reactivates
 // the application, so activation changes never fall inside a frame.
 //
+// Making the application reads the app's settings file (cAppSettings).
 // Tests inject a clock (SetClock) to run frames headless at chosen times.
 #include "base_app.h"
 #include "singleton.h"
@@ -48,7 +49,9 @@ public:
     // One pass of the frame driver: waits for the frame signal, then runs a
     // frame with the tick's timestamp (0 without one) under the pause lock.
     void UpdateApplication();
-    // A frame at `t`, only while the application is activated.
+    // A frame at `t`, only while the application is activated: first the
+    // answers the outside services posted since the last frame
+    // (DeliverServiceReplies), then DoFrame.
     void Update(double t);
 
     // The clock (not owned; null returns to the monotonic clock).

@@ -20,6 +20,23 @@ float GetOsVersion();
 const DeviceInfo& GetPlatformType();
 
 // ---------------------------------------------------------------------------
+// The app's own settings (the property list and user defaults of a phone):
+// one settings file of the app layer.
+
+// The value of a setting, or `fallback` when the app's settings have none.
+std::string GetAppSetting(const std::string& key, const std::string& fallback = std::string());
+// A setting read as a switch ("1", "true", "yes", "on" / "0", "false", "no",
+// "off"); `fallback` when missing or another text.
+bool GetAppSettingBool(const std::string& key, bool fallback);
+// The app's full bundle identifier (setting "bundle_identifier"), and its
+// last dot-separated component.
+std::string GetFullBundleName();
+std::string GetBundleName();
+// Whether the outside network may be used (setting "internet", off unless
+// set: the outside services have local back ends here).
+bool IsInternetConnection();
+
+// ---------------------------------------------------------------------------
 // GL view: rendering contexts, the frame's framebuffer, the frame interval.
 // The render thread uses the view's context; every other thread that does GL
 // work uses a loading context of its own in the view's share group.

@@ -73,7 +73,9 @@ public:
         FACADE_COUNT
     };
     // Installs the function that creates a facade's singleton (which
-    // registers itself as a holder); the facades install theirs.
+    // registers itself as a holder; null: none).  The rating, analytics,
+    // leaderboard and offer facades are made by default; the cloud sync
+    // installs its maker.
     static void SetFacadeMaker(enHolderFacade facade, void (*maker)());
 
     ProfileManagerBase();
@@ -95,7 +97,7 @@ public:
 
     // Whether global holders exist.
     bool HasStatisticData() const { return !m_globalHolders.empty(); }
-    // Whether cheat mode is on.
+    // Whether cheat mode is on (cCheatManager).
     bool IsCheats() const;
     bool GetDefaultWindowMode() const { return m_defaultWindowMode; }
     void SetDefaultWindowMode(bool on) { m_defaultWindowMode = on; }

@@ -1,7 +1,7 @@
 #pragma once
 // What the framework asks of subsystems that plug into it: the sound
-// library (above the framework), the scene's cursor and system texts, the
-// shared message boxes, the cheat switch and the analytics reports.  Each service is a function pointer that its provider
+// library (above the framework), the scene's cursor and system texts, and
+// the framework's own windows (built after its services).  Each service is a function pointer that its provider
 // installs at start-up; a service nobody installed does nothing (and
 // answers false or null), so the framework builds and runs without it.
 //
@@ -39,19 +39,18 @@ struct sFrameworkHooks {
     // made again, after the graphics context was lost.
     void (*regenerate_system_texts)() = nullptr;
 
-    // --- Message boxes ----------------------------------------------------------
+    // --- Windows ----------------------------------------------------------------
     // Shows the shared OK box with a title and a text and no callback (the
-    // box drops the request while it is already up).
+    // box drops the request while it is already up).  Without it
+    // ShowFrameworkMessage writes the text to the log.
     void (*show_ok_box)(const std::wstring& title, const std::wstring& text) = nullptr;
     // The shared OK box, null while the shared boxes do not exist.
     cGameForm* (*get_ok_box)() = nullptr;
-
-    // --- Services ---------------------------------------------------------------
-    // Whether cheat mode is on.
-    bool (*is_cheats_enabled)() = nullptr;
-    // Reports the analytics event bound to a template id.
-    void (*report_token)(int token) = nullptr;
 };
+
+// Shows the shared OK message box through the hook, or logs the text when
+// no windows are installed.
+void ShowFrameworkMessage(const std::wstring& title, const std::wstring& text);
 
 // The process-wide hook table.
 sFrameworkHooks& GetFrameworkHooks();

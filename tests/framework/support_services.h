@@ -1,0 +1,43 @@
+#pragma once
+// Helpers of the service facade tests: a fixture that starts each test with
+// fresh singletons, the real scene, a scratch user folder holding the app's
+// settings file and the back ends' logs, and no answers in flight; and a
+// compact text form of the back ends' log records to compare with.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game_scene.h"
+#include "scratch_dir.h"
+#include "service_backends.h"
+
+using Lines = std::vector<std::string>;
+
+// "call key=value key=value" (fields in their order).
+std::string Compact(const sServiceRecord& record);
+
+class ServiceTest : public ::testing::Test {
+public:
+    // The message boxes shown ("title|text").
+    static Lines& Messages();
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A setting of the app (in memory; what the back ends read).
+    void Set(const std::string& key, const std::string& value);
+    // The service's log records in compact form, and those of one call.
+    Lines Records(const std::string& service) const;
+    Lines Records(const std::string& service, const std::string& call) const;
+    // Forgets what the service's log holds.
+    void ClearLog(const std::string& service) const;
+    // The start of the next frame: the answers of the services arrive.
+    size_t NextFrame();
+    // Writes the two analytics template files and loads them.
+    void UseTemplates(const std::string& engine_events, const std::string& game_events);
+
+    ScratchDir dir{"services"};
+    cGameScene* scene = nullptr;
+};
