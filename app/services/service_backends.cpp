@@ -302,7 +302,7 @@ bool sLocalLeaderboard::Read(const std::string& path)
     if (!cFileSystem::IsFileExists(path))
         return true;
     cXmlFile file;
-    if (!file.LoadFromFile(path))
+    if (!file.LoadFromFile(path) || file.root()->name != "leaderboards")
         return false;
     for (const cXmlNode* node = file.root()->first_child(); node != nullptr; node = node->next()) {
         unsigned long long value = 0;
@@ -396,7 +396,7 @@ bool sLocalRewards::Read(const std::string& path)
     if (!cFileSystem::IsFileExists(path))
         return false;
     cXmlFile file;
-    if (!file.LoadFromFile(path)) {
+    if (!file.LoadFromFile(path) || file.root()->name != "rewards") {
         LOG_ERROR("offer rewards \"%s\" cannot be read", path.c_str());
         return false;
     }

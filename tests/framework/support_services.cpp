@@ -1,6 +1,10 @@
 #include "support_services.h"
 
+#include <atomic>
 #include <cstdio>
+
+#include "frame_timer.h"
+#include "iphone_application.h"
 
 #include "app_settings.h"
 #include "converter.h"
@@ -17,7 +21,47 @@ void RecordMessage(const std::wstring& title, const std::wstring& text)
     ServiceTest::Messages().push_back(converter::to_utf8(title) + "|" + converter::to_utf8(text));
 }
 
+// A game whose frames update the scene and run the test's script.
+class ScriptedGame : public cGameBaseApp {
+public:
+    bool IsGraphicsReady() override { return true; }
+    bool Update(float dt) override
+    {
+        Singletone<cGameScene>::instance()->Update(dt);
+        if (!frame(++frames))
+            Singletone<ciPhoneApplication>::instance()->Terminate();
+        return true;
+    }
+    void Render() override { }
+    void GameDidBecomeActive() override { }
+    void GameWillGoBackground() override { }
+
+    std::function<bool(int)> frame;
+    int frames = 0;
+};
+
+class StepClock : public cFrameClock {
+public:
+    double Now() override { return now.load(); }
+    void WaitUntil(double, std::unique_lock<std::mutex>&, std::condition_variable&) override { }
+    std::atomic<double> now{0.0};
+};
+
 }  // namespace
+
+void ServiceTest::RunFrames(const std::function<bool(int frame)>& frame)
+{
+    StepClock clock;
+    ciPhoneApplication* app = Singletone<ciPhoneApplication>::instance();
+    app->SetClock(&clock);
+    ScriptedGame game;
+    game.frame = [&](int n) {
+        clock.now = clock.now + 0.1;
+        return frame(n);
+    };
+    app->Run(&game);
+    app->SetClock(nullptr);
+}
 
 std::string Compact(const sServiceRecord& record)
 {

@@ -5,6 +5,7 @@
 // compact text form of the back ends' log records to compare with.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ protected:
     void ClearLog(const std::string& service) const;
     // The start of the next frame: the answers of the services arrive.
     size_t NextFrame();
+    // Runs the application's frame loop on a clock of its own, 0.1 s per
+    // frame: every frame delivers the services' answers, updates the scene,
+    // then calls `frame` with its number (from 1) until it answers false.
+    // Once per test: the loop ends by terminating the application.
+    void RunFrames(const std::function<bool(int frame)>& frame);
     // Writes the two analytics template files and loads them.
     void UseTemplates(const std::string& engine_events, const std::string& game_events);
 

@@ -5,13 +5,11 @@
 // saved block.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "frame_timer.h"
-#include "iphone_application.h"
+#include "base_app.h"
 #include "reporting_api.h"
 #include "stderr_capture.h"
 #include "stream.h"
@@ -276,31 +274,6 @@ TEST(ReportingGameTime, StepsGrowByTheMinuteThenByTenMinutes)
         EXPECT_EQ(ReportingAPI::DiscreteTime(c.seconds), c.step) << c.seconds;
 }
 
-// A game whose frames advance the clock and update the scene.
-class SceneGame : public cGameBaseApp {
-public:
-    bool IsGraphicsReady() override { return true; }
-    bool Update(float dt) override
-    {
-        Singletone<cGameScene>::instance()->Update(dt);
-        if (onFrame)
-            onFrame(++frames);
-        return true;
-    }
-    void Render() override { }
-    void GameDidBecomeActive() override { }
-    void GameWillGoBackground() override { }
-    std::function<void(int)> onFrame;
-    int frames = 0;
-};
-
-class TestClock : public cFrameClock {
-public:
-    double Now() override { return now.load(); }
-    void WaitUntil(double, std::unique_lock<std::mutex>&, std::condition_variable&) override { }
-    std::atomic<double> now{0.0};
-};
-
 TEST_F(ReportingTest, AFirstRunStartsAtZeroAndMakesTheGameTimeObjectAtTheFirstSave)
 {
     api->CreateNew(L"");
@@ -336,21 +309,14 @@ TEST_F(ReportingTest, ASavedGameTimeGoesOnAndIsReportedStepByStep)
     EXPECT_EQ(helper->GetStep(), 3);
     Sent();
 
-    TestClock clock;
-    ciPhoneApplication* app = Singletone<ciPhoneApplication>::instance();
-    app->SetClock(&clock);
-    SceneGame game;
+    BaseApp* app = GetApplication();
     std::vector<std::pair<float, Lines>> reports;
-    game.onFrame = [&](int frame) {
+    RunFrames([&](int frame) {
         const Lines sent = Sent();
         if (!sent.empty())
             reports.emplace_back(app->GetTimeFromStart(), sent);
-        clock.now = clock.now + 0.1;  // ten frames a second
-        if (frame == 700)             // 70 s of this run
-            app->Terminate();
-    };
-    app->Run(&game);
-    app->SetClock(nullptr);
+        return frame < 700;  // 70 s of this run
+    });
 
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NEAR(reports[0].first, 56.5f, 0.11f);

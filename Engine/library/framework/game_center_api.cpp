@@ -125,7 +125,8 @@ void ReadTextSet(cStream* block, std::set<std::string>& out)
 {
     out.clear();
     const uint32_t count = StreamConverter::detail::ReadCount(block, 4, "achievement list");
-    for (uint32_t i = 0; i < count; ++i)
+    // A cut block ends the list: nothing is read past its end.
+    for (uint32_t i = 0; i < count && block->remaining() != 0; ++i)
         out.insert(block->get<std::string>());
 }
 
@@ -148,7 +149,7 @@ void GameCenterAPI::Load(const std::wstring& /*name*/, cStream* block, int versi
             ReadTextSet(block, m_pendingAchievements);
             m_pendingScores.clear();
             const uint32_t count = StreamConverter::detail::ReadCount(block, 8, "score list");
-            for (uint32_t i = 0; i < count; ++i) {
+            for (uint32_t i = 0; i < count && block->remaining() != 0; ++i) {
                 std::string leaderboard = block->get<std::string>();
                 m_pendingScores[leaderboard] = block->get<uint32_t>();
             }

@@ -94,13 +94,14 @@ public:
 //         <achievement id="first_stage" percent="100"/>
 //     </leaderboards>
 //
-// A damaged file is logged and moved aside (".damaged") before a new one
-// is written; entries with a bad number are skipped.
+// A file that does not parse or holds another document is damaged: it is
+// logged and moved aside (".damaged") before a new one is written.  Entries
+// with a bad number are skipped with a warning.
 struct sLocalLeaderboard {
     std::vector<std::pair<std::string, unsigned long>> scores;
     std::vector<std::pair<std::string, int>> achievements;
 
-    // Reads the file at `path`; false when it exists but cannot be parsed.
+    // Reads the file at `path` (none: no entries); false when it is damaged.
     bool Read(const std::string& path);
     bool Write(const std::string& path) const;
     // Keeps the higher score / progress; answers whether it changed.
@@ -123,6 +124,7 @@ struct sLocalRewards {
     unsigned long long server_time = 0;
     std::vector<unsigned long long> stamps;  // ascending, no repeats
 
-    // False when the file is missing or cannot be parsed.
+    // False when the file is missing, cannot be parsed or holds another
+    // document.
     bool Read(const std::string& path);
 };
