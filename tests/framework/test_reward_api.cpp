@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base_app.h"
+#include "data_store.h"
 #include "reward_api.h"
 #include "stream.h"
 #include "support_services.h"
@@ -198,6 +199,33 @@ TEST_F(RewardTest, TheBlockHasAReservedWordFromVersion1)
     cMemoryStream again;
     rewards->Save(L"", &again);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(again.data()), 4), std::string("\xAB\xCD\0\0", 4));
+}
+
+}  // namespace
+
+namespace {
+
+using FacadeHolders = ServiceTest;
+
+TEST_F(FacadeHolders, TheProfilesMakeTheFacadesWhichSaveTheirBlocksWithTheGlobalStore)
+{
+    ProfileManagerBase registry;
+    registry.InitHolders();
+    std::vector<std::pair<int, int>> holders;
+    for (const auto& h : registry.GetHolders(L""))
+        holders.emplace_back(h.first, h.second.version);
+    EXPECT_EQ(holders, (std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 1}, {3, 0}}));
+    EXPECT_TRUE(registry.GetHolders(L"anna").empty());
+
+    RewardAPI::instance()->OnReward(100);
+    RewardAPI::instance()->OnReward(200);
+    cMemoryStream store;
+    registry.SaveHoldersData(L"", &store);
+    RewardAPI::instance()->OnReward(300);
+    store.seek(0, SEEK_OFFSET_BEGIN);
+    registry.LoadHoldersData(L"", &store, ProfileManagerBase::kProfileDataVersion);
+    EXPECT_EQ(RewardAPI::instance()->GetLatestStamp(), 200u);
+    EXPECT_EQ(RewardAPI::instance()->GetRewardCount(), 1u);
 }
 
 }  // namespace
