@@ -339,50 +339,49 @@ bool sLocalLeaderboard::Write(const std::string& path) const
     return file.SaveToFile(path);
 }
 
-bool sLocalLeaderboard::SetScore(const std::string& board, unsigned long score)
+namespace {
+
+// Keeps the higher of the stored and the new value; answers whether it
+// changed.
+template <class T>
+bool KeepHigher(std::vector<std::pair<std::string, T>>& entries, const std::string& key, T value)
 {
-    for (auto& entry : scores) {
-        if (entry.first != board)
+    for (auto& entry : entries) {
+        if (entry.first != key)
             continue;
-        if (entry.second >= score)
+        if (entry.second >= value)
             return false;
-        entry.second = score;
+        entry.second = value;
         return true;
     }
-    scores.emplace_back(board, score);
+    entries.emplace_back(key, value);
     return true;
+}
+
+template <class T>
+T ValueOf(const std::vector<std::pair<std::string, T>>& entries, const std::string& key)
+{
+    for (const auto& entry : entries)
+        if (entry.first == key)
+            return entry.second;
+    return T();
+}
+
+}  // namespace
+
+bool sLocalLeaderboard::SetScore(const std::string& board, unsigned long score)
+{
+    return KeepHigher(scores, board, score);
 }
 
 bool sLocalLeaderboard::SetAchievement(const std::string& id, int percent)
 {
-    percent = std::max(0, std::min(100, percent));
-    for (auto& entry : achievements) {
-        if (entry.first != id)
-            continue;
-        if (entry.second >= percent)
-            return false;
-        entry.second = percent;
-        return true;
-    }
-    achievements.emplace_back(id, percent);
-    return true;
+    return KeepHigher(achievements, id, std::max(0, std::min(100, percent)));
 }
 
-unsigned long sLocalLeaderboard::GetScore(const std::string& board) const
-{
-    for (const auto& entry : scores)
-        if (entry.first == board)
-            return entry.second;
-    return 0;
-}
+unsigned long sLocalLeaderboard::GetScore(const std::string& board) const { return ValueOf(scores, board); }
 
-int sLocalLeaderboard::GetAchievement(const std::string& id) const
-{
-    for (const auto& entry : achievements)
-        if (entry.first == id)
-            return entry.second;
-    return 0;
-}
+int sLocalLeaderboard::GetAchievement(const std::string& id) const { return ValueOf(achievements, id); }
 
 // ---------------------------------------------------------------------------
 // Local rewards

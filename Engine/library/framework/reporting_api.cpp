@@ -138,15 +138,21 @@ void ReportingAPI::ReportToken(int token, const std::map<std::string, std::strin
             event.ReplaceString(r.first, r.second);
 }
 
+// Kinds 0 and 2 go to the attribution tracker before the analytics services.
+static void ReportToTracker(ReportingAPIConsts::API api, const std::string& name, const tReportingParams& params)
+{
+    if (api != ReportingAPIConsts::API_ALL && api != ReportingAPIConsts::API_TRACKER)
+        return;
+    if (params.empty())
+        ReportMATEvent(name);
+    else
+        ReportMATEvent(name, params);
+}
+
 void ReportingAPI::ReportFull(ReportingAPIConsts::API api, const std::string& name, const tReportingParams& params,
                               bool timed)
 {
-    if (api == ReportingAPIConsts::API_ALL || api == ReportingAPIConsts::API_TRACKER) {
-        if (params.empty())
-            ReportMATEvent(name);
-        else
-            ReportMATEvent(name, params);
-    }
+    ReportToTracker(api, name, params);
     if (params.empty())
         ReportToDuzirAPI(api, name, timed);
     else
@@ -155,12 +161,7 @@ void ReportingAPI::ReportFull(ReportingAPIConsts::API api, const std::string& na
 
 void ReportingAPI::ReportTimedEnd(ReportingAPIConsts::API api, const std::string& name, const tReportingParams& params)
 {
-    if (api == ReportingAPIConsts::API_ALL || api == ReportingAPIConsts::API_TRACKER) {
-        if (params.empty())
-            ReportMATEvent(name);
-        else
-            ReportMATEvent(name, params);
-    }
+    ReportToTracker(api, name, params);
     if (params.empty())
         ReportTimedEndToDuzirAPI(api, name);
     else
