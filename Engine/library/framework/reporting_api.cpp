@@ -85,9 +85,15 @@ void ReportingAPI::LoadTemplateFile(const std::string& resource)
     if (!Singletone<cResourceManager>::m_bReady)
         return;
     res_ptr<cXmlResource> xml(resource);
-    if (xml.empty())
+    if (!xml.empty())
+        ReadTemplates(xml->root());
+}
+
+void ReportingAPI::ReadTemplates(const cXmlNode* root)
+{
+    if (root == nullptr)
         return;
-    for (const cXmlNode* event = xml->root()->first_child(); event != nullptr; event = event->next()) {
+    for (const cXmlNode* event = root->first_child(); event != nullptr; event = event->next()) {
         const int id = IntAttribute(event, "id", 0);
         ReportingEventTemplate t;
         t.name = Attribute(event, "name");

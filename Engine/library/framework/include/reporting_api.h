@@ -68,6 +68,7 @@ struct ReportingTokenInfo {
 };
 
 class ReportingAPIHelper;
+class cXmlNode;
 
 class ReportingAPI : public Singletone<ReportingAPI>, public IDataHolder {
 public:
@@ -81,6 +82,9 @@ public:
 
     // Reads both template files, replacing the templates held.
     void LoadTemplates();
+    // Adds the templates of one loaded file (its top element); ids and
+    // tokens defined already keep their first definition.
+    void ReadTemplates(const cXmlNode* root);
 
     // Builds the template event and lets it go (sent when complete).
     void ReportEvent(ReportingAPIConsts::EventName id);
