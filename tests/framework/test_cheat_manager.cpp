@@ -147,7 +147,7 @@ TEST_F(CheatTest, TheSwitchSaysWhatItDidAndMakesTheGestureObjectOnlyWhenAsked)
     EXPECT_FALSE(registry.IsCheats());
 
     // Without the framework's windows the message goes to the log.
-    GetFrameworkHooks().show_message_box = nullptr;
+    GetFrameworkHooks().show_ok_box = nullptr;
     cheats->SetCheats(false, true, false);
     EXPECT_EQ(Messages().size(), 2u);
 }
