@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform_linux.h"
+#include "singleton.h"
 
 namespace {
 
@@ -49,17 +50,18 @@ struct UserDirectoryState {
     std::string path;
 };
 
+// Both made on first use (valid for callers in static initialisers) and
+// never destroyed (valid for singletons torn down at exit).
 UserDirectoryState& UserDir()
 {
-    static UserDirectoryState state;
-    return state;
+    static cProcessLifetime<UserDirectoryState> state;
+    return *state;
 }
 
-// Made on first use, so it is valid even for callers in static initialisers.
 DeviceInfo& Device()
 {
-    static DeviceInfo device(DeviceModels::Unknown);
-    return device;
+    static cProcessLifetime<DeviceInfo> device(DeviceModels::Unknown);
+    return *device;
 }
 
 }  // namespace

@@ -7,9 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "file.h"
 #include "log.h"
+#include "platform.h"
 #include "singleton.h"
 #include "stderr_capture.h"
+#include "stream.h"
+#include "utils.h"
+#include "xml.h"
 
 namespace {
 
@@ -200,6 +205,46 @@ TEST(SingletoneProcess, LogCreatedLateReportsWithoutLoggingThroughItself)
         ::testing::ExitedWithCode(0),
         "Detected memory problem: singleton creation after app initialization\n"
         "Warning: hello 1\n");
+}
+
+// What a save on exit reaches: the user folder, the working folder, the
+// native locale (file names are lower-cased), the localisation code and the
+// XML writer.  Read once before the process ends (so any state kept for them
+// is made after the registry set up its teardown), and again from a
+// singleton's destructor during the teardown.
+std::string ExitTimeState()
+{
+    cMemoryStream text;
+    cXmlFile doc("saved");
+    const bool saved = doc.Save(&text);
+    const bool cwd = cFileSystem::GetCurrentDirectory().size() > 1;
+    return GetUserDirectory() + "|" + std::to_string(cwd) + "|" + utils::to_lower("FILE_NAME.XML") + "|" +
+           GetCurrentLocalization() + "|" + std::to_string(saved && text.size() > 40);
+}
+
+struct SavesOnExit : Singletone<SavesOnExit> {
+    ~SavesOnExit() override { std::fprintf(stderr, "at exit: %s\n", ExitTimeState().c_str()); }
+};
+
+TEST(SingletoneProcess, StateASingletonReadsDuringTheTeardownIsStillThere)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Long texts: their buffers live on the heap, so reading them
+            // after they were destroyed is caught by the sanitizer.
+            setenv("ENGINE_USER_DIR", "/tmp/a-user-folder-with-a-rather-long-name", 1);
+            setenv("LC_ALL", "C.UTF-8", 1);
+            Singletone<SavesOnExit>::instance();
+            SetCurrentLocalization("a-localisation-code-longer-than-a-short-string");
+            std::fprintf(stderr, "before: %s\n", ExitTimeState().c_str());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "before: /tmp/a-user-folder-with-a-rather-long-name\\|1\\|file_name.xml\\|"
+        "a-localisation-code-longer-than-a-short-string\\|1\n"
+        "at exit: /tmp/a-user-folder-with-a-rather-long-name\\|1\\|file_name.xml\\|"
+        "a-localisation-code-longer-than-a-short-string\\|1\n");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <iterator>
 
 #include "log.h"
+#include "singleton.h"
 #include "utils.h"
 
 namespace {
@@ -403,7 +404,9 @@ void cFileCollection::Refresh()
 
 const std::string& cFileSystem::GetCurrentDirectory()
 {
-    static std::string current;
+    // Never destroyed: singletons torn down at exit may still ask.
+    static cProcessLifetime<std::string> kept;
+    std::string& current = *kept;
     char buffer[2000];
     ::GetCurrentDirectory(sizeof(buffer), buffer);
     current = buffer;
@@ -613,8 +616,8 @@ void CopyMemory(void* to, const void* from, unsigned long count)
 
 std::string& GetCurrentLocalization()
 {
-    static std::string code;
-    return code;
+    static cProcessLifetime<std::string> code;
+    return *code;
 }
 
 void SetCurrentLocalization(const std::string& code)

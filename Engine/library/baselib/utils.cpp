@@ -9,21 +9,26 @@
 #include <new>
 
 #include "log.h"
+#include "singleton.h"
 
 namespace {
 
-// The locale the environment names, made once; the classic one when the
-// environment names none that exists.
+// The locale the environment names, made once and never destroyed (file
+// names are lower-cased during the exit teardown too); the classic one when
+// the environment names none that exists.
+std::locale NativeLocaleOrClassic()
+{
+    try {
+        return std::locale("");
+    } catch (...) {
+        return std::locale::classic();
+    }
+}
+
 const std::locale& NativeLocale()
 {
-    static const std::locale native = [] {
-        try {
-            return std::locale("");
-        } catch (...) {
-            return std::locale::classic();
-        }
-    }();
-    return native;
+    static const cProcessLifetime<std::locale> native(NativeLocaleOrClassic());
+    return *native;
 }
 
 template <class Char> Char LowerChar(Char c, const std::ctype<Char>& ctype)

@@ -636,8 +636,10 @@ bool cXmlFile::Save(cStream* stream) const
     if (!stream)
         return false;
     stream->resize(0);
-    static const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    if (stream->write(declaration.data(), declaration.size()) != declaration.size())
+    // A plain array: documents are also saved during the exit teardown.
+    static const char declaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const unsigned long length = sizeof(declaration) - 1;
+    if (stream->write(declaration, length) != length)
         return false;
     return SaveNode(stream, &m_root, std::string());
 }

@@ -12,6 +12,9 @@
 // Singletone<T>::m_bReady before it reaches the singleton.
 #include <cstddef>
 #include <list>
+#include <mutex>
+#include <new>
+#include <utility>
 
 class SingletoneManager;
 
@@ -110,3 +113,37 @@ template <class T>
 T* Singletone<T>::sm_pInstance = nullptr;
 template <class T>
 bool Singletone<T>::m_bReady = false;
+
+// Process-wide state that singletons may reach while the teardown deletes
+// them (a save on exit reads the user folder, lower-cases file names, writes
+// XML).  A function-local static made after the registry installed its exit
+// teardown is destroyed before the singletons, so such state is kept in a
+// cProcessLifetime instead: built on first use, never destroyed (the memory
+// it holds stays reachable, so the leak checker does not count it).
+//
+//     const std::string& Folder()
+//     {
+//         static cProcessLifetime<std::string> folder(ComputeFolder());
+//         return *folder;
+//     }
+template <class T>
+class cProcessLifetime {
+public:
+    template <class... Args>
+    explicit cProcessLifetime(Args&&... args)
+    {
+        new (m_storage) T(std::forward<Args>(args)...);
+    }
+    cProcessLifetime(const cProcessLifetime&) = delete;
+    cProcessLifetime& operator=(const cProcessLifetime&) = delete;
+
+    T& operator*() { return *get(); }
+    const T& operator*() const { return *get(); }
+    T* operator->() { return get(); }
+    const T* operator->() const { return get(); }
+    T* get() { return std::launder(reinterpret_cast<T*>(m_storage)); }
+    const T* get() const { return std::launder(reinterpret_cast<const T*>(m_storage)); }
+
+private:
+    alignas(T) unsigned char m_storage[sizeof(T)];
+};

@@ -100,8 +100,10 @@ public:
     const XmlParameterType& GetTypeObject() override { return TypeObject(); }
     static const XmlParameterType& TypeObject()
     {
-        static const std::string name = std::string("XmlValueParameter_") + XmlParameterValueName<T>::Get();
-        static const XmlParameterType type(name.c_str());
+        // The name is never destroyed: parameter sets may outlive the
+        // function-local statics (singletons torn down at exit).
+        static const cProcessLifetime<std::string> name(std::string("XmlValueParameter_") + XmlParameterValueName<T>::Get());
+        static const XmlParameterType type(name->c_str());
         return type;
     }
 
@@ -154,8 +156,10 @@ public:
     const XmlParameterType& GetTypeObject() override { return TypeObject(); }
     static const XmlParameterType& TypeObject()
     {
-        static const std::string name = std::string("XmlRandomParameter_") + XmlParameterValueName<T>::Get();
-        static const XmlParameterType type(name.c_str());
+        // The name is never destroyed: parameter sets may outlive the
+        // function-local statics (singletons torn down at exit).
+        static const cProcessLifetime<std::string> name(std::string("XmlRandomParameter_") + XmlParameterValueName<T>::Get());
+        static const XmlParameterType type(name->c_str());
         return type;
     }
 
