@@ -5,6 +5,7 @@
 #include <cstring>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -569,6 +570,68 @@ TEST(BinaryForm, LengthsBeyondTheDataAreBoundedByIt)
         s.seek(0, SEEK_OFFSET_BEGIN);
         s.get(r);
         EXPECT_LE(r.size(), 8u);
+    }
+}
+
+namespace {
+
+// A record far larger in memory than the bytes of damaged input: 256 words
+// read one by one, so a record takes 1 KiB of data and 1 KiB of memory.
+struct sBlock {
+    uint32_t words[256] = {};
+};
+
+// An allocator that adds up what its containers ask for.
+std::size_t g_allocated = 0;
+template <class T> struct CountingAllocator {
+    using value_type = T;
+    CountingAllocator() = default;
+    template <class U> CountingAllocator(const CountingAllocator<U>&) { }
+    T* allocate(std::size_t n)
+    {
+        g_allocated += n * sizeof(T);
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) { std::allocator<T>().deallocate(p, n); }
+    template <class U> bool operator==(const CountingAllocator<U>&) const { return true; }
+    template <class U> bool operator!=(const CountingAllocator<U>&) const { return false; }
+};
+
+}  // namespace
+
+template <> void StreamConverter::Read<sBlock>(cStream* s, sBlock& v)
+{
+    for (uint32_t& w : v.words)
+        s->get(w);
+}
+
+TEST(BinaryForm, RecordContainersTakeMemoryInProportionToTheData)
+{
+    // A count of 0xFFFFFFFF in front of 64 records' worth of bytes: the
+    // containers must hold the 64 records (the last cut short) and ask for
+    // memory in proportion to the 64 KiB, not to the count.
+    const size_t dataBytes = 64 * sizeof(sBlock) + 100;
+    const std::string input = std::string("\xFF\xFF\xFF\xFF", 4) + std::string(dataBytes, '\x01');
+    const auto bounded = [&](const char* kind, size_t records) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(records, 65u);
+        EXPECT_LE(g_allocated, 4 * input.size());
+    };
+    {
+        cMemoryStream s = StreamOf(input);
+        g_allocated = 0;
+        std::vector<sBlock, CountingAllocator<sBlock>> v;
+        s.get(v);
+        bounded("vector", v.size());
+        EXPECT_EQ(v.front().words[0], 0x01010101u);
+        EXPECT_EQ(v.back().words[255], 0u);  // the cut record reads zeros where the data ends
+    }
+    {
+        cMemoryStream s = StreamOf(input);
+        g_allocated = 0;
+        std::list<sBlock, CountingAllocator<sBlock>> l;
+        s.get(l);
+        bounded("list", l.size());
     }
 }
 

@@ -398,6 +398,11 @@ uint32_t ReadCount(cStream* s, uint32_t elementSize, const char* what)
     return stored;
 }
 
+void ReportRecordsCut(const char* what, uint32_t stored, uint32_t read)
+{
+    LOG_ERROR("stream: %s of %u records ends after %u", what, stored, read);
+}
+
 void WriteCount(cStream* s, size_t count, const char* what)
 {
     if (count > UINT32_MAX) {

@@ -31,7 +31,9 @@
 //     damaged input never allocates more than the stream could fill nor reads
 //     past its end (a bounded length is logged as an error);
 //   - a map is cleared first, a repeated key keeps the later value;
-//   - a vector is resized to its (bounded) count and read in place.
+//   - a vector of built-in kinds is resized to its (bounded) count and read
+//     in place; vectors and lists of records grow as records are read and
+//     stop where the stream ends, so memory follows the data, not the count.
 #include <cstdint>
 #include <cstring>
 #include <list>
@@ -309,19 +311,44 @@ template <class T> struct MinSize<T, true> {
 
 void WriteCount(cStream* s, size_t count, const char* what);
 
+// Reads up to n records (elements whose smallest serialised size is not
+// known here) through readOne, stopping once the stream holds no more bytes:
+// so a damaged count makes no more records than the data really holds.
+void ReportRecordsCut(const char* what, uint32_t stored, uint32_t read);
+template <class ReadOne> void ReadRecords(cStream* s, uint32_t n, const char* what, ReadOne readOne)
+{
+    for (uint32_t i = 0; i < n; ++i) {
+        if (s->remaining() == 0) {
+            ReportRecordsCut(what, n, i);
+            return;
+        }
+        readOne();
+    }
+}
+
 template <class E, class A> struct Codec<std::vector<E, A>> {
     static constexpr uint32_t kMinSize = 4;
     static void Read(cStream* s, std::vector<E, A>& v)
     {
         uint32_t n = ReadCount(s, MinSize<E>::value, "vector");
         v.clear();
-        v.resize(n);
         if constexpr (std::is_same<E, bool>::value) {
+            v.resize(n);
             for (uint32_t i = 0; i < n; ++i)
                 v[i] = s->template get<bool>();
-        } else {
+        } else if constexpr (HasCodec<E>::value) {
+            // The count is bounded by the element's exact smallest size.
+            v.resize(n);
             for (auto& e : v)
                 s->get(e);
+        } else {
+            // Records grow the vector as they are read: sized by the count,
+            // a record much larger in memory than its smallest form would
+            // let a few damaged bytes ask for a huge block.
+            ReadRecords(s, n, "vector", [&] {
+                v.emplace_back();
+                s->get(v.back());
+            });
         }
     }
     static void Write(cStream* s, const std::vector<E, A>& v)
@@ -338,10 +365,10 @@ template <class E, class A> struct Codec<std::list<E, A>> {
     {
         uint32_t n = ReadCount(s, MinSize<E>::value, "list");
         v.clear();
-        for (uint32_t i = 0; i < n; ++i) {
+        ReadRecords(s, n, "list", [&] {
             v.emplace_back();
             s->get(v.back());
-        }
+        });
     }
     static void Write(cStream* s, const std::list<E, A>& v)
     {
