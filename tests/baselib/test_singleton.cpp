@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "file.h"
@@ -205,6 +208,49 @@ TEST(SingletoneProcess, LogCreatedLateReportsWithoutLoggingThroughItself)
         ::testing::ExitedWithCode(0),
         "Detected memory problem: singleton creation after app initialization\n"
         "Warning: hello 1\n");
+}
+
+// Singletons that take a while to build, so first uses on several threads
+// overlap; each counts its constructions and says when it is complete.
+std::atomic<int> g_built[8];
+template <int N>
+struct Slow : Singletone<Slow<N>> {
+    Slow()
+    {
+        ++g_built[N];
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        complete = true;
+    }
+    bool complete = false;
+};
+
+template <int... N>
+bool UseAll(std::integer_sequence<int, N...>)
+{
+    return (... && Singletone<Slow<N>>::instance()->complete);
+}
+
+TEST(SingletoneProcess, FirstUsesOnSeveralThreadsMakeEachSingletonOnceAndWhole)
+{
+    const std::size_t before = SingletoneManager::process().GetCount();
+    std::atomic<bool> go{false};
+    std::atomic<int> incomplete{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            while (!go.load())
+                std::this_thread::yield();
+            if (!UseAll(std::make_integer_sequence<int, 8>()))
+                ++incomplete;
+        });
+    }
+    go = true;
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(incomplete.load(), 0);
+    for (int n = 0; n < 8; ++n)
+        EXPECT_EQ(g_built[n].load(), 1) << "singleton " << n;
+    EXPECT_EQ(SingletoneManager::process().GetCount(), before + 8);
 }
 
 // What a save on exit reaches: the user folder, the working folder, the

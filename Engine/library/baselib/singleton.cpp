@@ -10,7 +10,7 @@ namespace {
 
 const char kLateCreation[] = "Detected memory problem: singleton creation after app initialization";
 
-bool g_processTearingDown = false;
+std::atomic<bool> g_processTearingDown{false};
 
 void TearDownProcessRegistry()
 {
@@ -38,10 +38,19 @@ bool SingletoneManager::ProcessTearingDown() { return g_processTearingDown; }
 
 SingletoneManager::~SingletoneManager() { DeleteAll(); }
 
+std::size_t SingletoneManager::GetCount() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_count;
+}
+
 void SingletoneManager::AddInstance(SingletoneBase* s)
 {
-    m_list.push_front(s);
-    ++m_count;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_list.push_front(s);
+        ++m_count;
+    }
     if (!m_initFinished)
         return;
     // The log may be the late one (its own construction is what registers
@@ -60,6 +69,7 @@ void SingletoneManager::delete_order(SingletoneBase* a, SingletoneBase* b)
 {
     if (a == b)
         return;
+    std::lock_guard<std::mutex> guard(m_lock);
     auto ia = m_list.begin();
     while (ia != m_list.end() && *ia != a)
         ++ia;
@@ -76,6 +86,7 @@ void SingletoneManager::delete_order(SingletoneBase* a, SingletoneBase* b)
 
 void SingletoneManager::move_to_last(SingletoneBase* s)
 {
+    std::lock_guard<std::mutex> guard(m_lock);
     for (auto it = m_list.begin(); it != m_list.end(); ++it) {
         if (*it == s) {
             m_list.erase(it);
@@ -89,19 +100,32 @@ void SingletoneManager::move_to_last(SingletoneBase* s)
 
 void SingletoneManager::DeleteAll()
 {
-    if (m_tearingDown)
+    if (m_tearingDown.exchange(true))
         return;
-    m_tearingDown = true;
-    while (m_count != 0 && !m_list.empty()) {
-        SingletoneBase* s = m_list.front();
-        // Unlink before deleting: the destructor may create singletons (they
-        // go to the front and die next) or reorder the list.
-        m_list.pop_front();
-        --m_count;
+    for (;;) {
+        SingletoneBase* s = nullptr;
+        {
+            // Unlink before deleting, and delete without the lock: the
+            // destructor may create singletons (they go to the front and die
+            // next) or reorder the list.
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_count == 0 || m_list.empty())
+                break;
+            s = m_list.front();
+            m_list.pop_front();
+            --m_count;
+        }
         if (s != nullptr)
             delete s;
     }
     m_tearingDown = false;
+}
+
+std::recursive_mutex& SingletoneBase::CreationLock()
+{
+    // Never destroyed: singletons are still made during the exit teardown.
+    static cProcessLifetime<std::recursive_mutex> lock;
+    return *lock;
 }
 
 SingletoneBase::SingletoneBase() { SingletoneManager::process().AddInstance(this); }

@@ -1,24 +1,6 @@
 #include "word_dictionary.h"
 
-#include <atomic>
-#include <mutex>
-
 #include "thread.h"
-
-namespace {
-
-// The table once it is fully built; null before and after its life.
-std::atomic<cWordDictionary*> g_liveDictionary{nullptr};
-
-// Serialises the creation of the table.  Never destroyed, so lookups made
-// while the process is ending still find it.
-std::mutex& CreationLock()
-{
-    static std::mutex* const lock = new std::mutex();
-    return *lock;
-}
-
-}  // namespace
 
 const char* const cWordDictionary::sm_pinnedWords[PINNED_WORD_COUNT] = {
     "sort",      "visible",   "opaque",      "light_rec", "collision", "3d",      "shader",
@@ -28,14 +10,9 @@ const char* const cWordDictionary::sm_pinnedWords[PINNED_WORD_COUNT] = {
 cWordDictionary::cWordDictionary() : m_lock(new cCriticalSection())
 {
     PinWords();
-    g_liveDictionary.store(this, std::memory_order_release);
 }
 
-cWordDictionary::~cWordDictionary()
-{
-    cWordDictionary* self = this;
-    g_liveDictionary.compare_exchange_strong(self, nullptr);
-}
+cWordDictionary::~cWordDictionary() = default;
 
 void cWordDictionary::PinWords()
 {
@@ -76,16 +53,7 @@ int cWordDictionary::GetWordCount() const
     return static_cast<int>(m_words.size());
 }
 
-cWordDictionary* cWordDictionary::Get()
-{
-    cWordDictionary* dict = g_liveDictionary.load(std::memory_order_acquire);
-    if (dict != nullptr)
-        return dict;
-    std::lock_guard<std::mutex> guard(CreationLock());
-    dict = g_liveDictionary.load(std::memory_order_acquire);
-    if (dict == nullptr)
-        dict = Singletone<cWordDictionary>::instance();
-    return dict;
-}
+// The singleton's first creation is safe across threads by itself.
+cWordDictionary* cWordDictionary::Get() { return Singletone<cWordDictionary>::instance(); }
 
 int cWordDictionary::GetId(const std::string& word) { return Get()->GetWordId(word); }

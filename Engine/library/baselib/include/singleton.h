@@ -10,6 +10,14 @@
 //
 // Code that may run during or after the teardown tests
 // Singletone<T>::m_bReady before it reaches the singleton.
+//
+// Threads: first creations are made one at a time under one process-wide,
+// re-entrant lock (a constructor may create the singletons it needs), and
+// an instance is handed out only once its constructor has finished; a
+// singleton that exists is reached without the lock.  A constructor must
+// therefore not wait for another thread that makes the first use of some
+// other singleton.  The registry guards its list with a lock of its own.
+#include <atomic>
 #include <cstddef>
 #include <list>
 #include <mutex>
@@ -34,6 +42,9 @@ public:
     static void move_to_last(SingletoneBase* s);
     // From now on every new singleton is reported as a late creation.
     static void SetInitFinished();
+
+    // Held while a singleton is first created (re-entrant).
+    static std::recursive_mutex& CreationLock();
 
 protected:
     // Registers this object with the given registry instead of the process
@@ -69,7 +80,7 @@ public:
     void DeleteAll();
     bool IsTearingDown() const { return m_tearingDown; }
 
-    std::size_t GetCount() const { return m_count; }
+    std::size_t GetCount() const;
 
     // The process-wide registry (created on first use, torn down at exit).
     static SingletoneManager& process();
@@ -77,10 +88,11 @@ public:
     static bool ProcessTearingDown();
 
 private:
+    mutable std::mutex m_lock;  // guards the list and the count
     std::list<SingletoneBase*> m_list;
     std::size_t m_count = 0;
-    bool m_initFinished = false;
-    bool m_tearingDown = false;
+    std::atomic<bool> m_initFinished{false};
+    std::atomic<bool> m_tearingDown{false};
 };
 
 template <class T>
@@ -92,10 +104,15 @@ public:
     // pointer; callers that run during the teardown still test m_bReady.
     static T* instance()
     {
-        if (sm_pInstance == nullptr || !m_bReady) {
+        // Ready is published after the pointer, so a thread that sees it
+        // also sees the whole object.
+        if (m_bReady.load(std::memory_order_acquire))
+            return sm_pInstance;
+        std::lock_guard<std::recursive_mutex> guard(CreationLock());
+        if (!m_bReady.load(std::memory_order_relaxed)) {
             T* created = new T();
             sm_pInstance = created;
-            m_bReady = true;
+            m_bReady.store(true, std::memory_order_release);
         }
         return sm_pInstance;
     }
@@ -103,7 +120,7 @@ public:
     ~Singletone() override { m_bReady = false; }
 
     static T* sm_pInstance;
-    static bool m_bReady;
+    static std::atomic<bool> m_bReady;
 
 protected:
     Singletone() = default;
@@ -112,7 +129,7 @@ protected:
 template <class T>
 T* Singletone<T>::sm_pInstance = nullptr;
 template <class T>
-bool Singletone<T>::m_bReady = false;
+std::atomic<bool> Singletone<T>::m_bReady{false};
 
 // Process-wide state that singletons may reach while the teardown deletes
 // them (a save on exit reads the user folder, lower-cases file names, writes

@@ -55,9 +55,8 @@ public:
     // built) changes nothing.
     void PinWords();
 
-    // The live table, created on first use; safe when several threads make
-    // the first lookup at once.  Lookups should come through here (or
-    // GetId) rather than through Singletone<cWordDictionary>::instance().
+    // The live table, created on first use (safe when several threads make
+    // the first lookup at once, as for every singleton).
     static cWordDictionary* Get();
     // Shortcut: Get()->GetWordId(word).
     static int GetId(const std::string& word);
