@@ -288,28 +288,35 @@ TEST(Thread, DeletingAWorkerWaitsForItsBody)
     EXPECT_EQ(rec.exits, 1);
 }
 
-TEST(Thread, KillAllSparesTheExceptedWorkerAndRegistryKeepsCreationOrder)
+TEST(Thread, KillAllSparesTheExceptedWorkerAndRegistryKeepsStartOrder)
 {
-    Record ra, rb, rc;
+    Record ra, rb, rc, rd;
     auto a = std::make_unique<Worker>(ra, Forever);
     auto b = std::make_unique<Worker>(rb, Forever);
     auto c = std::make_unique<Worker>(rc, Forever);
+    auto d = std::make_unique<Worker>(rd, Forever);
     c->RunThread();
-    b->RunThread();  // a stays suspended
+    b->RunThread();
+    a->RunThread();  // d stays suspended: never started, never registered
 
     std::vector<cThread*> order;
     for (cThread* t : cThread::GetThreads())
-        if (t == a.get() || t == b.get() || t == c.get())
+        if (t == a.get() || t == b.get() || t == c.get() || t == d.get())
             order.push_back(t);
-    EXPECT_EQ(order, (std::vector<cThread*>{a.get(), b.get(), c.get()}));
+    EXPECT_EQ(order, (std::vector<cThread*>{c.get(), b.get(), a.get()}));
 
     cThread::KillAll(b.get());
     EXPECT_TRUE(WaitUntil([&] { return !a->IsAlive() && !c->IsAlive(); }));
-    EXPECT_EQ(ra.steps, 0);
     EXPECT_EQ(ra.terminates, 1);
     EXPECT_EQ(rc.terminates, 1);
     EXPECT_EQ(ra.exits, 1);
     EXPECT_EQ(rc.exits, 1);
+    // The worker that was never started was not reached; deleting it ends it.
+    EXPECT_TRUE(d->IsAlive());
+    EXPECT_EQ(rd.terminates, 0);
+    d.reset();
+    EXPECT_EQ(rd.steps, 0);
+    EXPECT_EQ(rd.exits, 1);
 
     // b is untouched and keeps stepping.
     const int before = rb.steps;
@@ -355,6 +362,61 @@ TEST(Thread, WorkerDeletingItselfLeavesTheRegistry)
     ASSERT_EQ(done.WaitForEvent(20000), 0u);
     const std::vector<cThread*> all = cThread::GetThreads();
     EXPECT_EQ(std::find(all.begin(), all.end(), w), all.end());
+}
+
+// A worker that is slow to build and to take apart, and that deletes itself
+// (in its step, or at its exit when it was ended before any step); its hooks
+// note whenever they meet it half built or half destroyed.
+std::atomic<int> g_liveWorkers{0};
+std::atomic<int> g_halfSeen{0};
+constexpr uint32_t kWhole = 0x600D600Du;
+constexpr uint32_t kGone = 0xDEADDEADu;
+
+class Fragile : public cThread
+{
+public:
+    Fragile() : cThread(0)
+    {
+        ++g_liveWorkers;
+        Sleep(1);
+        m_state = kWhole;
+    }
+    ~Fragile() override
+    {
+        WaitForExit();
+        m_state = kGone;
+        Sleep(1);
+        --g_liveWorkers;
+    }
+    bool ProcessThread() override
+    {
+        delete this;
+        return false;
+    }
+    void OnExit() override { delete this; }
+    void OnTerminate() override
+    {
+        if (m_state != kWhole)
+            ++g_halfSeen;
+    }
+
+private:
+    uint32_t m_state = 0;
+};
+
+TEST(Thread, KillAllNeverReachesAWorkerBeingBuiltOrDestroyed)
+{
+    std::atomic<bool> making{true};
+    std::thread killer([&] {
+        while (making.load())
+            cThread::KillAll(nullptr);
+    });
+    for (int i = 0; i < 200; ++i)
+        (new Fragile())->RunThread();
+    ASSERT_TRUE(WaitUntil([] { return g_liveWorkers.load() == 0; }));
+    making = false;
+    killer.join();
+    EXPECT_EQ(g_halfSeen.load(), 0);
 }
 
 TEST(Sleep, WaitsAtLeastTheTime)

@@ -219,11 +219,8 @@ cThread::cThread(int priority)
             pthread_attr_destroy(&attr);
         }
     }
-
-    std::lock_guard<std::recursive_mutex> guard(RegistryLock());
-    std::vector<cThread*>& threads = Registry();
-    if (std::find(threads.begin(), threads.end(), this) == threads.end())
-        threads.push_back(this);
+    // Not registered yet: KillAll must not reach a worker whose derived
+    // part is still being built (RunThread registers it).
 }
 
 cThread::~cThread()
@@ -233,12 +230,8 @@ cThread::~cThread()
         t_workerDeleted = true;  // the body must not touch this object again
     else
         WaitForExit();
-
-    {
-        std::lock_guard<std::recursive_mutex> guard(RegistryLock());
-        std::vector<cThread*>& threads = Registry();
-        threads.erase(std::remove(threads.begin(), threads.end(), this), threads.end());
-    }
+    // For a derived class that did not call WaitForExit first.
+    Unregister();
 
     if (m_valid)
     {
@@ -302,8 +295,29 @@ bool cThread::IsWorkerThread() const
     return t_worker == this;
 }
 
+void cThread::Register()
+{
+    std::lock_guard<std::recursive_mutex> guard(RegistryLock());
+    std::vector<cThread*>& threads = Registry();
+    if (std::find(threads.begin(), threads.end(), this) == threads.end())
+        threads.push_back(this);
+}
+
+void cThread::Unregister()
+{
+    // Under the registry lock: a KillAll running on another thread finishes
+    // with this worker before it leaves, and finds it no more afterwards.
+    std::lock_guard<std::recursive_mutex> guard(RegistryLock());
+    std::vector<cThread*>& threads = Registry();
+    threads.erase(std::remove(threads.begin(), threads.end(), this), threads.end());
+}
+
 void cThread::RunThread()
 {
+    // The owner starts a worker once it is whole: from now on KillAll may
+    // call its hooks.  Registered before the wake-up, since a worker may
+    // delete itself in its first step.
+    Register();
     if (!m_valid)
     {
         m_suspended = false;
@@ -360,6 +374,9 @@ void cThread::KillAll(cThread* except)
 
 void cThread::WaitForExit()
 {
+    // The worker is ending (this is the first thing a derived destructor
+    // does): KillAll must not reach it while its derived part goes.
+    Unregister();
     if (!m_valid || IsWorkerThread())
         return;
     pthread_mutex_lock(&m_lock);

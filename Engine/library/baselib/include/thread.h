@@ -89,10 +89,15 @@ private:
 // Terminate and KillAll only request the end (waking a suspended worker);
 // they never wait. Deleting a worker waits until its body has ended, so an
 // owner usually calls Terminate and then deletes. A derived class whose
-// ProcessThread uses its own members must call WaitForExit first thing in
-// its destructor, so the body is not running while those members go away.
+// ProcessThread or OnTerminate uses its own members must call WaitForExit
+// first thing in its destructor, so neither the body nor a KillAll on
+// another thread reaches those members while they go away.
 // A worker may also delete itself from inside ProcessThread or OnExit; its
 // body then ends at once without touching the object again.
+//
+// The registry KillAll walks holds the workers that were started (RunThread
+// registers: only then is the derived object whole) and not yet ending
+// (WaitForExit, and so deletion, takes them out).
 class cThread
 {
 public:
@@ -104,7 +109,7 @@ public:
     cThread(const cThread&) = delete;
     cThread& operator=(const cThread&) = delete;
 
-    // Lets a suspended worker start stepping.
+    // Registers the worker (it is whole now) and lets it start stepping.
     void RunThread();
 
     // Requests the end. From another thread it also wakes a suspended worker
@@ -113,13 +118,16 @@ public:
     void Terminate();
 
     // Does what Terminate does for every registered worker but `except`, in
-    // creation order.
+    // the order they were started. A worker that was made but never started
+    // is not reached (it runs no step until RunThread).  OnTerminate hooks
+    // run under the registry lock: they must not wait for a worker to end.
     static void KillAll(cThread* except);
 
-    // Waits until the worker's body has ended (immediately when there is no
-    // OS thread). A worker that was never started is first told to end, so
-    // it runs OnExit without any step. Called on the worker itself it returns
-    // at once. Deleting the object does the same.
+    // Takes the worker out of the registry, then waits until its body has
+    // ended (immediately when there is no OS thread). A worker that was
+    // never started is first told to end, so it runs OnExit without any
+    // step. Called on the worker itself it only unregisters and returns.
+    // Deleting the object does the same.
     void WaitForExit();
 
     // True once the end was requested (a step may look at it to leave a long
@@ -128,7 +136,7 @@ public:
     // True while the OS thread exists and its body has not ended.
     bool IsAlive() const;
 
-    // The registered workers in creation order (a copy).
+    // The registered workers in the order they were started (a copy).
     static std::vector<cThread*> GetThreads();
 
     // Called by Terminate/KillAll on the calling thread.
@@ -139,6 +147,8 @@ public:
     virtual bool ProcessThread() = 0;
 
 private:
+    void Register();
+    void Unregister();
     static void* OnIdle(void* arg);
     static void CallBack(void* arg);
     bool IsWorkerThread() const;
