@@ -98,4 +98,29 @@ TEST_F(ResourceThreads, InPlaceReadsOfOnePackDoNotInterleave)
     EXPECT_EQ(wrong.load(), 0);
 }
 
+// Mounting on a loader thread while another thread asks what is mounted
+// (the sanitizer build for threads checks the mount table's guard).
+TEST_F(ResourceTest, MountsMadeOnOneThreadAreAskedAboutOnAnother)
+{
+    constexpr int kFolders = 40;
+    for (int i = 0; i < kFolders; ++i)
+        dir.Write("f" + std::to_string(i) + "/file" + std::to_string(i) + ".dat", "x");
+    std::atomic<bool> mounting{true};
+    std::atomic<int> seen{0};
+    std::thread asker([&] {
+        while (mounting.load())
+            for (int i = 0; i < kFolders; ++i)
+                seen += Manager()->IsMounted("f" + std::to_string(i)) ? 1 : 0;
+    });
+    std::thread loader([&] {
+        for (int i = 0; i < kFolders; ++i)
+            EXPECT_TRUE(Manager()->LoadFile("f" + std::to_string(i)));
+    });
+    loader.join();
+    mounting = false;
+    asker.join();
+    for (int i = 0; i < kFolders; ++i)
+        EXPECT_TRUE(Manager()->IsMounted("f" + std::to_string(i)));
+}
+
 }  // namespace

@@ -80,18 +80,30 @@ cResource* cResourceManager::CreateByExt(const std::string& extension, const std
 
 bool cResourceManager::LoadFile(const std::string& name)
 {
-    if (m_mounts.find(name) != m_mounts.end())
-        return true;
+    // One mount at a time (a second LoadFile of the name waits, then finds
+    // it); the table itself is read and changed under the container lock,
+    // which the mount's own registrations take after the file lock.
+    cCriticalSectionLock files(*m_fileLock);
+    {
+        ContainerLock lock(this);
+        if (m_mounts.find(name) != m_mounts.end())
+            return true;
+    }
     cResourceFile* mount = new cResourceFile(name);
     if (!mount->IsValid()) {
         delete mount;
         return false;
     }
+    ContainerLock lock(this);
     m_mounts[name] = mount;
     return true;
 }
 
-bool cResourceManager::IsMounted(const std::string& name) const { return m_mounts.find(name) != m_mounts.end(); }
+bool cResourceManager::IsMounted(const std::string& name) const
+{
+    ContainerLock lock(const_cast<cResourceManager*>(this));
+    return m_mounts.find(name) != m_mounts.end();
+}
 
 void cResourceManager::GetPackFileNameWithExt(const std::string& name, std::string& out) const
 {
