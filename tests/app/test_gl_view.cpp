@@ -391,11 +391,15 @@ TEST_P(GLViewTest, TwoLoaderThreadsUploadAtOnceAndTheRenderThreadDrawsTheirTextu
     glDeleteTextures(2, textures);
 }
 
+// The renewed context replaces the old one (the count stays 1), works on its
+// own and still sees what the old one made.  Its handle is not compared with
+// the old one: the driver may hand out the freed handle again.
 TEST_P(GLViewTest, RenewedLoadingContextIsNewAndSharesEarlierObjects)
 {
     EGLContext first = EGL_NO_CONTEXT;
     EGLContext second = EGL_NO_CONTEXT;
     bool sharedAfterRenew = false;
+    bool madeAfterRenew = false;
     int countAfterRenew = -1;
     std::thread loader([&] {
         MakeLoadingContext(false);
@@ -407,13 +411,17 @@ TEST_P(GLViewTest, RenewedLoadingContextIsNewAndSharesEarlierObjects)
         second = eglGetCurrentContext();
         countAfterRenew = GetLoadingContextCount();
         sharedAfterRenew = glIsTexture(texture) == GL_TRUE;
+        const uint8_t red[4] = {255, 0, 0, 255};
+        GLuint made = MakeTexture(red);
+        madeAfterRenew = made != 0 && glIsTexture(made) == GL_TRUE && glGetError() == GL_NO_ERROR;
+        glDeleteTextures(1, &made);
         glDeleteTextures(1, &texture);
     });
     loader.join();
     EXPECT_NE(first, EGL_NO_CONTEXT);
     EXPECT_NE(second, EGL_NO_CONTEXT);
-    EXPECT_NE(first, second);
     EXPECT_EQ(countAfterRenew, 1);
+    EXPECT_TRUE(madeAfterRenew);
     EXPECT_TRUE(sharedAfterRenew);
     EXPECT_EQ(GetLoadingContextCount(), 0);
 }

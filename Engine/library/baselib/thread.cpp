@@ -315,8 +315,11 @@ void cThread::Unregister()
 void cThread::RunThread()
 {
     // The owner starts a worker once it is whole: from now on KillAll may
-    // call its hooks.  Registered before the wake-up, since a worker may
-    // delete itself in its first step.
+    // call its hooks.  Registration and wake-up happen under the registry
+    // lock, so a KillAll cannot end the worker (which may then delete
+    // itself) while this call still uses it, and a worker deleting itself
+    // in its first step leaves the registry only after this call is done.
+    std::lock_guard<std::recursive_mutex> guard(RegistryLock());
     Register();
     if (!m_valid)
     {
