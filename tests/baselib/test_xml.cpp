@@ -69,8 +69,15 @@ TEST(XmlReader, Dialect)
         {"blank stream", " \t\r\n ", true, ""},
         {"attribute entities", "<r a=\"&quot;&lt;&gt;&rt;&amp;lt;\" b=\"1&#xA;2&#xD;&#xA;3\"/>\n", true,
          "r(a=\"<>>&lt;,b=1\n2\n3)"},
-        {"text entities; line feed references stay", "<r>&lt;&rt;&gt;&amp;&#xA;</r>\n", true,
-         "r{<>>&&#xA;}"},
+        {"text entities and line feed references", "<r>&lt;&rt;&gt;&amp;&#xA;&#xD;&#xA;</r>\n", true,
+         "r{<>>&\n\n}"},
+        {"numeric references, decimal and hexadecimal, as UTF-8",
+         "<r a=\"&#65;&#x42;&#xe9;&#x20AC;&#x1F600;\">&#9;&#x20;x</r>\n", true,
+         "r(a=AB\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80){\t x}"},
+        {"a lone carriage return reference", "<r a=\"1&#xD;2\"/>\n", true, "r(a=1\r2)"},
+        {"what is no entity stays as it stands",
+         "<r a=\"&#xD800;&#x110000;&#;&#x;&#12a;&nbsp;&amp&#xA\">& x</r>\n", true,
+         "r(a=&#xD800;&#x110000;&#;&#x;&#12a;&nbsp;&amp&#xA){& x}"},
         {"text trims blanks, keeps UTF-8 at its ends", "<r>\n\t \xC3\xA9 x \xC3\xA9\r\n</r>\n", true,
          "r{\xC3\xA9 x \xC3\xA9}"},
         {"single quotes are not recognised", "<r a='1' b=\"2\"/>\n", true, "r(a=2)"},
@@ -316,12 +323,18 @@ TEST(XmlWriter, Escaping)
     } cases[] = {
         {"plain", "plain"},
         {"a&b", "a&amp;b"},
-        {"l1\nl2\r", "l1&#xD;&#xA;l2"},
+        {"l1\nl2\r", "l1&#xD;&#xA;l2&#xD;"},
+        {"\r\n", "&#xD;&#xD;&#xA;"},
+        {" \tedges\t ", " \tedges\t "},
         {"\"<>\"", "&quot;&lt;&gt;&quot;"},
         {"&lt;", "&amp;lt;"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(validate_text(c.in), c.out) << c.in;
+    // Element text: the blanks at its ends become references (the reader
+    // trims raw ones); inside, they stay.
+    EXPECT_EQ(validate_text(" \tin  side\x01", true), "&#x20;&#x9;in  side&#x1;");
+    EXPECT_EQ(validate_text("\nline\n", true), "&#xD;&#xA;line&#xD;&#xA;");
 }
 
 TEST(XmlWriter, RoundTrip)
@@ -329,22 +342,56 @@ TEST(XmlWriter, RoundTrip)
     cXmlFile f("doc");
     cXmlNode* r = f.root();
     r->create_attrib("quote")->value = "say \"hi\" & <go>";
-    r->create_attrib("lines")->value = "one\ntwo\r\nthree";
+    r->create_attrib("lines")->value = "one\ntwo\r\nthree\rfour";
     r->create_attrib("empty");
     cXmlNode* c = r->create_child("child");
     c->value = "\xC3\xA9t\xC3\xA9 & <x>";
     c->create_child("leaf")->create_attrib("n")->value = "1";
     r->create_child("child")->create_attrib("n")->value = "2";
+    r->create_child("text")->value = "\n first line\r\nsecond &#xA; line\t ";
 
     cMemoryStream out;
     ASSERT_TRUE(f.Save(&out));
     out.seek(0, SEEK_OFFSET_BEGIN);
     cXmlFile g;
     ASSERT_TRUE(g.Load(&out));
-    // The carriage return is dropped on writing; everything else comes back.
+    // Line feeds, carriage returns and blanks at the ends of element text
+    // come back as they were, like everything else.
     EXPECT_EQ(DumpTree(g.root()),
-              "doc(quote=say \"hi\" & <go>,lines=one\ntwo\nthree,empty=)"
-              "[child{\xC3\xA9t\xC3\xA9 & <x>}[leaf(n=1)],child(n=2)]");
+              "doc(quote=say \"hi\" & <go>,lines=one\ntwo\r\nthree\rfour,empty=)"
+              "[child{\xC3\xA9t\xC3\xA9 & <x>}[leaf(n=1)],child(n=2),"
+              "text{\n first line\r\nsecond &#xA; line\t }]");
+}
+
+TEST(XmlWriter, DeepTreesIndentUpToACap)
+{
+    // 20000 levels: with a full indent per level the text would take about
+    // 200 MB; capped, it grows with the depth only, and reads back whole.
+    const int depth = 20000;
+    cXmlFile f("top");
+    cXmlNode* n = f.root();
+    for (int i = 1; i < depth; ++i)
+        n = n->create_child("a");
+    n->value = "leaf";
+    cMemoryStream out;
+    ASSERT_TRUE(f.Save(&out));
+    EXPECT_LT(out.size(), 100ul * depth);
+    const std::string text = StreamText(out);
+    EXPECT_NE(text.find("\n\t\t<a>"), std::string::npos);
+    EXPECT_EQ(text.find(std::string(33, '\t')), std::string::npos);
+
+    out.seek(0, SEEK_OFFSET_BEGIN);
+    cXmlFile g;
+    ASSERT_TRUE(g.Load(&out));
+    int levels = 0;
+    const cXmlNode* last = nullptr;
+    for (const cXmlNode* m = g.root(); m; m = m->first_child()) {
+        last = m;
+        ++levels;
+    }
+    EXPECT_EQ(levels, depth);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->value, "leaf");
 }
 
 TEST(XmlWriter, SaveToFileReplacesSafely)

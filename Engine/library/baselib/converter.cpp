@@ -39,29 +39,32 @@ void convert(const std::string& from, std::wstring& to)
     utf8_to_wchar(from, to);
 }
 
+void append_utf8(std::string& out, int32_t c)
+{
+    if (c < 0 || c > 0x10FFFF) c = 0xFFFD;  // not a character
+    if (c <= 0x7F) {
+        out.push_back(static_cast<char>(c));
+    } else if (c <= 0x7FF) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c <= 0xFFFF) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
 void convert(const std::wstring& from, std::string& to)
 {
     std::string out;
     out.reserve(from.size());
-    for (wchar_t wc : from) {
-        int32_t c = static_cast<int32_t>(wc);
-        if (c < 0 || c > 0x10FFFF) c = 0xFFFD;  // not a character
-        if (c <= 0x7F) {
-            out.push_back(static_cast<char>(c));
-        } else if (c <= 0x7FF) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c <= 0xFFFF) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
+    for (wchar_t wc : from)
+        append_utf8(out, static_cast<int32_t>(wc));
     to.swap(out);
 }
 

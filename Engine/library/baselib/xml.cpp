@@ -1,9 +1,11 @@
 #include "xml.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "converter.h"
 #include "file.h"
 #include "log.h"
 #include "stream.h"
@@ -228,28 +230,6 @@ int cXmlNode::children_count() const
 
 namespace {
 
-// Replaces every occurrence of from, scanning from the left and going on after
-// the inserted text.
-void replace_all(std::string& text, const char* from, const char* to)
-{
-    const std::string f(from), t(to);
-    if (f.empty() || text.find(f) == std::string::npos)
-        return;
-    std::string out;
-    out.reserve(text.size());
-    size_t pos = 0;
-    for (;;) {
-        size_t hit = text.find(f, pos);
-        if (hit == std::string::npos)
-            break;
-        out.append(text, pos, hit - pos);
-        out += t;
-        pos = hit + f.size();
-    }
-    out.append(text, pos, std::string::npos);
-    text.swap(out);
-}
-
 bool is_blank(unsigned char c)
 {
     return c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' ';
@@ -278,46 +258,134 @@ bool starts_with(const std::string& s, const char* prefix)
     return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
-// The entities of quotes and angle brackets ("&rt;" is an old spelling of
-// "&gt;").  "&amp;" is left for last, so that "&amp;lt;" stays "&lt;".
-void decode_markup_entities(std::string& s)
+// The writer's form of a line feed (a carriage return and a line feed).
+const char kLineFeedRef[] = "&#xD;&#xA;";
+constexpr size_t kLineFeedRefLength = sizeof(kLineFeedRef) - 1;
+// Longest entity looked for after a '&' ("&#x10FFFF;" and "&#1114111;").
+constexpr size_t kLongestEntity = 10;
+
+// The character a numeric reference ("#65", "#x41") names, or -1.
+int32_t numeric_reference(const std::string& text, size_t from, size_t to)
 {
-    replace_all(s, "&quot;", "\"");
-    replace_all(s, "&lt;", "<");
-    replace_all(s, "&rt;", ">");
-    replace_all(s, "&gt;", ">");
+    const bool hex = from < to && (text[from] == 'x' || text[from] == 'X');
+    if (hex)
+        ++from;
+    if (from == to)
+        return -1;
+    int32_t code = 0;
+    for (size_t i = from; i < to; ++i) {
+        const char c = text[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return -1;
+        code = code * (hex ? 16 : 10) + digit;
+        if (code > 0x10FFFF)
+            return -1;
+    }
+    if (code >= 0xD800 && code <= 0xDFFF)
+        return -1;  // a surrogate is no character
+    return code;
+}
+
+void append_reference(std::string& out, unsigned char c)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    out += "&#x";
+    if (c >= 16)
+        out += digits[c >> 4];
+    out += digits[c & 15];
+    out += ';';
 }
 
 }  // namespace
 
-std::string decode_attribute_text(const std::string& text)
+std::string decode_text(const std::string& text)
 {
-    std::string s(text);
-    decode_markup_entities(s);
-    replace_all(s, "&#xD;&#xA;", "&#xA;");
-    replace_all(s, "&#xA;", "\n");
-    replace_all(s, "&amp;", "&");
-    return s;
+    size_t amp = text.find('&');
+    if (amp == std::string::npos)
+        return text;
+    std::string out(text, 0, amp);
+    out.reserve(text.size());
+    for (size_t i = amp; i < text.size();) {
+        if (text[i] != '&') {
+            out += text[i++];
+            continue;
+        }
+        if (text.compare(i, kLineFeedRefLength, kLineFeedRef) == 0) {
+            out += '\n';
+            i += kLineFeedRefLength;
+            continue;
+        }
+        size_t semi = i + 1;
+        const size_t limit = std::min(text.size(), i + 1 + kLongestEntity);
+        while (semi < limit && text[semi] != ';')
+            ++semi;
+        char named = 0;
+        int32_t code = -1;
+        if (semi < limit) {
+            const size_t from = i + 1, length = semi - from;
+            if (text.compare(from, length, "quot") == 0)
+                named = '"';
+            else if (text.compare(from, length, "lt") == 0)
+                named = '<';
+            else if (text.compare(from, length, "gt") == 0 || text.compare(from, length, "rt") == 0)
+                named = '>';  // "&rt;" is an old spelling of "&gt;"
+            else if (text.compare(from, length, "amp") == 0)
+                named = '&';
+            else if (length > 1 && text[from] == '#')
+                code = numeric_reference(text, from + 1, semi);
+        }
+        if (named != 0) {
+            out += named;
+        } else if (code >= 0) {
+            converter::append_utf8(out, code);
+        } else {
+            out += '&';  // not an entity: the text as it stands
+            ++i;
+            continue;
+        }
+        i = semi + 1;
+    }
+    return out;
 }
 
-std::string decode_element_text(const std::string& text)
+std::string validate_text(const std::string& text, bool elementText)
 {
-    std::string s(text);
-    decode_markup_entities(s);
-    replace_all(s, "&amp;", "&");
-    return s;
-}
-
-std::string validate_text(const std::string& text)
-{
-    std::string s(text);
-    replace_all(s, "&", "&amp;");
-    replace_all(s, "\n", "&#xD;&#xA;");
-    replace_all(s, "\r", "");
-    replace_all(s, "\"", "&quot;");
-    replace_all(s, "<", "&lt;");
-    replace_all(s, ">", "&gt;");
-    return s;
+    // The reader trims the blanks (bytes up to 0x20) at both ends of element
+    // text before decoding it, so there they are written as references.
+    size_t first = 0, last = text.size();
+    if (elementText) {
+        while (first < last && static_cast<unsigned char>(text[first]) <= 0x20)
+            ++first;
+        while (last > first && static_cast<unsigned char>(text[last - 1]) <= 0x20)
+            --last;
+    }
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '\n': out += kLineFeedRef; break;
+        case '\r': out += "&#xD;"; break;
+        case '"': out += "&quot;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default:
+            if (c <= 0x20 && (i < first || i >= last))
+                append_reference(out, c);
+            else
+                out += static_cast<char>(c);
+            break;
+        }
+    }
+    return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -375,7 +443,7 @@ void XmlLoader::find_open_tag()
         ++b;
     while (e > b && static_cast<unsigned char>(text[e - 1]) <= 0x20)
         --e;
-    m_token = decode_element_text(text.substr(b, e - b));
+    m_token = decode_text(text.substr(b, e - b));
 }
 
 cXmlNode* XmlLoader::LoadNode()
@@ -483,7 +551,7 @@ cXmlNode* XmlLoader::LoadNode()
                         text += static_cast<char>(m_char);
                     }
                 }
-                attrib->value = decode_attribute_text(text);
+                attrib->value = decode_text(text);
                 m_char = 0;
             }
             break;
@@ -547,11 +615,12 @@ namespace {
 class TextWriter {
 public:
     explicit TextWriter(cStream* stream) : m_stream(stream) {}
-    void put(const std::string& s)
+    void put(const std::string& s) { put(s.data(), s.size()); }
+    void put(const char* s, size_t n)
     {
-        if (s.empty() || !m_ok)
+        if (n == 0 || !m_ok)
             return;
-        if (m_stream->write(s.data(), s.size()) != s.size())
+        if (m_stream->write(s, n) != n)
             m_ok = false;
     }
     bool ok() const { return m_ok; }
@@ -564,9 +633,8 @@ private:
 // Writes "<name attr=...", then "/>" for a childless element without text,
 // else ">" and the text, and for a childless element its end tag too.
 // Answers whether the element stays open for its children.
-bool write_start(TextWriter& w, const cXmlNode* node, const std::string& indent)
+bool write_start(TextWriter& w, const cXmlNode* node)
 {
-    w.put(indent);
     w.put("<");
     w.put(node->name);
     for (const cXmlNode* a = node->first_attrib(); a; a = a->next()) {
@@ -581,7 +649,7 @@ bool write_start(TextWriter& w, const cXmlNode* node, const std::string& indent)
         return false;
     }
     w.put(">");
-    w.put(validate_text(node->value));
+    w.put(validate_text(node->value, true));
     if (!node->first_child()) {
         w.put("</");
         w.put(node->name);
@@ -591,6 +659,18 @@ bool write_start(TextWriter& w, const cXmlNode* node, const std::string& indent)
     return true;
 }
 
+// Each level of nesting indents by one tab, up to this many: the reader
+// ignores indentation, and a full indent of every level would make the text
+// of a deep tree grow with the square of its depth.
+constexpr size_t kMaxIndentTabs = 32;
+
+void write_indent(TextWriter& w, const std::string& base, size_t depth)
+{
+    static const char tabs[kMaxIndentTabs + 1] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    w.put(base);
+    w.put(tabs, std::min(depth, kMaxIndentTabs));
+}
+
 }  // namespace
 
 bool cXmlFile::SaveNode(cStream* stream, const cXmlNode* node, const std::string& indent)
@@ -598,30 +678,30 @@ bool cXmlFile::SaveNode(cStream* stream, const cXmlNode* node, const std::string
     if (!stream || !node)
         return false;
     TextWriter w(stream);
-    if (!write_start(w, node, indent))
+    write_indent(w, indent, 0);
+    if (!write_start(w, node))
         return w.ok();
 
     // Children are written without recursion: each open element keeps the
-    // next child still to be written.
+    // next child still to be written; its depth is its place in the stack.
     struct Frame {
         const cXmlNode* node;
         const cXmlNode* nextChild;
-        std::string indent;
     };
     std::vector<Frame> stack;
-    stack.push_back(Frame{node, node->first_child(), indent});
+    stack.push_back(Frame{node, node->first_child()});
     while (!stack.empty() && w.ok()) {
         Frame& top = stack.back();
         if (top.nextChild) {
             const cXmlNode* child = top.nextChild;
             top.nextChild = child->next();
-            std::string childIndent = top.indent + "\t";
             w.put("\n");
-            if (write_start(w, child, childIndent))
-                stack.push_back(Frame{child, child->first_child(), childIndent});
+            write_indent(w, indent, stack.size());
+            if (write_start(w, child))
+                stack.push_back(Frame{child, child->first_child()});
         } else {
             w.put("\n");
-            w.put(top.indent);
+            write_indent(w, indent, stack.size() - 1);
             w.put("</");
             w.put(top.node->name);
             w.put(">");

@@ -8,6 +8,7 @@
 // four-byte or longer sequence) gives U+FFFD and the reader moves on by one
 // byte. A sequence cut off by the end of the input gives one U+FFFD and ends
 // the text.
+#include <cstdint>
 #include <string>
 
 namespace converter {
@@ -20,6 +21,9 @@ void convert(const std::string& from, std::wstring& to);
 // values encode like any other); U+10000 to U+10FFFF take the four-byte
 // form; values that are no character (negative, above U+10FFFF) become U+FFFD.
 void convert(const std::wstring& from, std::string& to);
+
+// Appends one character in UTF-8 (the same encoding as convert above).
+void append_utf8(std::string& out, int32_t code);
 
 // Returning forms of the same conversions.
 std::wstring to_wide(const std::string& utf8);

@@ -98,11 +98,16 @@ private:
     unsigned char m_char = 0;
 };
 
-// An escaped copy of text for attribute values and element text.
-std::string validate_text(const std::string& text);
-// Entity decoding of the reader.
-std::string decode_attribute_text(const std::string& text);
-std::string decode_element_text(const std::string& text);
+// An escaped copy of text as the writer writes it: "&amp;", "&quot;",
+// "&lt;", "&gt;", a line feed as "&#xD;&#xA;", a carriage return as
+// "&#xD;"; for element text also the blanks at either end, as character
+// references (the reader trims raw blanks there).
+std::string validate_text(const std::string& text, bool elementText = false);
+// Entity decoding of the reader, the same for attribute values and element
+// text: the named entities above ("&rt;" too), "&#xD;&#xA;" as one line feed,
+// and numeric character references ("&#10;", "&#xA;") as UTF-8.  Anything
+// else after a '&' stays as it stands.
+std::string decode_text(const std::string& text);
 
 // One document, holding its root element.
 class cXmlFile {
