@@ -1,6 +1,10 @@
 // Typed parameter sets: keys, kinds, number reading, the first-definition
 // rule and random ranges.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <memory>
 #include <set>
@@ -236,3 +240,45 @@ TEST(XmlParameterSet, RandomRanges)
     EXPECT_EQ(KindOf(c, "r"), "<absent>");
     EXPECT_EQ(c.GetInt("r/min"), 3);
 }
+
+namespace {
+
+long PeakResidentKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// In a freshly started copy of this program (threadsafe death-test style),
+// so the peak memory it reports is this load's.
+[[noreturn]] void LoadDeepNestingAndReportPeak()
+{
+    // 20000 nested elements (60 KB of text) with a typed value at the bottom.
+    const int depth = 20000;
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    text += "<v type=\"int\" value=\"7\"/>";
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    std::unique_ptr<cXmlFile> doc = Parse(text);
+    const long before = PeakResidentKb();
+    XmlParameterContainer c;
+    c.Load(doc->root(), "");
+    std::string key;
+    for (int i = 1; i < depth; ++i)
+        key += "a/";
+    key += "v";
+    std::fprintf(stderr, "value %d, grew %s\n", c.GetInt(key),
+                 PeakResidentKb() - before < 100 * 1024 ? "little" : "much");
+    std::exit(0);
+}
+
+TEST(XmlParameterSet, DeepNestingTakesMemoryInProportionToTheDocument)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(LoadDeepNestingAndReportPeak(), ::testing::ExitedWithCode(0), "value 7, grew little");
+}
+
+}  // namespace

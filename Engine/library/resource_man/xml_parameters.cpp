@@ -201,29 +201,38 @@ void XmlParameterContainer::Load(cXmlNode* node, const std::string& prefix)
 {
     if (!node)
         return;
-    auto keyOf = [](const std::string& base, const std::string& name) {
-        return base.empty() ? name : base + "/" + name;
+    // Keys are built in one path buffer: each open level only remembers
+    // where its key ends (a copy of the key per level would make memory
+    // grow with the square of the nesting depth).
+    std::string path = prefix;
+    auto appendName = [&path](size_t baseLength, const std::string& name) {
+        path.resize(baseLength);
+        if (baseLength != 0)
+            path += '/';
+        path += name;
     };
-    auto plainAttributes = [&](cXmlNode* element, const std::string& base) {
+    auto plainAttributes = [&](cXmlNode* element, size_t baseLength) {
         for (cXmlNode* a = element->first_attrib(); a; a = a->next()) {
             XmlParameterBase* parameter;
             if (XmlParameterText::IsFloat(a->value))
                 parameter = new XmlValueParameter<float>(XmlParameterText::ToFloat(a->value));
             else
                 parameter = new XmlValueParameter<int>(XmlParameterText::ToInt(a->value));
-            Insert(keyOf(base, a->name), parameter);
+            appendName(baseLength, a->name);
+            Insert(path, parameter);
         }
+        path.resize(baseLength);
     };
 
     // Depth first in document order, without recursion (documents may nest
     // deeper than the stack allows).
     struct Frame {
         cXmlNode* next;
-        std::string key;
+        size_t keyLength;
     };
     std::vector<Frame> stack;
-    plainAttributes(node, prefix);
-    stack.push_back(Frame{node->first_child(), prefix});
+    plainAttributes(node, prefix.size());
+    stack.push_back(Frame{node->first_child(), prefix.size()});
     while (!stack.empty()) {
         cXmlNode* child = stack.back().next;
         if (!child) {
@@ -231,7 +240,8 @@ void XmlParameterContainer::Load(cXmlNode* node, const std::string& prefix)
             continue;
         }
         stack.back().next = child->next();
-        const std::string key = keyOf(stack.back().key, child->name);
+        appendName(stack.back().keyLength, child->name);
+        const size_t keyLength = path.size();
 
         const cXmlNode* typeAttrib = child->find_attrib("type");
         std::string type = typeAttrib ? typeAttrib->value : std::string();
@@ -244,11 +254,11 @@ void XmlParameterContainer::Load(cXmlNode* node, const std::string& prefix)
             }
             if (XmlParameterBase* parameter = m_factory.Create(type)) {
                 parameter->Load(child);
-                Insert(key, parameter);
+                Insert(path, parameter);
             }
         }
-        plainAttributes(child, key);
-        stack.push_back(Frame{child->first_child(), key});
+        plainAttributes(child, keyLength);
+        stack.push_back(Frame{child->first_child(), keyLength});
     }
 }
 
