@@ -128,14 +128,17 @@ TEST(Archiver, DamagedZlibBlocks)
         {"size word only", good.substr(0, 4), false, "zlib uncompression failed", 0},
         {"zlib data cut short", good.substr(0, good.size() / 2), false, "zlib uncompression failed", 0},
         {"zlib data damaged", flipped, false, "zlib uncompression failed", 0},
-        {"declared size too small", withSize(plain.size() - 1), false, "zlib uncompression failed", 0},
+        {"declared size too small", withSize(plain.size() - 1), false, "declares 4010 bytes but holds more", 0},
         // Declared sizes no zlib stream of this length can reach are refused
         // before any memory is asked for.
         {"declared size huge", withSize(0xFFFFFFF0u), false, "zlib uncompression failed", 0},
         {"declared size past the deflate bound", withSize(static_cast<uint32_t>(good.size()) * 1100u), false,
          "zlib uncompression failed", 0},
-        // A block that declares more than it holds keeps only its real bytes.
-        {"declared size larger than the data", withSize(plain.size() + 100), true, "declares", plain.size()},
+        // The real output must be the declared size, no more and no less.
+        {"declared size larger than the data", withSize(plain.size() + 100), false, "zlib uncompression failed",
+         0},
+        {"declared size one byte larger", withSize(plain.size() + 1), false, "declares 4012 bytes but holds 4011",
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,6 +166,30 @@ TEST(Archiver, DamagedZlibBlocks)
             EXPECT_EQ(StreamText(kept), "kept");
         }
     }
+}
+
+TEST(Archiver, MemoryFollowsWhatReallyInflates)
+{
+    // 100 KB of data that does not compress, declaring the most that many
+    // bytes could ever inflate to (about 100 MB): refused once the data has
+    // ended, having taken room only for what really came out.
+    const std::string plain = RandomBytes(100000);
+    std::string block = Compressed(plain);
+    PutU32At(block, 0, static_cast<uint32_t>(cZlibArchiver::MaxPlainSize(block.size() - 4)));
+    cMemoryStream in = StreamOf(block);
+    cMemoryStream out;
+    LogCapture log;
+    EXPECT_FALSE(Archiver()->UncompressMemory(&in, &out, "Zlib"));
+    EXPECT_NE(log.Text().find("zlib uncompression failed"), std::string::npos);
+    EXPECT_EQ(out.size(), 0u);
+    EXPECT_LT(out.capacity(), 4 * plain.size());
+
+    // The same data with its true size inflates in full.
+    PutU32At(block, 0, static_cast<uint32_t>(plain.size()));
+    cMemoryStream good = StreamOf(block);
+    cMemoryStream plainOut;
+    ASSERT_TRUE(Archiver()->UncompressMemory(&good, &plainOut, "Zlib"));
+    EXPECT_TRUE(StreamText(plainOut) == plain);
 }
 
 }  // namespace

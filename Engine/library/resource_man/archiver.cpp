@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "log.h"
 #include "stream.h"
@@ -12,6 +13,65 @@
 namespace {
 
 constexpr unsigned long kSizeWord = 4;
+// The first piece of output room; it doubles as the data keeps coming.
+constexpr unsigned long kFirstRoom = 64 * 1024;
+
+enum InflateResult { INFLATE_OK, INFLATE_DAMAGED, INFLATE_SIZE_MISMATCH, INFLATE_NO_MEMORY };
+
+// Inflates the zlib stream in[0, packed) into `out` from `start` on, growing
+// it only as output really comes (never past `declared` bytes), so a size
+// word that lies cannot make it ask for more memory than the data fills.
+// The stream must end after exactly `declared` bytes.
+InflateResult InflateInto(const unsigned char* in, unsigned long packed, uint32_t declared, cMemoryStream& out,
+                          unsigned long start, unsigned long& produced)
+{
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return INFLATE_NO_MEMORY;
+    z.next_in = const_cast<Bytef*>(in);
+    z.avail_in = static_cast<uInt>(packed);
+    InflateResult result = INFLATE_OK;
+    produced = 0;
+    for (;;) {
+        if (produced == declared) {
+            // All declared bytes are there: the stream must end now.
+            Bytef probe = 0;
+            z.next_out = &probe;
+            z.avail_out = 1;
+            const int rc = inflate(&z, Z_NO_FLUSH);
+            if (rc != Z_STREAM_END)
+                result = (rc == Z_OK || z.avail_out == 0) ? INFLATE_SIZE_MISMATCH : INFLATE_DAMAGED;
+            else if (z.avail_out == 0)
+                result = INFLATE_SIZE_MISMATCH;
+            break;
+        }
+        const unsigned long room = std::min<unsigned long>(declared - produced, std::max(kFirstRoom, produced));
+        const unsigned long needed = start + produced + room;
+        if (needed > out.size()) {
+            out.resize(needed);
+            if (out.size() != needed) {
+                result = INFLATE_NO_MEMORY;
+                break;
+            }
+        }
+        z.next_out = out.data() + start + produced;
+        z.avail_out = static_cast<uInt>(room);
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        produced += room - z.avail_out;
+        if (rc == Z_STREAM_END) {
+            if (produced != declared)
+                result = INFLATE_SIZE_MISMATCH;
+            break;
+        }
+        if (rc != Z_OK) {
+            // Z_BUF_ERROR: the data ran out before the stream ended.
+            result = INFLATE_DAMAGED;
+            break;
+        }
+    }
+    inflateEnd(&z);
+    return result;
+}
 
 }  // namespace
 
@@ -96,30 +156,19 @@ bool cZlibArchiver::Uncompress(cStream* source, cMemoryStream* destination)
         return false;
     }
     const unsigned long oldSize = destination->size();
-    if (end > oldSize) {
-        destination->resize(static_cast<unsigned long>(end));
-        if (destination->size() != end) {
-            LOG_ERROR("zlib uncompression failed");
-            return false;
-        }
-    }
-    uLongf room = declared;
-    Bytef scratch = 0;
-    Bytef* out = declared ? destination->data() + start : &scratch;
-    int rc = uncompress(out, &room, block.data() + kSizeWord, static_cast<uLong>(packed));
-    if (rc != Z_OK) {
+    unsigned long produced = 0;
+    const InflateResult result = InflateInto(block.data() + kSizeWord, packed, declared, *destination, start, produced);
+    if (result != INFLATE_OK) {
         destination->resize(oldSize);
         destination->seek(static_cast<int>(start), SEEK_OFFSET_BEGIN);
-        LOG_ERROR("zlib uncompression failed");
+        if (result == INFLATE_SIZE_MISMATCH)
+            LOG_ERROR("zlib uncompression failed: the block declares %u bytes but holds %s", declared,
+                      produced < declared ? std::to_string(produced).c_str() : "more");
+        else
+            LOG_ERROR("zlib uncompression failed");
         return false;
     }
-    if (room < declared) {
-        // Keep only what the block really held: the rest would be bytes
-        // nobody wrote.
-        LOG_WARNING("zlib block declares %u bytes but holds %lu", declared, static_cast<unsigned long>(room));
-        destination->resize(std::max(oldSize, start + static_cast<unsigned long>(room)));
-    }
-    destination->seek(static_cast<int>(start + room), SEEK_OFFSET_BEGIN);
+    destination->seek(static_cast<int>(start + produced), SEEK_OFFSET_BEGIN);
     return true;
 }
 

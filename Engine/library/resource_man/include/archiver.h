@@ -35,10 +35,12 @@ public:
     // and answers false when zlib fails.
     bool Compress(cStream* source, cMemoryStream* destination) override;
     // An empty source answers false silently.  A block shorter than the size
-    // word, damaged zlib data, or a declared size the zlib data could never
-    // inflate to log "zlib uncompression failed" and answer false; the
-    // destination is then left as it was.  A block that inflates to fewer
-    // bytes than it declares keeps only the bytes it really holds.
+    // word, damaged zlib data, a declared size the zlib data could never
+    // inflate to, or a block that inflates to more or fewer bytes than it
+    // declares log "zlib uncompression failed" and answer false; the
+    // destination is then left as it was.  The destination grows as the data
+    // inflates, so a size word that lies costs no more memory than the data
+    // really fills.
     bool Uncompress(cStream* source, cMemoryStream* destination) override;
 
     // The largest plain size a zlib stream of compressedSize bytes can
