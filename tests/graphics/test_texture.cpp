@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -306,10 +307,14 @@ TEST_P(TextureTest, EmptyWhiteAndRawPixelTextures)
     const uint8_t lastRow[8] = {7, 8, 9, 255, 10, 11, 12, 255};
     EXPECT_EQ(0, std::memcmp(lr.At(0, 1), lastRow, 8)) << lr.Text(0, 1) << lr.Text(1, 1);
 
-    // A buffer smaller than the padded size is refused: 3 x 3 pads to 4 x 4.
+    // A buffer smaller than the padded size is refused: 3 x 3 pads to 4 x 4;
+    // so is one whose size is not given (0).
     const std::vector<uint8_t> small(3 * 3 * 4, 1);
     cTexture refused(3, 3, COLOR_FORMAT_RGBA8, small.data(), int(small.size()));
     EXPECT_EQ(refused.GetTextureId(), 0u);
+    const std::vector<uint8_t> one(4, 1);
+    cTexture unsized(2, 2, COLOR_FORMAT_RGBA8, one.data(), 0);
+    EXPECT_EQ(unsized.GetTextureId(), 0u);
 }
 
 TEST_P(TextureTest, MakingAndFillingTexturesKeepsTheBoundTexture)
@@ -409,6 +414,91 @@ TEST_P(TextureTest, TexturesMadeOnALoaderThread)
         FinishLoadingWork();
     });
     deleter.join();
+}
+
+// A 1 x 1 texture of one colour.
+cTexture* NewPlainTexture(void* where, sRGBA colour)
+{
+    const uint8_t texel[4] = {colour.r, colour.g, colour.b, colour.a};
+    return new (where) cTexture(1, 1, COLOR_FORMAT_RGBA8, texel, 4);
+}
+
+// Draws `texture` over the whole view (ES 2: through `effect`).
+void DrawWholeView(cGraphics* g, const cTexture* texture, cShaderEffectImpl* effect)
+{
+    const float vertices[] = {-1, -1, 0.5f, 0, 1, -1, 1, 0.5f, 0, 0, 1, 1, 0.5f, 1, 0, 1, -1, 0.5f, 1, 1};
+    cVertexBuffer vb;
+    vb.set_fvf(0x102, nullptr, 0);
+    vb.set(vertices, 4);
+    texture->select(0);
+    if (effect)
+        effect->BeginEffect();
+    vb.select();
+    g->GetQuadIndexBuffer()->select();
+    g->DrawIndexed(0, 4, 0, 2);
+}
+
+const char kSampleShader[] =
+    "attribute vec3 a_position;\n"
+    "attribute vec2 a_texCoord0;\n"
+    "varying vec2 v_uv;\n"
+    "void main() { gl_Position = vec4(a_position, 1.0); v_uv = a_texCoord0; }\n"
+    "//Fragment Shader\n"
+    "precision mediump float;\n"
+    "uniform sampler2D g_Samp0;\n"
+    "varying vec2 v_uv;\n"
+    "void main() { gl_FragColor = texture2D(g_Samp0, v_uv); }\n";
+
+std::unique_ptr<cShaderEffectImpl> SampleEffect(cGraphics* g)
+{
+    if (!g->IsShadersOn())
+        return nullptr;
+    cMemoryStream source;
+    source.write(kSampleShader, static_cast<unsigned long>(std::strlen(kSampleShader)));
+    source.seek(0, SEEK_OFFSET_BEGIN);
+    auto effect = std::make_unique<cShaderEffectImpl>(source);
+    EXPECT_TRUE(effect->IsValid());
+    return effect;
+}
+
+// A texture that goes while the device still names it: bound on a unit, or
+// the current render target.  A texture made afterwards at the very same
+// address must be bound and drawn, and nothing may read the dead one.
+TEST_P(TextureTest, ATextureLeavingTheDeviceIsForgottenByIt)
+{
+    std::unique_ptr<cShaderEffectImpl> effect = SampleEffect(m_g);
+    alignas(cTexture) unsigned char storage[sizeof(cTexture)];
+    cColorQuadDrawer frame;
+    frame.BeginFrame();
+
+    cTexture* red = NewPlainTexture(storage, {255, 0, 0, 255});
+    DrawWholeView(m_g, red, effect.get());
+    ASSERT_EQ(m_g->GetTexture(0), red);
+    red->~cTexture();
+    EXPECT_EQ(m_g->GetTexture(0), nullptr);
+    cTexture* green = NewPlainTexture(storage, {0, 255, 0, 255});
+    ASSERT_EQ(static_cast<void*>(green), static_cast<void*>(storage));
+    DrawWholeView(m_g, green, effect.get());
+    sViewImage img;
+    ASSERT_TRUE(m_dev.ReadFrame(img));
+    EXPECT_TRUE(PixelNear(img, 32, 32, {0, 255, 0, 255})) << PixelText(img, 32, 32);
+    green->~cTexture();
+
+    // The current render target goes while it is pushed: the device no
+    // longer names it, popping returns to the screen, the next frame begins
+    // and ends without it.
+    cTexture* target = new cTexture(16, 16, COLOR_FORMAT_RGBA8, TEXTURE_USAGE_RENDER_TARGET);
+    m_g->PushRT(target);
+    ASSERT_EQ(m_g->GetRenderTarget(), target);
+    delete target;
+    EXPECT_EQ(m_g->GetRenderTarget(), nullptr);
+    ASSERT_EQ(m_g->GetRenderTargetStack().size(), 1u);
+    EXPECT_EQ(m_g->GetRenderTargetStack().back().texture, nullptr);
+    m_g->EndScene();
+    m_g->BeginScene();
+    EXPECT_EQ(m_g->PopRT(), nullptr);
+    EXPECT_EQ(m_g->GetRenderTarget(), nullptr);
+    m_g->EndScene();
 }
 
 // Textures drawn on quads and looked at in the frame: a padded PNG (four

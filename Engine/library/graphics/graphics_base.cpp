@@ -4,6 +4,8 @@
 // helpers are implemented with the state objects.)
 #include "graphics_base.h"
 
+#include <algorithm>
+
 #include "graphics.h"
 #include "graphics_services.h"
 #include "index_buffer.h"
@@ -42,6 +44,26 @@ cTexture* GraphicsBase::GetTexture(int unit) const
     if (unit < 0 || unit >= kTextureUnitCount)
         return nullptr;
     return m_textures[unit];
+}
+
+void GraphicsBase::ForgetTexture(const cTexture* texture)
+{
+    if (texture == nullptr)
+        return;
+    cTexture* const dying = const_cast<cTexture*>(texture);
+    for (std::atomic<cTexture*>& slot : m_textures) {
+        cTexture* expected = dying;
+        slot.compare_exchange_strong(expected, nullptr);
+    }
+    cTexture* expected = dying;
+    m_renderTarget.compare_exchange_strong(expected, nullptr);
+    // The target stack and pool belong to the render thread.
+    if (m_graphics == nullptr || !m_graphics->IsRenderThread())
+        return;
+    for (sTextureStackData& entry : m_rtStack)
+        if (entry.texture == dying)
+            entry.texture = nullptr;
+    m_rtPool.erase(std::remove(m_rtPool.begin(), m_rtPool.end(), dying), m_rtPool.end());
 }
 
 const cMatrix4x4& GraphicsBase::GetTextureMatrix(int unit) const

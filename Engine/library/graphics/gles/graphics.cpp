@@ -61,9 +61,12 @@ cGraphics::cGraphics()
 cGraphics::~cGraphics()
 {
     UnregisterSettings();
-    for (cTexture* t : m_rtPool)
+    // Taken out first: each texture's destructor clears the device's records
+    // of it, the pool among them.
+    std::vector<cTexture*> pool;
+    pool.swap(m_rtPool);
+    for (cTexture* t : pool)
         delete t;
-    m_rtPool.clear();
     m_rtStack.clear();
     m_renderTarget = nullptr;
     if (GlesGraphicsObject::m_ib == m_quadIndexBuffer.get())
@@ -215,7 +218,8 @@ void cGraphics::PresentFrame()
     if (m_extensions.discardFramebuffer) {
         // The view's own framebuffer names its depth buffer GL_DEPTH; a
         // framebuffer object names its attachment.
-        const GLenum attachment = m_renderTarget && m_renderTarget->IsRenderTarget()
+        const cTexture* target = m_renderTarget;
+        const GLenum attachment = target && target->IsRenderTarget()
                                       ? static_cast<GLenum>(GL_DEPTH_ATTACHMENT)
                                       : static_cast<GLenum>(GL_DEPTH_EXT);
         const unsigned attachments[1] = {attachment};
@@ -482,12 +486,12 @@ void cGraphics::SetScissor(const sRect& rect)
 {
     int32_t w = m_screenViewport.width;
     int32_t h = m_screenViewport.height;
-    if (m_renderTarget) {
-        w = m_renderTarget->GetUsedWidth();
-        h = m_renderTarget->GetUsedHeight();
+    if (const cTexture* target = m_renderTarget) {
+        w = target->GetUsedWidth();
+        h = target->GetUsedHeight();
         if (w <= 0 || h <= 0) {
-            w = static_cast<int32_t>(m_renderTarget->GetWidth());
-            h = static_cast<int32_t>(m_renderTarget->GetHeight());
+            w = static_cast<int32_t>(target->GetWidth());
+            h = static_cast<int32_t>(target->GetHeight());
         }
     }
     // GL counts rows from the bottom.

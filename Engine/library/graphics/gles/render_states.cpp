@@ -265,7 +265,7 @@ void cGraphics::SetSamplerState(int unit, SamplerState* s)
         LOG_ERROR("sampler state for texture unit %d out of range", unit);
         return;
     }
-    const cTexture* t = (unit < kTextureUnitCount) ? m_textures[unit] : nullptr;
+    const cTexture* t = (unit < kTextureUnitCount) ? m_textures[unit].load() : nullptr;
     if (t)
     {
         // GL keeps these parameters in the texture, so the record holds on

@@ -415,7 +415,7 @@ cTexture::cTexture(int width, int height, enColorFormat format, const void* pixe
         format == COLOR_FORMAT_PVRTC_RGB_2BPP || format == COLOR_FORMAT_PVRTC_RGBA_2BPP;
     const unsigned long needed = compressed ? PVRTCDataSize(twoBit, pw, ph)
                                             : (unsigned long)pw * ph * GetBytesPerPixel(format);
-    if (size != 0 && (unsigned long)size < needed) {
+    if (size <= 0 || (unsigned long)size < needed) {
         LOG_ERROR("texture of %u x %u from pixels refused: %d bytes, %lu needed", pw, ph, size,
             needed);
         return;
@@ -451,8 +451,10 @@ cTexture::cTexture(int width, int height, enColorFormat format, const void* pixe
 cTexture::~cTexture()
 {
     // Without a device (process teardown) the names go with the context.
-    if (!LockExistingDevice())
+    cGraphics* g = LockExistingDevice();
+    if (!g)
         return;
+    g->ForgetTexture(this);
     if (m_texture)
         glDeleteTextures(1, &m_texture);
     if (m_frameBuffer)

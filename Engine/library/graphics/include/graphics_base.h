@@ -15,6 +15,7 @@
 // the products handed to shaders do not contain it.
 //
 // Everything here runs on the render thread.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -78,6 +79,12 @@ public:
     // --- Texture slots --------------------------------------------------------
     // The unit's current texture (null for none or an index out of range).
     cTexture* GetTexture(int unit) const;
+    // A texture leaving the device (its destructor calls this): every record
+    // that names it is cleared (the texture slots, the current render
+    // target, and on the render thread the target stack and pool), so a new
+    // texture made at the same address is bound afresh and nothing reads the
+    // dead one.  No GL call is made.
+    void ForgetTexture(const cTexture* texture);
     // The unit's texture matrix (identity for an index out of range).
     const cMatrix4x4& GetTextureMatrix(int unit) const;
     // The unit's stage record (unit 0's for an index out of range).
@@ -171,7 +178,8 @@ protected:
     // Per texture unit.
     TextureStageState m_stageStates[kTextureUnitCount];
     cMatrix4x4 m_textureMatrices[kTextureUnitCount];
-    cTexture* m_textures[kTextureUnitCount] = {};
+    // Atomic: a texture may be deleted on a loader thread (ForgetTexture).
+    std::atomic<cTexture*> m_textures[kTextureUnitCount]{};
 
     // Transforms.
     cMatrix4x4 m_view;
@@ -184,7 +192,7 @@ protected:
     bool m_viewProjDirty = false;
 
     // Render targets.
-    cTexture* m_renderTarget = nullptr;
+    std::atomic<cTexture*> m_renderTarget{nullptr};
     std::vector<sTextureStackData> m_rtStack;
     std::vector<cTexture*> m_rtPool;  // owned
 

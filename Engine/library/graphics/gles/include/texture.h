@@ -121,10 +121,9 @@ public:
     cTexture(int width, int height, enColorFormat format, enTextureUsage usage);
     // Texture from raw pixels in the format's layout covering the padded size
     // (the power of two of width by that of height); linear filtering,
-    // clamped to the edge, u = v = 1.  When size is not 0 it is the byte
-    // count of pixels, and a buffer too small for the padded size is refused.
-    cTexture(int width, int height, enColorFormat format, const void* pixels, int size = 0,
-        int flags = 0);
+    // clamped to the edge, u = v = 1.  size is the byte count of pixels: a
+    // buffer too small for the padded size (0 among them) is refused.
+    cTexture(int width, int height, enColorFormat format, const void* pixels, int size, int flags = 0);
     ~cTexture() override;
 
     // Texture from an alpha-mask image ("aimg"); the format has no effect.
