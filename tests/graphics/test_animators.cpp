@@ -3,6 +3,7 @@
 // direction, overrides and the play rules.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,7 +60,22 @@ sSourceModel Blob()
         {"late", 5.f, 6.f, 1.f, ANIMATION_SET_LOOPED},
         {"still", 0.f, 2.f, 0.f, 0},
         {"part", 0.5f, 1.5f, 1.f, 0},
+        {"past", 0.f, 4.f, 1.f, 0},  // runs on past the last key time
     };
+    return m;
+}
+
+// flick: blob's first two keys, with key times 0 and 1e-30, and a stepped
+// animation over 0..1.
+sSourceModel Flick()
+{
+    sSourceModel m = Blob();
+    m.name = "flick";
+    m.key_times = {0.f, 1e-30f};
+    for (sSourceMorphChannel& channel : m.morph_channels)
+        channel.keys.resize(2);
+    m.animation_sets = {{"tiny", 0.f, 1.f, 1.f, ANIMATION_SET_LOOPED | ANIMATION_SET_STEPPED},
+                        {"smooth", 0.f, 1.f, 1.f, ANIMATION_SET_LOOPED}};
     return m;
 }
 
@@ -85,7 +101,7 @@ protected:
         resources = std::make_unique<cTestModelResources>();
         resources->AddTexture("white", 255, 255, 255);
         sGSceneSource s;
-        s.models = {Blob(), Sparks()};
+        s.models = {Blob(), Sparks(), Flick()};
         ASSERT_TRUE(resources->AddScene("anim", s));
     }
     void TearDown() override { resources.reset(); }
@@ -138,10 +154,14 @@ TEST_F(AnimatorTest, MorphBlendsKeysAtChosenTimes)
         {"window starts at the first key after the start", "part", {{'u', 0.25f}}, true, 1.f},
         {"window blends towards its last key", "part", {{'u', 0.25f}, {'u', 0.5f}}, true, 1.25f},
         {"starts after the last key: never plays", "late", {{'r', 0}, {'u', 1.f}}, false, -1.f},
+        {"past the last key time the last key holds", "past", {{'u', 0.9f}}, true, 2.f},
+        {"flick: keys 1e-30 apart, stepped", "tiny", {{'u', 0.5f}}, true, 1.f},
+        {"flick: keys 1e-30 apart, blended", "smooth", {{'u', 0.5f}}, true, 1.f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        cModelControllerBase blob("anim.blob");
+        cModelControllerBase blob(std::string(c.set) == "tiny" || std::string(c.set) == "smooth" ? "anim.flick"
+                                                                                                  : "anim.blob");
         cMorphingAnimator* a = dynamic_cast<cMorphingAnimator*>(blob.animator());
         ASSERT_NE(a, nullptr);
         a->play(0, sPlayInfo(c.set));
@@ -300,4 +320,35 @@ TEST_F(AnimatorTest, AGridWithoutColumnsIsRefused)
     EXPECT_NE(capture.Text().find("texture-frame grid 0: 0 columns"), std::string::npos);
     EXPECT_EQ(sparks.model(), nullptr);
     EXPECT_EQ(sparks.animator(), nullptr);
+}
+
+TEST_F(AnimatorTest, KeyTimesThatAreNoNumbersOrRunBackwardsAreRefused)
+{
+    const float nan = std::nanf("");
+    const struct {
+        const char* name;
+        std::vector<float> times;
+        const char* logged;
+    } cases[] = {
+        {"not a number", {0.f, nan, 2.f}, "key time 1 is not a number"},
+        {"infinite", {0.f, 1.f, INFINITY}, "key time 2 is not a number"},
+        {"backwards", {0.f, 2.f, 1.f}, "model 0: key time 2 (1) comes before the one ahead of it (2)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sGSceneSource s;
+        s.models = {Blob()};
+        sGSceneImage image;
+        ASSERT_TRUE(BuildGSceneImage(s, image));
+        ASSERT_EQ(image.tables.key_times.size(), c.times.size());
+        image.tables.key_times = c.times;
+        std::vector<uint8_t> bytes;
+        SerializeGSceneImage(image, bytes);
+        const std::string name = std::string("times_") + std::to_string(&c - cases);
+        ASSERT_TRUE(resources->AddSceneBytes(name, bytes));
+        StderrCapture capture;
+        cModelControllerBase blob(name + ".blob");
+        EXPECT_NE(capture.Text().find(c.logged), std::string::npos) << capture.Text();
+        EXPECT_EQ(blob.model(), nullptr);
+    }
 }

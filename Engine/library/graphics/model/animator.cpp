@@ -229,8 +229,14 @@ void cMorphingAnimator::ComputeBlend(float k)
         const float span = KeyTime(m_upper) - KeyTime(m_lower);
         // Two keys at one time: the later one shows.
         t = span != 0.f ? 1.f - (KeyTime(m_upper) - k) / span : 1.f;
+        // A key time outside the pair (a window past the last key) or a span
+        // too small to divide by would throw the vertices beyond both keys.
+        if (!(t > 0.f))
+            t = 0.f;  // NaN too
+        else if (t > 1.f)
+            t = 1.f;
         if (m_set.is_stepped())
-            t = static_cast<float>(static_cast<int>(t + 0.5f));
+            t = t < 0.5f ? 0.f : 1.f;
     }
     m_t = t;
     m_i0 = m_lower;

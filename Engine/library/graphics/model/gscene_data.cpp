@@ -649,11 +649,27 @@ bool cGSceneData::ValidateStrings()
     return true;
 }
 
+bool cGSceneData::CheckKeyTimes(const char* what, uint32_t record, const sRange& range)
+{
+    // Animators blend between neighbouring key times: they must run forwards.
+    if (!Spend(range.size()))
+        return false;
+    const std::vector<float>& times = m_tables.key_times;
+    for (uint32_t k = range.first + 1; k < range.end; ++k)
+        if (!(times[k] >= times[k - 1]))
+            return Fail("%s %u: key time %u (%g) comes before the one ahead of it (%g)", what, record,
+                        k - range.first, times[k], times[k - 1]);
+    return true;
+}
+
 bool cGSceneData::Validate()
 {
     if (!ValidateStrings())
         return false;
     const sGSceneDescription& d = m_tables;
+    for (size_t k = 0; k < d.key_times.size(); ++k)
+        if (!std::isfinite(d.key_times[k]))
+            return Fail("key time %zu is not a number", k);
     for (uint32_t i = 0; i < d.models.size(); ++i)
         if (!ValidateModel(i, d.models[i]))
             return false;
@@ -725,6 +741,8 @@ bool cGSceneData::ValidateModel(uint32_t i, const cModel& m)
     if (!InTable(m.key_times, d.key_times.size()))
         return Fail("model %u \"%s\": key times [%u, %u) outside the %zu key times", i, name, m.key_times.first,
                     m.key_times.end, d.key_times.size());
+    if (!CheckKeyTimes("model", i, m.key_times))
+        return false;
     switch (m.animation_kind) {
     case MODEL_ANIMATION_NONE:
         return true;
@@ -898,6 +916,8 @@ bool cGSceneData::ValidateMotion(uint32_t i, const cMotion& m)
     if (!InTable(m.key_times, d.key_times.size()))
         return Fail("motion %u: key times [%u, %u) outside the %zu key times", i, m.key_times.first, m.key_times.end,
                     d.key_times.size());
+    if (!CheckKeyTimes("motion", i, m.key_times))
+        return false;
     const sRange* ranges[4] = {&m.positions, &m.rotations, &m.scales, &m.colors};
     const size_t sizes[4] = {d.keys3.size(), d.keys4.size(), d.keys3.size(), d.keys4.size()};
     const char* parts[4] = {"position", "rotation", "scale", "colour"};

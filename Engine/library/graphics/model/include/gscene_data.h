@@ -436,6 +436,7 @@ private:
     bool ValidateMotion(uint32_t i, const cMotion& m);
     bool ValidateCollision(uint32_t i, const cCollision& c);
     bool CheckName(const char* what, uint32_t record, uint32_t name);
+    bool CheckKeyTimes(const char* what, uint32_t record, const sRange& range);
     bool Spend(uint64_t steps);
     void BuildMaps();
 
