@@ -100,7 +100,7 @@ std::vector<uint8_t> MakeRgbPng(int width, int height, const std::vector<uint8_t
 }
 
 std::vector<uint8_t> MakeJpeg(int width, int height, const std::vector<uint8_t>& samples, bool grey,
-    int quality)
+    int quality, JpegCoding coding)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
@@ -120,6 +120,10 @@ std::vector<uint8_t> MakeJpeg(int width, int height, const std::vector<uint8_t>&
         for (int i = 0; i < cinfo.num_components; ++i)
             cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
     }
+    if (coding == JpegCoding::Progressive)
+        jpeg_simple_progression(&cinfo);
+    if (coding == JpegCoding::Arithmetic)
+        cinfo.arith_code = TRUE;
     jpeg_start_compress(&cinfo, TRUE);
     const int stride = width * (grey ? 1 : 3);
     while (cinfo.next_scanline < cinfo.image_height) {

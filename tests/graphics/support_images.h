@@ -34,9 +34,12 @@ std::vector<uint8_t> MakeRgbaPng(int width, int height, const std::vector<uint8_
 // An 8-bit RGB PNG.
 std::vector<uint8_t> MakeRgbPng(int width, int height, const std::vector<uint8_t>& rgb);
 
-// A baseline JPEG of RGB texels (or grey ones when `grey`), rows top first.
+// How MakeJpeg codes the image.
+enum class JpegCoding { Baseline, Progressive, Arithmetic };
+
+// A JPEG of RGB texels (or grey ones when `grey`), rows top first.
 std::vector<uint8_t> MakeJpeg(int width, int height, const std::vector<uint8_t>& samples,
-    bool grey = false, int quality = 100);
+    bool grey = false, int quality = 100, JpegCoding coding = JpegCoding::Baseline);
 
 // A PVR file: header (44 or 52 bytes) and the given data.
 struct sPvrFixture {

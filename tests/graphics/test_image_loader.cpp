@@ -2,6 +2,7 @@
 // padded RGBA layout, and damaged or truncated files.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <memory>
@@ -306,6 +307,76 @@ TEST(JpegLoader, TruncatedOrForeignDataIsRefused)
     EXPECT_FALSE(JpegLoader(stream, &p, rect, pw, ph));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(p, nullptr);
+}
+
+// A PNG chunk: length, type, data, checksum.
+void AppendChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(data.size() >> shift));
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    const uint32_t crc = uint32_t(crc32(0, &out[start], uInt(out.size() - start)));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(crc >> shift));
+}
+
+// Bytes of a JPEG with the frame header's sides changed.
+std::vector<uint8_t> WithJpegSides(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height)
+{
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2 || jpeg[i + 1] == 0xC9)) {
+            jpeg[i + 5] = uint8_t(height >> 8);
+            jpeg[i + 6] = uint8_t(height);
+            jpeg[i + 7] = uint8_t(width >> 8);
+            jpeg[i + 8] = uint8_t(width);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+// Images whose data is damaged or far too short for the size they declare:
+// refused, the impossible sizes before their buffers are allocated.
+TEST(LoadImage, ImagesTheirBytesCannotHoldAreRefused)
+{
+    // 57 bytes declaring 8192 x 8192 RGB, with an empty data chunk.
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    AppendChunk(png, "IHDR", {0, 0, 0x20, 0, 0, 0, 0x20, 0, 8, 2, 0, 0, 0});
+    AppendChunk(png, "IDAT", {});
+    AppendChunk(png, "IEND", {});
+    ASSERT_EQ(png.size(), 57u);
+
+    const std::vector<uint8_t> rgb = Noise(64 * 48 * 3, 5);
+    const std::vector<uint8_t> jpeg = MakeJpeg(64, 48, rgb, false, 90);
+    std::vector<uint8_t> cutWithEnd(jpeg.begin(), jpeg.begin() + jpeg.size() / 2);
+    cutWithEnd.insert(cutWithEnd.end(), {0xFF, 0xD9});
+    const std::vector<uint8_t> progressive = MakeJpeg(64, 48, rgb, false, 90, JpegCoding::Progressive);
+    ASSERT_TRUE(DecodeImage(progressive).ok);
+
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* logged;
+    } cases[] = {
+        {"PNG of 8192 x 8192 in 57 bytes", png, "PNG image of 8192 x 8192 refused: 16 bytes cannot hold"},
+        {"JPEG cut inside its scan, ending with an end-of-image marker", cutWithEnd,
+         "JPEG image not decoded: Corrupt JPEG data"},
+        {"progressive JPEG declaring 8192 x 8192", WithJpegSides(progressive, 8192, 8192),
+         "JPEG image of 8192 x 8192 refused"},
+        {"baseline JPEG declaring 8000 x 6000", WithJpegSides(jpeg, 8000, 6000), "JPEG image of 8000 x 6000 refused"},
+        {"arithmetic-coded JPEG", MakeJpeg(16, 16, Noise(16 * 16 * 3, 2), false, 90, JpegCoding::Arithmetic),
+         "arithmetic coding is not supported"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(DecodeImage(c.bytes).ok);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    }
 }
 
 TEST(LoadImage, StartsAtTheStreamPositionAndRefusesUnknownData)

@@ -4,6 +4,7 @@
 // Both libraries report errors by a long jump back into the decoder.  The
 // frames between the jump point and the libraries hold only plain data, and
 // what must be released after a jump is kept in volatile locals.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <jerror.h>
 #include <png.h>
 
+#include "archiver.h"
 #include "log.h"
 #include "math_lib.h"
 #include "stream.h"
@@ -64,22 +66,62 @@ void JpegErrorExit(j_common_ptr cinfo)
     longjmp(err->jump, 1);
 }
 
+// Warnings about the file's extra information only; every other warning
+// says the image data is damaged or cut short (the library would fill what
+// is missing with grey and go on), and such data is refused.
+bool IsHarmlessJpegWarning(int code)
+{
+    return code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM || code == JWRN_BOGUS_ICC;
+}
+
 void JpegEmitMessage(j_common_ptr cinfo, int level)
 {
     if (level >= 0)
         return;  // trace messages
     sJpegError* err = reinterpret_cast<sJpegError*>(cinfo->err);
     err->mgr.num_warnings++;
-    if (err->mgr.msg_code == JWRN_JPEG_EOF) {
-        // The data ended before the image did: the library would fill the rest
-        // with grey and go on; such data is refused instead.
-        err->truncated = true;
+    if (!IsHarmlessJpegWarning(err->mgr.msg_code)) {
+        err->truncated = err->mgr.msg_code == JWRN_JPEG_EOF;
         (*cinfo->err->format_message)(cinfo, err->message);
         longjmp(err->jump, 1);
     }
     char text[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, text);
     LOG_WARNING("JPEG: %s", text);
+}
+
+// Whether `size` bytes could hold the coded data of the image the header
+// declares.  A complete Huffman-coded image codes every 8 x 8 block of every
+// component with at least one bit (its DC difference), so fewer bytes than
+// blocks / 8 cannot be a whole image; refusing it before decoding keeps a
+// few hundred bytes from asking for hundreds of megabytes.  Arithmetic
+// coding has no such floor and is not taken.
+bool JpegSizePlausible(const jpeg_decompress_struct& cinfo, unsigned long size)
+{
+    if (cinfo.arith_code) {
+        LOG_ERROR("JPEG image of %u x %u refused: arithmetic coding is not supported", cinfo.image_width,
+            cinfo.image_height);
+        return false;
+    }
+    int hmax = 1, vmax = 1;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        hmax = std::max(hmax, cinfo.comp_info[c].h_samp_factor);
+        vmax = std::max(vmax, cinfo.comp_info[c].v_samp_factor);
+    }
+    unsigned long long blocks = 0;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        const unsigned long long w =
+            (static_cast<unsigned long long>(cinfo.image_width) * cinfo.comp_info[c].h_samp_factor + hmax - 1) / hmax;
+        const unsigned long long h =
+            (static_cast<unsigned long long>(cinfo.image_height) * cinfo.comp_info[c].v_samp_factor + vmax - 1) / vmax;
+        blocks += ((w + 7) / 8) * ((h + 7) / 8);
+    }
+    if (blocks / 8 > size) {
+        LOG_ERROR("JPEG image of %u x %u refused: %lu bytes cannot hold its %llu blocks", cinfo.image_width,
+            cinfo.image_height, size, blocks);
+        return false;
+    }
+    return true;
 }
 
 // The decoding itself, below the jump point.
@@ -109,6 +151,10 @@ bool DecodeJpeg(const unsigned char* bytes, unsigned long size, void** pixels, s
     if (cinfo.image_width > kMaxImageSide || cinfo.image_height > kMaxImageSide) {
         LOG_ERROR("JPEG image of %u x %u refused (sides 1 to %lu)", cinfo.image_width,
             cinfo.image_height, kMaxImageSide);
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    if (!JpegSizePlausible(cinfo, size)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -248,6 +294,19 @@ bool PngLoader(const void* data, unsigned long size, void** pixels, sRect& rect,
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colorType = 0, interlace = 0;
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
+
+    // The rows as stored (a filter byte each) come out of deflate, which
+    // cannot expand more than about 1032:1: an image whose rows could not
+    // come from the bytes left is refused before anything is allocated.
+    const unsigned long long storedRows =
+        static_cast<unsigned long long>(height) * (1ull + png_get_rowbytes(png, info));
+    const unsigned long left = static_cast<unsigned long>(reader.size - reader.position);
+    if (storedRows > cZlibArchiver::MaxPlainSize(left)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        LOG_ERROR("PNG image of %u x %u refused: %lu bytes cannot hold its %llu bytes of rows", width, height,
+            left, storedRows);
+        return false;
+    }
 
     // Every kind of PNG becomes 8-bit RGBA: palette and low-depth grey are
     // expanded, transparency chunks become alpha, 16-bit channels are scaled
