@@ -48,11 +48,13 @@ private:
 class JournalForm : public cGameForm {
 public:
     JournalForm(const std::string& name, cGameObject* parent);
-    ~JournalForm() override;
     void OnStopped() override;
     void OnStateChange(enGameFormState state) override;
 
     std::thread::id builtOn;
+
+protected:
+    ~JournalForm() override;
 };
 
 // A stand-in sound resource.

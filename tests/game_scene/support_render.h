@@ -39,9 +39,11 @@ class ModelObject : public cGameObject {
 public:
     static const char sm_typeKey[];
     ModelObject(const std::string& name, cGameObject* parent);
-    ~ModelObject() override;
     const char* GetType() const override { return sm_typeKey; }
     cModelRender render;
+
+protected:
+    ~ModelObject() override;
 };
 
 // What the device was doing when a probe was drawn.
@@ -64,6 +66,9 @@ public:
     const char* GetType() const override { return sm_typeKey; }
     void Render() override;
     static void SetJournal(std::vector<sProbeRecord>* journal);
+
+protected:
+    ~ProbeObject() override = default;
 };
 
 // A light that shines in the frames its collection reaches it (type
@@ -72,10 +77,12 @@ class LightObject : public cGameObject {
 public:
     static const char sm_typeKey[];
     LightObject(const std::string& name, cGameObject* parent);
-    ~LightObject() override;
     const char* GetType() const override { return sm_typeKey; }
     void PreRender(std::vector<sRenderData>& list, const cCamera*& camera) override;
     cLight light;
+
+protected:
+    ~LightObject() override;
 };
 
 class SceneRenderTest : public ::testing::TestWithParam<GlApi> {

@@ -91,10 +91,16 @@ class RenderedObject : public cGameObject {
 public:
     static const char sm_typeKey[];  // "test_rendered"
     RenderedObject(const std::string& name, cGameObject* parent);
-    ~RenderedObject() override;
     const char* GetType() const override { return sm_typeKey; }
     TestRender render;
+
+protected:
+    ~RenderedObject() override;
 };
+
+// Owns a scene object (deleted through Delete()).
+template <class T>
+using OwnedObject = std::unique_ptr<T, cGameObjectDeleter>;
 
 // A motion controller with named motions of given lengths; time runs
 // forwards only.

@@ -9,11 +9,13 @@
 #include <memory>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "game_object.h"
 #include "graphics_material.h"
 #include "gscene.h"
+#include "game_camera.h"
 #include "gscene_writer.h"
 #include "model_controller.h"
 #include "scratch_dir.h"
@@ -31,7 +33,7 @@ namespace {
 
 TEST(GameObjectGeometryTest, WorldColourIsTheMinimumDownTheTree)
 {
-    cGameObject root("root", nullptr);
+    cRootObject root("root");
     cGameObject* parent = new cGameObject("parent", &root);
     cGameObject* child = new cGameObject("child", parent);
     parent->geometry().SetLocalColor(sColor(0.2f, 1.f, 1.f, 0.5f));
@@ -50,7 +52,7 @@ TEST(GameObjectGeometryTest, WorldColourIsTheMinimumDownTheTree)
 
 TEST(GameObjectGeometryTest, WorldMatricesFollowChangedBranchesOnly)
 {
-    cGameObject root("root", nullptr);
+    cRootObject root("root");
     cGameObject* parent = new cGameObject("parent", &root);
     cGameObject* child = new cGameObject("child", parent);
     parent->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(10, 0, 0)));
@@ -71,7 +73,7 @@ TEST(GameObjectGeometryTest, WorldMatricesFollowChangedBranchesOnly)
 
 TEST(GameObjectGeometryTest, EffectiveFlagsCombineTheAncestors)
 {
-    cGameObject root("root", nullptr);
+    cRootObject root("root");
     cGameObject* a = new cGameObject("a", &root);
     cGameObject* b = new cGameObject("b", a);
     cGameObject* c = new cGameObject("c", b);
@@ -109,7 +111,7 @@ struct ParentWatch : public cGameObject {
 
 TEST(ReparentTest, KeepingTheWorldPlacementUnderATurnedAndScaledParent)
 {
-    cGameObject root("root", nullptr);
+    cRootObject root("root");
     cGameObject* from = new cGameObject("from", &root);
     cGameObject* to = new cGameObject("to", &root);
     ParentWatch* o = new ParentWatch("o", from);
@@ -147,7 +149,7 @@ TEST(ReparentTest, KeepingTheWorldPlacementUnderATurnedAndScaledParent)
 
 TEST(ReparentTest, AParentInsideTheOwnSubtreeIsRefused)
 {
-    cGameObject root("root", nullptr);
+    cRootObject root("root");
     cGameObject* a = new cGameObject("a", &root);
     cGameObject* b = new cGameObject("b", a);
     StderrCapture capture;
@@ -161,7 +163,7 @@ TEST(ReparentTest, AParentInsideTheOwnSubtreeIsRefused)
 
 TEST(ReparentTest, SortOrderMovesWithinTheParentsList)
 {
-    cGameObject root("root", nullptr);
+    cRootObject root("root");
     new cGameObject("a", &root);
     cGameObject* b = new cGameObject("b", &root);
     new cGameObject("c", &root);
@@ -187,7 +189,7 @@ TEST(DeleteTest, OnDeleteFirstThenTheChildrenLastFirst)
 {
     TestSceneHost host;
     DeleteLog log;
-    cGameObject root("root", nullptr);
+    cRootObject root("root");
     cGameObject* form = new cGameObject("form", &root);
     cGameObject* a = new cGameObject("a", form);
     cGameObject* b = new cGameObject("b", form);
@@ -207,7 +209,7 @@ TEST(DeleteTest, DeleteLaterIsCarriedOutByTheParentsUpdate)
 {
     TestSceneHost host;
     DeleteLog log;
-    cGameObject root("root", nullptr);
+    cRootObject root("root");
     cGameObject* a = new cGameObject("a", &root);
     cGameObject* b = new cGameObject("b", &root);
     new cGameObject("c", &root);
@@ -237,7 +239,7 @@ TEST(DeleteTest, DeleteLaterIsCarriedOutByTheParentsUpdate)
     EXPECT_EQ("marked:0", log.events.back());
 
     // Without a parent nothing deletes it.
-    cGameObject alone("alone", nullptr);
+    cRootObject alone("alone");
     alone.DeleteLater();
     alone.Update(0.f);
     EXPECT_TRUE(alone.IsDeleteLater());
@@ -257,7 +259,7 @@ TEST(DeleteTest, AnOnDeleteHandlerMayDeleteItsOwnObjectOrTheParent)
     };
     for (const char* what : {"self", "parent"}) {
         SCOPED_TRACE(what);
-        cGameObject root("root", nullptr);
+        cRootObject root("root");
         cGameObject* holder = new cGameObject("holder", &root);
         cGameObject* o = new cGameObject("o", holder);
         new cGameObject("o1", o);
@@ -269,13 +271,90 @@ TEST(DeleteTest, AnOnDeleteHandlerMayDeleteItsOwnObjectOrTheParent)
     }
 }
 
+// A derived object whose own handler reads its own member: it must run while
+// the object is whole, whichever way the object goes.
+class Keeper : public cGameObject {
+public:
+    Keeper(const std::string& name, cGameObject* parent, std::vector<std::string>* log)
+        : cGameObject(name, parent), m_log(log)
+    {
+        SetAction("on_delete", MakeCallback(this, &Keeper::OnDelete));
+    }
+
+protected:
+    ~Keeper() override { m_state = "destroyed"; }
+
+private:
+    void OnDelete(cGameObject*) { m_log->push_back(GetName() + " " + m_state); }
+    std::vector<std::string>* m_log;
+    std::string m_state = "whole, with a text longer than a short string";
+};
+
+// No plain delete and no object on the stack can be written: only the paths
+// below, each of which fires "on_delete" before any destructor runs.
+static_assert(!std::is_destructible<cGameObject>::value, "scene objects are deleted through Delete()");
+static_assert(!std::is_destructible<Keeper>::value, "so are the classes derived from them");
+static_assert(!std::is_destructible<cGameCamera>::value && !std::is_destructible<cGameZClearer>::value &&
+                  !std::is_destructible<cGameTargetObject>::value,
+              "and the scene's own object types");
+
+TEST(DeleteTest, EveryWayOfDestroyingAnObjectFiresOnDeleteWhileItIsWhole)
+{
+    const std::string whole = " whole, with a text longer than a short string";
+    struct DeleteOther {
+        cGameObject* target = nullptr;
+        void Run(cGameObject*) { cGameObject::Delete(target); }
+    } killer;
+    const struct {
+        const char* path;
+        std::function<void(cRootObject& root, cGameObject* parent, Keeper* keeper)> destroy;
+    } cases[] = {
+        {"Delete()", [](cRootObject&, cGameObject*, Keeper* k) { k->Delete(); }},
+        {"Delete(object)", [](cRootObject&, cGameObject*, Keeper* k) { cGameObject::Delete(k); }},
+        {"DeleteLater", [](cRootObject& root, cGameObject*, Keeper* k) { k->DeleteLater(); root.Update(0.f); }},
+        {"with its parent", [](cRootObject&, cGameObject* p, Keeper*) { cGameObject::Delete(p); }},
+        {"with its parent, later",
+         [](cRootObject& root, cGameObject* p, Keeper*) {
+             p->DeleteLater();
+             root.Update(0.f);
+         }},
+        {"by the handler of its parent's deletion",
+         [&killer](cRootObject&, cGameObject* p, Keeper* k) {
+             killer.target = k;
+             p->SetAction("on_delete", MakeCallback(&killer, &DeleteOther::Run));
+             cGameObject::Delete(p);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::vector<std::string> log;
+        cRootObject root("root");
+        cGameObject* parent = new cGameObject("parent", &root);
+        Keeper* keeper = new Keeper("keeper", parent, &log);
+        c.destroy(root, parent, keeper);
+        EXPECT_EQ(log, (std::vector<std::string>{"keeper" + whole}));
+    }
+
+    // A root kept by value takes its tree with it; an owning handle deletes
+    // through Delete().
+    std::vector<std::string> log;
+    {
+        cRootObject root("root");
+        new Keeper("in a root", &root, &log);
+    }
+    {
+        std::unique_ptr<Keeper, cGameObjectDeleter> owned(new Keeper("owned", nullptr, &log));
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"in a root" + whole, "owned" + whole}));
+}
+
 // ---------------------------------------------------------------------------
 // Searches
 // ---------------------------------------------------------------------------
 
 TEST(FindChildTest, ByNameByPathAndByNumber)
 {
-    cGameObject root("root", nullptr);
+    cRootObject root("root");
     cGameObject* a1 = new cGameObject("a", &root);
     cGameObject* a2 = new cGameObject("a", &root);
     cGameObject* b = new cGameObject("b", a2);
@@ -321,7 +400,7 @@ TEST(FindChildTest, ByNameByPathAndByNumber)
 
 TEST(FindChildTest, ByPropertyValue)
 {
-    cGameObject root("root", nullptr);
+    cRootObject root("root");
     cGameObject* a = new cGameObject("a", &root);
     cGameObject* a1 = new cGameObject("a1", a);
     cGameObject* b = new cGameObject("b", &root);
@@ -349,7 +428,7 @@ TEST(FindChildTest, ByPropertyValue)
 
 TEST(PreRenderTest, TransparentBranchesAreLeftOutUnlessHighlighted)
 {
-    cGameObject root("root", nullptr);
+    cRootObject root("root");
     RenderedObject* faded = new RenderedObject("faded", &root);
     RenderedObject* below = new RenderedObject("below", faded);
     RenderedObject* solid = new RenderedObject("solid", &root);
@@ -459,7 +538,7 @@ TEST(ProcessInputTest, AnAbortEndsThePassForEveryLaterObject)
 
 TEST(ProcessInputTest, OnInputFiresFromTheDefaultHandler)
 {
-    cGameObject root("root", nullptr);
+    cRootObject root("root");
     cGameObject* child = new cGameObject("child", &root);
     std::vector<std::string> fired;
     struct Rec {
@@ -491,7 +570,7 @@ struct BoxShape : public cCollisionInterface {
 TEST(PickingTest, TheCursorRayIsTakenIntoEachObjectsOwnSpace)
 {
     TestSceneHost host;
-    cGameObject root("root", nullptr);
+    cRootObject root("root");
     cGameObject* panel = new cGameObject("panel", &root);
     cGameObject* button = new cGameObject("button", panel);
     panel->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(10, 0, 0), cVector3d(2, 2, 2)));
@@ -658,7 +737,7 @@ TEST(WalkSafetyTest, HandlersThatChangeTheTreeEndTheWalkSafely)
 
 TEST(WalkSafetyTest, AnOnDeleteHandlerThatChangesTheListDuringDeferredDeletion)
 {
-    cGameObject root("root", nullptr);
+    cRootObject root("root");
     cGameObject* a = new cGameObject("a", &root);
     cGameObject* b = new cGameObject("b", &root);
     new cGameObject("c", &root);

@@ -76,7 +76,7 @@ protected:
 
     ScratchDir dir{"motion"};
     std::unique_ptr<cGSceneResource> model;
-    std::unique_ptr<cGameObject> object;
+    std::unique_ptr<cGameObject, cGameObjectDeleter> object;
     cMotionController* controller = nullptr;
 };
 

@@ -17,6 +17,9 @@ struct First : public cGameObject {
     static const char sm_typeKey[];
     First(const std::string& n, cGameObject* p) : cGameObject(n, p) { }
     const char* GetType() const override { return sm_typeKey; }
+
+protected:
+    ~First() override = default;
 };
 const char First::sm_typeKey[] = "twice";
 
@@ -24,13 +27,16 @@ struct Second : public cGameObject {
     static const char sm_typeKey[];
     Second(const std::string& n, cGameObject* p) : cGameObject(n, p) { }
     const char* GetType() const override { return sm_typeKey; }
+
+protected:
+    ~Second() override = default;
 };
 const char Second::sm_typeKey[] = "twice";
 
 TEST(ObjectCreatorTest, KeysPickTheLatestRegistrationAndUnknownKeysGiveNone)
 {
     cSceneObjectCreator factory;
-    cGameObject parent("parent", nullptr);
+    cRootObject parent("parent");
     new cGameObject("before", &parent);
     factory.RegisterClass<cGameObject>();
     factory.RegisterClass<First>();
@@ -60,7 +66,7 @@ TEST(ObjectCreatorTest, TypeTestsCompareThePointerNotTheText)
 {
     cSceneObjectCreator factory;
     RegisterSceneObjectTypes(factory, false);
-    cGameObject parent("parent", nullptr);
+    cRootObject parent("parent");
     const char* const keys[] = {"object", "clear_z", "target_object", "dynamic_target_object"};
     for (const char* key : keys) {
         SCOPED_TRACE(key);
@@ -100,6 +106,9 @@ struct Loaded : public RenderedObject {
     void PostLoad() override { g_postLoads->push_back(GetName()); }
     void OnEnableUpdate() override { enableUpdates.push_back(IsEnabled()); }
     std::vector<bool> enableUpdates;
+
+protected:
+    ~Loaded() override = default;
 };
 const char Loaded::sm_typeKey[] = "loaded";
 
@@ -138,7 +147,7 @@ struct LoadTest : public ::testing::Test {
 
 TEST_F(LoadTest, ATemplateTreeBecomesAnObjectTree)
 {
-    cGameObject root("root", nullptr);
+    cRootObject root("root");
     Loaded* o = new Loaded("top", &root);
     StderrCapture capture;
     o->Load(top);
@@ -182,7 +191,7 @@ TEST_F(LoadTest, ShaderConditionsFollowTheDeviceAndMotionsReachTheController)
     top.motionSet = "scene.appear";
     top.motions = 2;
     cGameObjectMotion::SetControllerCreator(&MakeTestMotion);
-    cGameObject root("root", nullptr);
+    cRootObject root("root");
     Loaded* o = new Loaded("top", &root);
     StderrCapture capture;
     o->Load(top);
@@ -197,7 +206,7 @@ TEST(LoadWithoutSceneTest, ChildrenAreSkippedWithoutAFactory)
 {
     TestTemplate t;
     t.Add("child", "object");
-    cGameObject o("o", nullptr);
+    cRootObject o("o");
     StderrCapture capture;
     o.Load(t);
     EXPECT_TRUE(o.children().empty());

@@ -17,7 +17,7 @@ struct AnimatedWindow : public ::testing::Test {
         hidden->render.lengths = {{"appear", 6.f}};
         hidden->SetVisible(false);
     }
-    cGameObject window{"window", nullptr};
+    cRootObject window{"window"};
     RenderedObject* first = new RenderedObject("first", &window);
     cGameObject* group = new cGameObject("group", &window);
     RenderedObject* second = new RenderedObject("second", group);
@@ -92,7 +92,7 @@ struct MovingWindow : public ::testing::Test {
         hidden->motion().SetController(hiddenMotion);
         hidden->SetVisible(false);
     }
-    cGameObject window{"window", nullptr};
+    cRootObject window{"window"};
     cGameObject* first = new cGameObject("first", &window);
     cGameObject* second = new cGameObject("second", new cGameObject("group", &window));
     cGameObject* other = new cGameObject("other", &window);
@@ -166,7 +166,7 @@ iMotionController* MakeCounted(cGameObjectGeometry*, const std::string& set)
 
 TEST(MotionFrontTest, SetMotionReplacesTheControllerThroughTheInstalledMaker)
 {
-    cGameObject o("o", nullptr);
+    cRootObject o("o");
     o.motion().SetMotion("model.appear");
     EXPECT_EQ(nullptr, o.motion().GetController());  // no maker installed
     cGameObjectMotion::SetControllerCreator(&MakeCounted);

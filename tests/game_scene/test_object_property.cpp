@@ -151,7 +151,7 @@ TEST(WordIdTest, PinnedWordsHoldTheirIdsAndNewWordsCountOnFromFourteen)
 
 TEST(ObjectPinnedWordTest, TheObjectHandlesItsOwnWords)
 {
-    cGameObject o("o", nullptr);
+    cRootObject o("o");
     const struct {
         const char* word;
         const char* text;
@@ -182,7 +182,8 @@ TEST(ObjectPinnedWordTest, TheObjectHandlesItsOwnWords)
 
 TEST(ObjectPropertyHookTest, UnboundWordsGoToTheComponentThenToStoredText)
 {
-    RenderedObject o("o", nullptr);
+    OwnedObject<RenderedObject> owned(new RenderedObject("o", nullptr));
+    RenderedObject& o = *owned;
     const int known = cGameObject::getNameId("hook-known");
     const int unknown = cGameObject::getNameId("hook-unknown");
     o.render.hooked[known] = "initial";
@@ -219,7 +220,8 @@ TEST(ObjectPropertyHookTest, UnboundWordsGoToTheComponentThenToStoredText)
 
 TEST(ObjectPropertyHookTest, AWordReadBeforeItWasSetStillReachesTheHooksWhenSet)
 {
-    RenderedObject o("o", nullptr);
+    OwnedObject<RenderedObject> owned(new RenderedObject("o", nullptr));
+    RenderedObject& o = *owned;
     const int id = cGameObject::getNameId("hook-late");
     std::string text = "unchanged";
     o.properties().GetVariable(id, text);  // nobody knows it yet
@@ -231,9 +233,9 @@ TEST(ObjectPropertyHookTest, AWordReadBeforeItWasSetStillReachesTheHooksWhenSet)
 
     // The same for the object's set-only word: a search that read it on
     // every object must not swallow a later setting.
-    cGameObject plain("plain", nullptr);
+    cRootObject plain("plain");
     std::vector<cGameObject*> found;
-    cGameObject parent("parent", nullptr);
+    cRootObject parent("parent");
     plain.children().SetOwner(&parent, false);
     parent.children().FindObjectsRec(found, "collision", "");
     EXPECT_EQ(1u, found.size());
@@ -323,7 +325,7 @@ TEST(ObjectPropertyTest, SetEnableCallsTheOwnersHook)
 
 TEST(SetVariableRecTest, SetsTheWholeSubtreeOrOnlyTheNamedObjects)
 {
-    cGameObject root("root", nullptr);
+    cRootObject root("root");
     cGameObject* a = new cGameObject("item", &root);
     cGameObject* b = new cGameObject("other", &root);
     cGameObject* deep = new cGameObject("item", new cGameObject("middle", b));
@@ -365,7 +367,7 @@ TEST(SetVariableRecTest, ASetterThatDeletesObjectsEndsTheWalkSafely)
     };
     for (const char* what : {"self", "parent"}) {
         SCOPED_TRACE(what);
-        cGameObject root("root", nullptr);
+        cRootObject root("root");
         cGameObject* holder = new cGameObject("holder", &root);
         new Killer("k", holder);
         new cGameObject("after", holder);

@@ -30,7 +30,7 @@ struct Entry {
 
 std::vector<std::string> SortedNames(const std::vector<Entry>& entries)
 {
-    cGameObject root("root", nullptr);
+    cRootObject root("root");
     std::vector<sRenderData> list;
     for (const Entry& e : entries) {
         cGameObject* o = new cGameObject(e.name, &root);
@@ -81,7 +81,7 @@ TEST(RenderOrder, LongListsSortLikeAStableSort)
 {
     // Enough entries for several merge passes, with many ties.
     std::mt19937 random(7);
-    cGameObject root("root", nullptr);
+    cRootObject root("root");
     std::vector<sRenderData> list;
     for (int i = 0; i < 1000; ++i) {
         cGameObject* o = new cGameObject("o" + std::to_string(i), &root);
@@ -102,7 +102,7 @@ TEST(RenderOrder, LongListsSortLikeAStableSort)
 TEST(RenderOrder, CollectionSkipsTransparentSubtreesAndMarksOnlyFullyOpaqueEntries)
 {
     const cCamera* camera = reinterpret_cast<const cCamera*>(0x40);
-    cGameObject root("root", nullptr);
+    cRootObject root("root");
     auto drawn = [](const std::string& name, cGameObject* parent, float alpha, bool opaque) {
         cGameObject* o = new cGameObject(name, parent);
         o->properties().SetFlag(cObjectProperty::FLAG_RENDER_SELF, true);
@@ -290,6 +290,9 @@ public:
         cGameObject::Update(dt);
         Singletone<cGraphics>::sm_pInstance->PushRT(nullptr);
     }
+
+protected:
+    ~LeakingObject() override = default;
 };
 const char LeakingObject::sm_typeKey[] = "test_leaking";
 

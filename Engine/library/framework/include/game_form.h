@@ -46,7 +46,6 @@ class cGameForm : public cGameObject {
 public:
     // The form is built hidden and idle.
     cGameForm(const std::string& name, cGameObject* parent);
-    ~cGameForm() override;
 
     // The object's own drawing, unchanged.
     void Render() override;
@@ -101,6 +100,9 @@ public:
     // disappears once everything it plays has ended.
     bool m_bWorkingWaitsForStop = true;
 
+protected:
+    ~cGameForm() override;
+
 private:
     // Sets the visible flag and its copy for other threads.
     void SetShown(bool shown);
@@ -120,10 +122,12 @@ private:
 class cGameMenuBase : public cGameForm {
 public:
     cGameMenuBase(const std::string& name, cGameObject* parent);
-    ~cGameMenuBase() override;
 
     // The form's Run, then the menu goes on top of the modal stack.
     void Run() override;
     // The form's Stop, then the menu leaves the modal stack.
     void Stop() override;
+
+protected:
+    ~cGameMenuBase() override;
 };

@@ -17,9 +17,14 @@
 // without touching them.
 //
 // Deleting: Delete() at once, or DeleteLater(), which the parent's next
-// update carries out.  Either way "on_delete" fires first, while the object
-// is whole; then the object leaves its parent, the scene forgets it and its
-// children are deleted, the last one first.
+// update carries out, or with its parent.  Either way "on_delete" fires
+// first, while the object is whole; then the object leaves its parent, the
+// scene forgets it and its children are deleted, the last one first.  The
+// destructor is protected, and so is that of every class the factory makes,
+// so no plain delete (which would run a derived destructor before the
+// handler) and no scene object on the stack can be written; a tree root that
+// code keeps by value is a cRootObject, and a std::unique_ptr of scene
+// objects takes cGameObjectDeleter.
 //
 //     cGameObject* panel = new cGameObject("panel", form);
 //     panel->SetAction("on_input", MakeCallback(this, &cMyForm::OnPanelInput));
@@ -82,7 +87,6 @@ public:
     // only) "collision"; any other word goes to the render component.
     int OnSetUnregisteredProperty(int id, const std::string& text) override;
     int OnGetUnregisteredProperty(int id, std::string& text) override;
-    ~cGameObject() override;
     // Called once after the object and its whole subtree were loaded.
     virtual void PostLoad();
     // Called first in every ProcessInput.
@@ -231,8 +235,14 @@ public:
     static void SetSceneHost(iSceneHost* host);
     static iSceneHost* GetSceneHost();
 
+protected:
+    // Reached only through Delete(), DeleteLater() and the parent's
+    // deletion, which fire "on_delete" before any destructor runs.
+    ~cGameObject() override;
+
 private:
     friend class cGameObjectsGroup;
+    friend class cRootObject;
 
     // Fires "on_delete" unless it fired already, then deletes the object
     // (unless the handler's doing deleted it already).
@@ -253,4 +263,18 @@ private:
     bool m_destroying = false;
     bool m_deleteFired = false;
     mutable cLifeGuard* m_guards = nullptr;
+};
+
+// A scene object kept by value: the root of a tree that code owns (the
+// scene's own root, a test's).  It adds nothing to cGameObject, so it is
+// whole while its destructor fires "on_delete".
+class cRootObject final : public cGameObject {
+public:
+    explicit cRootObject(const std::string& name, cGameObject* parent = nullptr) : cGameObject(name, parent) { }
+    ~cRootObject() override { FireOnDelete(); }
+};
+
+// Deletes a scene object through Delete() (for std::unique_ptr).
+struct cGameObjectDeleter {
+    void operator()(cGameObject* object) const { cGameObject::Delete(object); }
 };

@@ -168,6 +168,6 @@ private:
     cRay m_cursorRay;
     bool m_boundingBoxMode = false;
     sHostReset m_hostReset{this};
-    cGameObject m_root;
+    cRootObject m_root;
     cGameCamera* m_camera = nullptr;
 };

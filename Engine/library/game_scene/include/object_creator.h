@@ -16,6 +16,7 @@
 // threads at once.
 #include <cstddef>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -38,6 +39,10 @@ public:
     template <class T>
     void RegisterClass()
     {
+        // A base that only deletes itself (scene objects fire their
+        // "on_delete" first) needs classes that keep it so.
+        static_assert(std::is_destructible<B>::value || !std::is_destructible<T>::value,
+                      "a class made by this factory must keep its destructor protected, as its base does");
         Register(T::sm_typeKey, &Creator<B, T, A>);
     }
 
@@ -55,7 +60,7 @@ public:
         if (found != m_keys.end() && found->second < m_creators.size() && m_creators[found->second] != nullptr)
             return m_creators[found->second](name, argument);
         if (m_createDefault)
-            return new D(name, argument);
+            return Creator<B, D, A>(name, argument);
         return nullptr;
     }
 

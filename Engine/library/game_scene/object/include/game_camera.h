@@ -43,7 +43,6 @@ class cGameCamera : public cGameObject {
 public:
     static const char sm_typeKey[];  // "camera"
     cGameCamera(const std::string& name, cGameObject* parent);
-    ~cGameCamera() override;
 
     // The geometry of the tree the camera is loaded in, its view, and the
     // camera moves to the front of its siblings.
@@ -75,6 +74,8 @@ public:
     void SetTakesInput(bool on) { m_takesInput = on; }
 
 protected:
+    ~cGameCamera() override;
+
     // The whole camera of the scene's default camera object, copied.
     void CopyDefaultCamera();
     void BuildCursorRay();
@@ -95,7 +96,6 @@ class cGameCameraEx : public cGameCamera {
 public:
     static const char sm_typeKey[];  // "camera_ex"
     cGameCameraEx(const std::string& name, cGameObject* parent);
-    ~cGameCameraEx() override;
 
     void PreProcessInput() override;
     const char* GetType() const override;
@@ -111,6 +111,9 @@ public:
     void RebuildProj();
     void SetPostMultiplier(const cMatrix4x4& m) { m_post = m; }
 
+protected:
+    ~cGameCameraEx() override;
+
 private:
     cMatrix4x4 m_post;
 };
@@ -119,7 +122,6 @@ class cGameCameraScreen : public cGameObject {
 public:
     static const char sm_typeKey[];  // "camera_screen"
     cGameCameraScreen(const std::string& name, cGameObject* parent);
-    ~cGameCameraScreen() override;
 
     // Binds the child "camera" when it is a "camera_ex" (it then takes no
     // input of its own).
@@ -142,6 +144,9 @@ public:
 
     cGameCameraEx* GetInnerCamera() const;
     cRenderTargetRender& GetRenderComponent() { return m_render; }
+
+protected:
+    ~cGameCameraScreen() override;
 
 private:
     // False (logged once until it draws again) for an aspect that gives no

@@ -31,7 +31,6 @@ class cGamePostEffect : public cGameObject {
 public:
     static const char sm_typeKey[];  // "posteffect"
     cGamePostEffect(const std::string& name, cGameObject* parent);
-    ~cGamePostEffect() override;
 
     const char* GetType() const override;
     // Captures what is drawn from here on (while its alpha shows), then
@@ -39,6 +38,9 @@ public:
     void PreRender(std::vector<sRenderData>& list, const cCamera*& camera) override;
 
     cPostEffectRender& GetRenderComponent() { return m_render; }
+
+protected:
+    ~cGamePostEffect() override;
 
 private:
     cPostEffectRender m_render;
@@ -51,7 +53,6 @@ public:
     static constexpr float kSamplePeriod = 0.03f;
 
     cGameMotionBlur(const std::string& name, cGameObject* parent);
-    ~cGameMotionBlur() override;
 
     const char* GetType() const override;
     // Enables the blur while the velocity is not zero; samples the velocity.
@@ -68,6 +69,9 @@ public:
     const cVector3d& GetSmoothedVelocity() const { return m_smoothed; }
     bool IsTracking() const { return m_tracking; }
     cPostEffectRender& GetRenderComponent() { return m_render; }
+
+protected:
+    ~cGameMotionBlur() override;
 
 private:
     cVector3d m_previous;

@@ -23,7 +23,6 @@ class cGameRenderTarget : public cGameObject {
 public:
     static const char sm_typeKey[];  // "render_target"
     cGameRenderTarget(const std::string& name, cGameObject* parent);
-    ~cGameRenderTarget() override;
 
     const char* GetType() const override;
     void Update(float dt) override;
@@ -37,6 +36,9 @@ public:
     // The model's animation plays, or "force" is on.
     bool IsActive() const;
     cRenderTargetRender& GetRenderComponent() { return m_render; }
+
+protected:
+    ~cGameRenderTarget() override;
 
 private:
     cRenderTargetRender m_render;

@@ -19,6 +19,9 @@ public:
     static const char sm_typeKey[];  // "target_object"
     cGameTargetObject(const std::string& name, cGameObject* parent) : cGameObject(name, parent) { }
     const char* GetType() const override;
+
+protected:
+    ~cGameTargetObject() override = default;
 };
 
 class cGameDynamicTargetObject : public cGameObject {
@@ -26,6 +29,9 @@ public:
     static const char sm_typeKey[];  // "dynamic_target_object"
     cGameDynamicTargetObject(const std::string& name, cGameObject* parent) : cGameObject(name, parent) { }
     const char* GetType() const override;
+
+protected:
+    ~cGameDynamicTargetObject() override = default;
 };
 
 // The render component of a "clear_z" object: it takes part in the render
@@ -37,8 +43,10 @@ class cGameZClearer : public cGameObject {
 public:
     static const char sm_typeKey[];  // "clear_z"
     cGameZClearer(const std::string& name, cGameObject* parent);
-    ~cGameZClearer() override;
     const char* GetType() const override;
+
+protected:
+    ~cGameZClearer() override;
 
 private:
     cZBufferClearer m_clearer;
