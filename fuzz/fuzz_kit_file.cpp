@@ -2,14 +2,37 @@
 // as a kit file; every entry of its top folder is loaded, its textures
 // listed, played, jumped in time and collected for drawing; the input is
 // also read straight as a particle-system record and as a folder record.
-// Seeds: the game's effects (data/particles, written by tools/ptcwriter).
-#include <cstddef>
-#include <cstdint>
+// Seeds: the game's effects (data/particles, written by the ptcwriter's
+// library from their descriptions).
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
+#include "fuzz_support.h"
 #include "kit_reader.h"
 #include "magic_kit.h"
+#include "ptc_writer.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_SEEDS(seeds)
+{
+    const std::string folder = FuzzSourcePath("data/particles");
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".ptcdesc")
+            continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (CompilePtcDescription(text.str(), bytes, &error, folder))
+            seeds.Add(entry.path().stem().string() + ".ptc", bytes);
+        else
+            std::fprintf(stderr, "%s: %s\n", entry.path().c_str(), error.c_str());
+    }
+}
+
+FUZZ_TARGET(data, size)
 {
     const int file = Magic_OpenFileInMemory(reinterpret_cast<const char*>(data), size);
     if (file > 0) {
@@ -48,5 +71,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     kit::ReadRecordAt(data, size, 0, system);
     kit::FolderDataRecord folder;
     kit::ReadRecordAt(data, size, 0, folder);
-    return 0;
 }

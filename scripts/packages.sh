@@ -9,11 +9,17 @@ ENGINE_PACKAGES=(
   libbox2d-dev libcurl4-openssl-dev libssl-dev
 )
 
-# Installs whatever of ENGINE_PACKAGES is missing (apt-get update once first).
+# The fuzz harnesses (scripts/fuzz) also need clang with the libFuzzer runtime.
+FUZZ_PACKAGES=(clang libclang-rt-dev)
+
+# Installs whatever of the packages given (default: ENGINE_PACKAGES) is
+# missing (apt-get update once first).
 ensure_packages() {
+  local wanted=("$@")
+  [ ${#wanted[@]} -gt 0 ] || wanted=("${ENGINE_PACKAGES[@]}")
   local missing=()
   local p
-  for p in "${ENGINE_PACKAGES[@]}"; do
+  for p in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$p")
     fi

@@ -6,6 +6,7 @@
 
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
 
 #include "stream.h"
 #include "texture.h"
@@ -135,6 +136,37 @@ std::vector<uint8_t> MakeJpeg(int width, int height, const std::vector<uint8_t>&
     std::vector<uint8_t> out(buffer, buffer + size);
     std::free(buffer);
     return out;
+}
+
+namespace {
+
+// A chunk: length, type, data, checksum (all big-endian).
+void AppendChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(data.size() >> shift));
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    const uint32_t crc = uint32_t(crc32(0, &out[start], uInt(out.size() - start)));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(crc >> shift));
+}
+
+}  // namespace
+
+std::vector<uint8_t> MakePngHeaderOnly(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
+    for (uint32_t side : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.push_back(uint8_t(side >> shift));
+    header.insert(header.end(), {8, 2, 0, 0, 0});
+    AppendChunk(png, "IHDR", header);
+    AppendChunk(png, "IDAT", {});
+    AppendChunk(png, "IEND", {});
+    return png;
 }
 
 void PutLE32(std::vector<uint8_t>& out, uint32_t v)

@@ -34,6 +34,10 @@ std::vector<uint8_t> MakeRgbaPng(int width, int height, const std::vector<uint8_
 // An 8-bit RGB PNG.
 std::vector<uint8_t> MakeRgbPng(int width, int height, const std::vector<uint8_t>& rgb);
 
+// The signature, an 8-bit RGB header of the given sides, an empty data
+// chunk and the end chunk: a PNG whose data is missing.
+std::vector<uint8_t> MakePngHeaderOnly(uint32_t width, uint32_t height);
+
 // How MakeJpeg codes the image.
 enum class JpegCoding { Baseline, Progressive, Arithmetic };
 

@@ -2,7 +2,6 @@
 // padded RGBA layout, and damaged or truncated files.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <memory>
@@ -309,19 +308,6 @@ TEST(JpegLoader, TruncatedOrForeignDataIsRefused)
     EXPECT_EQ(p, nullptr);
 }
 
-// A PNG chunk: length, type, data, checksum.
-void AppendChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(uint8_t(data.size() >> shift));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    const uint32_t crc = uint32_t(crc32(0, &out[start], uInt(out.size() - start)));
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(uint8_t(crc >> shift));
-}
-
 // Bytes of a JPEG with the frame header's sides changed.
 std::vector<uint8_t> WithJpegSides(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height)
 {
@@ -343,10 +329,7 @@ std::vector<uint8_t> WithJpegSides(std::vector<uint8_t> jpeg, uint16_t width, ui
 TEST(LoadImage, ImagesTheirBytesCannotHoldAreRefused)
 {
     // 57 bytes declaring 8192 x 8192 RGB, with an empty data chunk.
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    AppendChunk(png, "IHDR", {0, 0, 0x20, 0, 0, 0, 0x20, 0, 8, 2, 0, 0, 0});
-    AppendChunk(png, "IDAT", {});
-    AppendChunk(png, "IEND", {});
+    const std::vector<uint8_t> png = MakePngHeaderOnly(8192, 8192);
     ASSERT_EQ(png.size(), 57u);
 
     const std::vector<uint8_t> rgb = Noise(64 * 48 * 3, 5);

@@ -11,6 +11,7 @@
 
 #include "graphics.h"
 #include "index_buffer.h"
+#include "le_bytes.h"
 #include "resource_manager.h"
 #include "scratch_dir.h"
 #include "stderr_capture.h"
@@ -24,30 +25,7 @@ namespace {
 typedef cTextureAnimationResource::FrameInfo FrameInfo;
 typedef cTextureAnimationResource::AnimationInfo AnimationInfo;
 
-// Little-endian bytes of the file form.
-struct Bytes {
-    std::string s;
-    Bytes& u8(uint8_t v)
-    {
-        s.push_back(char(v));
-        return *this;
-    }
-    Bytes& u16(uint16_t v) { return u8(uint8_t(v)).u8(uint8_t(v >> 8)); }
-    Bytes& u32(uint32_t v) { return u16(uint16_t(v)).u16(uint16_t(v >> 16)); }
-    Bytes& i32(int32_t v) { return u32(uint32_t(v)); }
-    Bytes& f32(float v)
-    {
-        uint32_t u;
-        std::memcpy(&u, &v, 4);
-        return u32(u);
-    }
-    Bytes& str(const std::string& v)
-    {
-        u32(uint32_t(v.size()));
-        s += v;
-        return *this;
-    }
-};
+typedef LeBytes Bytes;
 
 struct Vertex {
     float x, y, z, u, v;
