@@ -423,10 +423,13 @@ cTexture* NewPlainTexture(void* where, sRGBA colour)
     return new (where) cTexture(1, 1, COLOR_FORMAT_RGBA8, texel, 4);
 }
 
-// Draws `texture` over the whole view (ES 2: through `effect`).
-void DrawWholeView(cGraphics* g, const cTexture* texture, cShaderEffectImpl* effect)
+// Draws `texture` on the clip-space rectangle (ES 2: through `effect`), the
+// image's top (texel row 0) at the top and u, v covering its used part.
+void DrawTexturedQuad(cGraphics* g, const cTexture* texture, cShaderEffectImpl* effect, float x0, float y0,
+                      float x1, float y1)
 {
-    const float vertices[] = {-1, -1, 0.5f, 0, 1, -1, 1, 0.5f, 0, 0, 1, 1, 0.5f, 1, 0, 1, -1, 0.5f, 1, 1};
+    const float u = texture->GetUScale(), v = texture->GetVScale();
+    const float vertices[] = {x0, y0, 0.5f, 0, v, x0, y1, 0.5f, 0, 0, x1, y1, 0.5f, u, 0, x1, y0, 0.5f, u, v};
     cVertexBuffer vb;
     vb.set_fvf(0x102, nullptr, 0);
     vb.set(vertices, 4);
@@ -436,6 +439,11 @@ void DrawWholeView(cGraphics* g, const cTexture* texture, cShaderEffectImpl* eff
     vb.select();
     g->GetQuadIndexBuffer()->select();
     g->DrawIndexed(0, 4, 0, 2);
+}
+
+void DrawWholeView(cGraphics* g, const cTexture* texture, cShaderEffectImpl* effect)
+{
+    DrawTexturedQuad(g, texture, effect, -1, -1, 1, 1);
 }
 
 const char kSampleShader[] =
@@ -529,23 +537,9 @@ TEST_P(TextureTest, TexturesDrawnOnQuads)
     movie.bind_data(bgra.data());
     std::unique_ptr<cTexture> white(cTexture::CreateWhite());
 
-    const char* shader =
-        "attribute vec3 a_position;\n"
-        "attribute vec2 a_texCoord0;\n"
-        "varying vec2 v_uv;\n"
-        "void main() { gl_Position = vec4(a_position, 1.0); v_uv = a_texCoord0; }\n"
-        "//Fragment Shader\n"
-        "precision mediump float;\n"
-        "uniform sampler2D g_Samp0;\n"
-        "varying vec2 v_uv;\n"
-        "void main() { gl_FragColor = texture2D(g_Samp0, v_uv); }\n";
-    std::unique_ptr<cShaderEffectImpl> effect;
+    std::unique_ptr<cShaderEffectImpl> effect = SampleEffect(m_g);
     if (m_g->IsShadersOn()) {
-        cMemoryStream source;
-        source.write(shader, static_cast<unsigned long>(std::strlen(shader)));
-        source.seek(0, SEEK_OFFSET_BEGIN);
-        effect.reset(new cShaderEffectImpl(source));
-        ASSERT_TRUE(effect->IsValid());
+        ASSERT_TRUE(effect && effect->IsValid());
     }
 
     cColorQuadDrawer frame;
@@ -554,21 +548,8 @@ TEST_P(TextureTest, TexturesDrawnOnQuads)
         cTexture* texture;
         float x0, y0, x1, y1;
     } quads[] = {{&image, -1, -1, 0, 1}, {&movie, 0, 0, 1, 1}, {white.get(), 0, -1, 1, 0}};
-    for (const auto& q : quads) {
-        // Image top (texel row 0) at the top of the quad; u, v cover the used part.
-        const float u = q.texture->GetUScale(), v = q.texture->GetVScale();
-        const float vertices[] = {q.x0, q.y0, 0.5f, 0, v, q.x0, q.y1, 0.5f, 0, 0, q.x1, q.y1, 0.5f, u, 0,
-            q.x1, q.y0, 0.5f, u, v};
-        cVertexBuffer vb;
-        vb.set_fvf(0x102, nullptr, 0);
-        vb.set(vertices, 4);
-        q.texture->select(0);
-        if (effect)
-            effect->BeginEffect();
-        vb.select();
-        m_g->GetQuadIndexBuffer()->select();
-        m_g->DrawIndexed(0, 4, 0, 2);
-    }
+    for (const auto& q : quads)
+        DrawTexturedQuad(m_g, q.texture, effect.get(), q.x0, q.y0, q.x1, q.y1);
     sViewImage img;
     ASSERT_TRUE(m_dev.ReadFrame(img));
     m_dev.SaveFrame("textures_" + GlApiName(GetParam()) + ".png");
