@@ -7,10 +7,10 @@
 // Seeds: profile files the manager wrote, each after a 0 byte.
 #include <unistd.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "fuzz_support.h"
 #include "file.h"
 #include "game_variables.h"
 #include "profile_manager.h"
@@ -50,7 +50,22 @@ const std::string& Folder()
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_SEEDS(seeds)
+{
+    // A profile file the manager writes, after a 0 byte (read as it is).
+    const std::string& folder = Folder();
+    Singletone<cProfileManager>::instance()->Initialize(&MakeProfile, nullptr, 5, 0);
+    FuzzProfile profile;
+    const std::string path = folder + "/seed.profile";
+    if (profile.SaveToFile(path)) {
+        cFileStream file(path, FILE_OPEN_EXISTING_ONLY, FILE_ACCESS_READ);
+        cMemoryStream bytes(&file);
+        seeds.Add("profile", std::string(1, '\0') + std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
+    seeds.Add("wrapped", std::string("\x01\x06\x00\x00\x00record\x03\x00\x00\x00", 15));
+}
+
+FUZZ_TARGET(data, size)
 {
     const std::string& folder = Folder();
     // An empty index of either form (no profile is loaded with it).
@@ -94,5 +109,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzProfile profile;
     if (profile.LoadFromFile(path))
         profile.SaveToFile(path);
-    return 0;
 }

@@ -7,12 +7,12 @@
 #include <ftw.h>
 #include <unistd.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_support.h"
 #include "file.h"
 #include "game_variables.h"
 #include "profile_manager.h"
@@ -61,7 +61,22 @@ void WriteInput(const std::string& path, const uint8_t* data, size_t size)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_SEEDS(seeds)
+{
+    // The index the manager writes for two profiles, after a 0 byte.
+    const std::string& folder = Folder();
+    cProfileManager* profiles = Singletone<cProfileManager>::instance();
+    profiles->Initialize(&MakeProfile, nullptr, 5, 0);
+    profiles->CreateNew(L"first");
+    profiles->CreateNew(L"second \u00e9");
+    if (profiles->Save()) {
+        cFileStream file(folder + "/profiles.data", FILE_OPEN_EXISTING_ONLY, FILE_ACCESS_READ);
+        cMemoryStream bytes(&file);
+        seeds.Add("profiles.data", std::string(1, '\0') + std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
+}
+
+FUZZ_TARGET(data, size)
 {
     const std::string& folder = Folder();
     nftw(folder.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
@@ -73,5 +88,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     profiles->ValidateCurrentProfile();
     profiles->Save();
     profiles->SetActive(nullptr, false, false);
-    return 0;
 }

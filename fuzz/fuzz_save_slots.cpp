@@ -5,13 +5,13 @@
 // Seeds: slot lists ("PRFL", version, game id 5, names) naming "a".
 #include <unistd.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "file.h"
-#include "framework_hooks.h"
+#include "cheat_manager.h"
 #include "game_variables.h"
 #include "profile_manager.h"
 #include "resource_manager.h"
@@ -30,11 +30,25 @@ private:
 
 cProfileBase* MakeProfile() { return new FuzzProfile; }
 
-bool Cheats() { return true; }
-
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_SEEDS(seeds)
+{
+    // Slot lists: "PRFL", version, game id 5, the names ("a" among them).
+    for (const std::vector<std::wstring>& names : {std::vector<std::wstring>{L"a"},
+                                                   std::vector<std::wstring>{L"first", L"a", L"third"}}) {
+        cMemoryStream list;
+        list.put(cProfileManager::kMagic);
+        list.put(uint32_t(100));
+        list.put(uint32_t(5));
+        list.put(uint32_t(names.size()));
+        for (const std::wstring& name : names)
+            list.put(name);
+        seeds.Add("slots_" + std::to_string(names.size()), list);
+    }
+}
+
+FUZZ_TARGET(data, size)
 {
     static std::string slots;
     static std::string slot_a;
@@ -55,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         slot_a = slots + "/" + cProfileManager::GetFileName(L"a", false);
         SaveFileReplacing(slot_a, "", 0);
         Singletone<cResourceManager>::instance()->LoadFile(slots);
-        GetFrameworkHooks().is_cheats_enabled = &Cheats;
+        Singletone<cCheatManager>::instance()->SetCheats(true, false, false);
         profiles = Singletone<cProfileManager>::instance();
         profiles->Initialize(&MakeProfile, nullptr, 5, 0);
         profiles->CreateNew(L"fuzz");
@@ -69,5 +83,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         profiles->GetSaveSlotsNames(names);
         profiles->LoadFromSaveSlot(L"a");
     }
-    return 0;
 }

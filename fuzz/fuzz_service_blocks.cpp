@@ -4,9 +4,9 @@
 // the saved form loaded back.  The back ends are off, so the leaderboard's
 // resubmissions only queue answers, which are delivered each round.
 // Seeds: blocks saved by the facades (tests/framework/test_*_api.cpp).
-#include <cstddef>
 #include <cstdint>
 
+#include "fuzz_support.h"
 #include "app_settings.h"
 #include "game_center_api.h"
 #include "rate_api.h"
@@ -36,7 +36,22 @@ void RoundTrip(const uint8_t* data, size_t size)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_SEEDS(seeds)
+{
+    // The blocks the facades save when new.
+    auto add = [&seeds](const char* name, auto* holder) {
+        holder->CreateNew(L"");
+        cMemoryStream out;
+        holder->Save(L"", &out);
+        seeds.Add(name, out);
+    };
+    add("rate", Singletone<RateAPI>::instance());
+    add("leaderboards", Singletone<GameCenterAPI>::instance());
+    add("rewards", Singletone<RewardAPI>::instance());
+    add("reporting", Singletone<ReportingAPI>::instance());
+}
+
+FUZZ_TARGET(data, size)
 {
     static bool once = [] {
         cAppSettings& settings = cAppSettings::Shared();
@@ -51,5 +66,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RoundTrip<RewardAPI>(data, size);
     RoundTrip<ReportingAPI>(data, size);
     DeliverServiceReplies();
-    return 0;
 }

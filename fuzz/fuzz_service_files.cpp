@@ -7,12 +7,12 @@
 // hand-written settings, leaderboard and rewards files.
 #include <unistd.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_support.h"
 #include "app_settings.h"
 #include "platform_linux.h"
 #include "reporting_api.h"
@@ -40,7 +40,17 @@ void WriteFile(const std::string& path, const uint8_t* data, size_t size)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_SEEDS(seeds)
+{
+    // Small hand-written files of the kinds read here.
+    seeds.Add("settings.xml", std::string("<settings><SupportedFeatures>ZVQ_GAME,iPhone5</SupportedFeatures>"
+                                          "<internet>true</internet><rating.answer>1</rating.answer></settings>"));
+    seeds.Add("templates.xml", std::string("<events><event id=\"1\" name=\"level_@N@\"><params><value id=\"2\" "
+                                           "name=\"score\"/></params></event></events>"));
+    seeds.Add("log.txt", std::string("time:1 event:start\nkey:value other:2\n"));
+}
+
+FUZZ_TARGET(data, size)
 {
     static bool once = [] {
         SetUserDirectory("/tmp");
@@ -108,5 +118,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     DiscardServiceReplies();
     std::remove(path.c_str());
-    return 0;
 }
