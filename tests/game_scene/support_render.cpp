@@ -89,7 +89,7 @@ std::string QuadModelName(const std::string& colour) { return "quads." + colour;
 
 void SceneRenderTest::SetUp()
 {
-    ASSERT_TRUE(m_dev.Open(kSize, kSize, GetParam())) << m_dev.LastError();
+    ASSERT_TRUE(m_dev.Open(m_viewSize, m_viewSize, GetParam())) << m_dev.LastError();
     m_g = m_dev.Device();
     m_g->Lock();
     if (m_g->IsShadersOn())
@@ -139,7 +139,7 @@ void SceneRenderTest::SetUp()
     m_scene->GetObjectFactory().RegisterClass<LightObject>();
     cCamera& camera = m_scene->GetCamera()->GetCamera();
     camera.SetView(cMatrix4x4(cVector3d(0.f, 0.f, -1800.f)));
-    camera.SetOrthoOffs(-kSize / 2, -kSize / 2, kSize, kSize, 1.f, 2000.f);
+    camera.SetOrthoOffs(-m_viewSize / 2, -m_viewSize / 2, m_viewSize, m_viewSize, 1.f, 2000.f);
     ProbeObject::SetJournal(&m_journal);
 }
 
@@ -196,7 +196,7 @@ void SceneRenderTest::DrawFrame(sViewImage& frame, const std::string& png)
 
 sRGBA SceneRenderTest::WorldPixel(const sViewImage& frame, float x, float y) const
 {
-    return PixelAt(frame, static_cast<int>(x + kSize / 2), static_cast<int>(kSize / 2 - y));
+    return PixelAt(frame, static_cast<int>(x + m_viewSize / 2), static_cast<int>(m_viewSize / 2 - y));
 }
 
 std::string ColorText(const sRGBA& c)

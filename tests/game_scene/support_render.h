@@ -15,6 +15,7 @@
 // The default camera is set up as the game does: an orthographic projection
 // of kSize x kSize world units centred on the origin (y up), looking from
 // (0, 0, -1800).  World (x, y) is thus screen pixel (x + kSize/2, kSize/2 - y).
+// A derived fixture may set m_viewSize in its constructor for a larger view.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -88,6 +89,8 @@ protected:
 class SceneRenderTest : public ::testing::TestWithParam<GlApi> {
 protected:
     static constexpr int kSize = 64;
+    // The view's side in pixels (and the camera's in world units).
+    int m_viewSize = kSize;
 
     void SetUp() override;
     void TearDown() override;

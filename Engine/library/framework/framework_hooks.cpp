@@ -1,11 +1,30 @@
 #include "framework_hooks.h"
 
 #include "converter.h"
+#include "game_system_text.h"
 #include "log.h"
+
+namespace {
+
+void RegenerateSystemTexts()
+{
+    if (Singletone<SystemTextsManager>::m_bReady)
+        Singletone<SystemTextsManager>::sm_pInstance->SetRegenerateAll();
+}
+
+sFrameworkHooks MakeHooks()
+{
+    sFrameworkHooks hooks;
+    // The scene's system texts sit below the framework.
+    hooks.regenerate_system_texts = &RegenerateSystemTexts;
+    return hooks;
+}
+
+}  // namespace
 
 sFrameworkHooks& GetFrameworkHooks()
 {
-    static sFrameworkHooks hooks;
+    static sFrameworkHooks hooks = MakeHooks();
     return hooks;
 }
 

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "game_camera.h"
+#include "game_system_text.h"
 #include "graphics.h"
 #include "light.h"
 #include "log.h"
@@ -46,6 +47,7 @@ cGameScene::cGameScene() : m_lock(new cCriticalSection()), m_factory(false), m_r
     cSceneResource::Register();
     cTextureAnimationResource::Register();
     cSrtResource::Register();
+    cGameSystemText::Register();
 
     cGameObjectMotion::SetControllerCreator(&cMotionController::Create);
     cGameObject::SetSceneHost(this);

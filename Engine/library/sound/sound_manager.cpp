@@ -2,6 +2,7 @@
 
 #include "framework_hooks.h"
 #include "log.h"
+#include "scene_sound.h"
 #include "sound_device.h"
 #include "sound_player.h"
 
@@ -51,6 +52,10 @@ void InstallFrameworkSoundHooks(bool install)
     hooks.find_sound = install ? FindSoundForForms : nullptr;
     hooks.play_sound = install ? PlaySoundForForms : nullptr;
     hooks.play_music = install ? PlayMusicForForms : nullptr;
+    // The scene's objects (edit fields) play through the same two.
+    sSceneSoundHooks& scene = GetSceneSoundHooks();
+    scene.find_sound = install ? FindSoundForForms : nullptr;
+    scene.play_sound = install ? PlaySoundForForms : nullptr;
 }
 
 cSoundManager::cSoundManager()

@@ -5,6 +5,8 @@
 
 #include "device_info.h"
 
+class cMemoryStream;
+
 // Writes one console line (the text already ends with "\n").
 void AddTextToLog(const char* text);
 
@@ -85,3 +87,20 @@ bool IsShadersEnable();
 // True when another application's audio was playing when the game started or
 // last became active; the game's own sound then stays at volume 0.
 bool isiPodPlaying();
+
+// ---------------------------------------------------------------------------
+// Text: system fonts and the keyboard.
+
+// Draws `text` with the system font found by the family name `fontName` at
+// `size` pixels, white on a transparent background, in a label `width` x
+// `height` pixels: several lines wrapped within the width, or with `isShort`
+// one line cut at the width; `alignment` 0 left, 1 centre, any other value
+// right.  The label is then fitted to the text, and its picture is written
+// into `image` at its position as one PNG file (8-bit RGBA).  Runs on the
+// calling thread.
+void GetFontImage(cMemoryStream& image, const std::wstring& text, const std::string& fontName, int size,
+                  int alignment, bool isShort, int width, int height);
+
+// Shows or hides the on-screen keyboard: on this platform, starts or stops
+// taking typed text.  Typed characters reach the input queue as text events.
+void ShowSoftKeyboard(bool show);

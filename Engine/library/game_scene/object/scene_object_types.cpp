@@ -1,8 +1,11 @@
 #include "scene_object_types.h"
 
 #include "game_camera.h"
+#include "game_edit.h"
 #include "game_post_effect.h"
 #include "game_render_target.h"
+#include "game_system_text.h"
+#include "game_text.h"
 
 const char cGameTargetObject::sm_typeKey[] = "target_object";
 const char cGameDynamicTargetObject::sm_typeKey[] = "dynamic_target_object";
@@ -37,14 +40,14 @@ void RegisterSceneObjectTypes(cSceneObjectCreator& creator, bool shaders_on)
     // creator.RegisterClass<cGameButton>();              //  6 "button"
     // creator.RegisterClass<APIButton>();                //  7 "api_button"
     // creator.RegisterClass<cGameAnimatedButton>();      //  8 "anim_button"
-    // creator.RegisterClass<cGameText>();                //  9 "text"
+    creator.RegisterClass<cGameText>();                   //  9 "text"
     // creator.RegisterClass<cGameFlash>();               // 10 "flash"
     // creator.RegisterClass<cGameSlider>();              // 11 "slider"
     // creator.RegisterClass<cGameCheckbox>();            // 12 "checkbox"
     creator.RegisterClass<cGameRenderTarget>();           // 13 "render_target"
     // creator.RegisterClass<cGameParticles>();           // 14 "psystem"
-    // creator.RegisterClass<cGameTextEdit>();            // 15 "textedit"
-    // creator.RegisterClass<cGameEdit>();                // 16 "editbox"
+    creator.RegisterClass<cGameTextEdit>();               // 15 "textedit"
+    creator.RegisterClass<cGameEdit>();                   // 16 "editbox"
     // creator.RegisterClass<cGameButtonText>();          // 17 "button_text"
     // creator.RegisterClass<cGameMenuItem>();            // 18 "menu_item"
     // creator.RegisterClass<cGameEmitter>();             // 19 "emitter"
@@ -52,7 +55,7 @@ void RegisterSceneObjectTypes(cSceneObjectCreator& creator, bool shaders_on)
     // creator.RegisterClass<cGameSoundControl>();        // 21 "sound_control"
     creator.RegisterClass<cGameZClearer>();               // 22 "clear_z"
     // creator.RegisterClass<cGameTextureAnimation>();    // 23 "texture_animation"
-    // creator.RegisterClass<cGameSystemText>();          // 24 "system_text"
+    creator.RegisterClass<cGameSystemText>();             // 24 "system_text"
     if (shaders_on) {
         creator.RegisterClass<cGamePostEffect>();         // 25 "posteffect"
         creator.RegisterClass<cGameMotionBlur>();         // 26 "motionblur"

@@ -62,7 +62,8 @@ private:
 };
 
 // Fills the framework's sound hooks, through which forms play their appear
-// and disappear sounds and start their music, with the sound manager (true),
+// and disappear sounds and start their music, and the scene's sound hooks
+// (edit fields' clicks), with the sound manager (true),
 // or empties them (false).  The sound device fills them when it is made and
 // empties them when it goes.
 void InstallFrameworkSoundHooks(bool install);

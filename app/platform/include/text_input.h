@@ -1,0 +1,28 @@
+#pragma once
+// Typed text on this platform: SDL's text events become the input queue's
+// text events (cInput, KEY_CHAR), and the "on-screen keyboard" is SDL's text
+// input mode.
+//
+//     SDL_Event e;
+//     while (SDL_PollEvent(&e)) {
+//         if (QueueTextInputEvent(e))
+//             continue;
+//         ...touches, window events...
+//     }
+//     ApplySoftKeyboardState();   // the event loop's thread
+//
+// Characters come as they were typed; Backspace (also held, with the
+// system's key repeat) is the character 8 and Return or keypad Enter the
+// line feed 10, which is how the edit fields read deletion and confirmation.
+union SDL_Event;
+
+// Queues the event's typed text into cInput; false (nothing queued) for
+// every other event.
+bool QueueTextInputEvent(const SDL_Event& event);
+
+// What the last ShowSoftKeyboard asked for (false at start).
+bool IsSoftKeyboardShown();
+
+// Starts or stops SDL's text input as ShowSoftKeyboard last asked; call it
+// on the thread that runs the event loop.  Does nothing without SDL video.
+void ApplySoftKeyboardState();

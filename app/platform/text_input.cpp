@@ -1,0 +1,62 @@
+// Typed text from SDL into the input queue, and the keyboard switch.
+#include "text_input.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <string>
+
+#include "converter.h"
+#include "input.h"
+#include "platform.h"
+
+namespace {
+
+std::atomic<bool> g_keyboardWanted{false};
+
+void QueueChars(const std::wstring& text)
+{
+    if (!text.empty())
+        Singletone<cInput>::instance()->HandleInputEvent(sInputEvent(KEY_CHAR, 0, text));
+}
+
+}  // namespace
+
+bool QueueTextInputEvent(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_TEXTINPUT:
+        QueueChars(converter::to_wide(event.text.text));
+        return true;
+    case SDL_KEYDOWN:
+        switch (event.key.keysym.sym) {
+        case SDLK_BACKSPACE:
+            QueueChars(std::wstring(1, L'\b'));
+            return true;
+        case SDLK_RETURN:
+        case SDLK_RETURN2:
+        case SDLK_KP_ENTER:
+            QueueChars(std::wstring(1, L'\n'));
+            return true;
+        default:
+            return false;
+        }
+    default:
+        return false;
+    }
+}
+
+void ShowSoftKeyboard(bool show) { g_keyboardWanted.store(show); }
+
+bool IsSoftKeyboardShown() { return g_keyboardWanted.load(); }
+
+void ApplySoftKeyboardState()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return;
+    const bool wanted = g_keyboardWanted.load();
+    if (wanted && !SDL_IsTextInputActive())
+        SDL_StartTextInput();
+    else if (!wanted && SDL_IsTextInputActive())
+        SDL_StopTextInput();
+}

@@ -1,0 +1,3 @@
+#pragma once
+// The font helpers of the graphics tests (see there).
+#include "../graphics/support_fonts.h"
