@@ -253,6 +253,25 @@ TEST_P(SystemTextTest, AFailedTextureIsNotTriedAgainUntilSomethingChanges)
     EXPECT_FALSE(t->IsGenerationFailed());
 }
 
+TEST_P(SystemTextTest, ANewFontNameOrSizeGivesTheOldFaceBack)
+{
+    cGameObject* form = Load("<scene><system_text name=\"t\" font_type=\"ttf\" font_name=\"dejavu\" text=\"a\"/>"
+                             "</scene>");
+    cGameSystemText* t = Find(form, "t");
+    ASSERT_TRUE(t->GetFont().HasFace());
+    EXPECT_EQ(TTFFont::s_library.GetFaceCount(), 1u);
+    for (const char* change : {"font_size", "font_name"}) {
+        SCOPED_TRACE(change);
+        t->properties().SetVariable(change, std::string(change) == "font_size" ? "30" : "dejavu");
+        EXPECT_FALSE(t->GetFont().HasFace());
+        EXPECT_EQ(TTFFont::s_library.GetFaceCount(), 0u);
+        sViewImage frame;
+        DrawFrame(frame);
+        EXPECT_EQ(TTFFont::s_library.GetFaceCount(), 1u);
+    }
+    EXPECT_EQ(t->GetFont().GetSize(), 30);
+}
+
 TEST_P(SystemTextTest, ALanguageChangeReachesOnlyTheTextRender)
 {
     cTextManager* texts = Singletone<cTextManager>::instance();

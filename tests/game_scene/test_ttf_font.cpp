@@ -101,6 +101,8 @@ TEST_F(TTFFontTest, LinesBreakBetweenWordsAndBetweenCJKCharacters)
          {L"a ", L"abcdefghij", L"b"}},
         {"a Latin word is never broken", L"abcdefgh", Advance(font, L"ab"), {L"abcdefgh"}},
         {"CJK breaks between any two", kHexagrams, 3 * hexagram + 1, {L"\x4DC0\x4DC1\x4DC2", L"\x4DC3\x4DC4"}},
+        {"a CJK character wider than the line takes a line of its own", L"\x4DC0\x4DC1", hexagram / 2,
+         {L"\x4DC0", L"\x4DC1"}},
         {"CJK after a word fills the line first", L"ab " + kHexagrams, Advance(font, L"ab ") + 2 * hexagram,
          {L"ab \x4DC0\x4DC1", L"\x4DC2\x4DC3\x4DC4"}},
         {"line breaks", L"ab\ncd", 1000, {L"ab", L"cd"}},

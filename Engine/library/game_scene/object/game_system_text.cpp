@@ -218,8 +218,9 @@ void cGameSystemText::GenerateTexture()
         const int alignment = horizontal == cTextRender::ALIGN_CENTER ? 1
                               : horizontal == cTextRender::ALIGN_RIGHT ? 2
                                                                        : 0;
-        GetFontImage(image, m_text, m_font.GetName(), m_font.GetSize(), alignment, (m_flags & 0x10) != 0, boxWidth,
-                     boxHeight);
+        // "short_text" (the font's switch) cuts the platform's line too.
+        const bool isShort = (m_flags & 0x10) != 0 || m_font.IsShortText();
+        GetFontImage(image, m_text, m_font.GetName(), m_font.GetSize(), alignment, isShort, boxWidth, boxHeight);
         if (image.size() > 0) {
             image.seek(0, SEEK_OFFSET_BEGIN);
             texture = new cTexture(image);
