@@ -298,85 +298,90 @@ void TTFFont::DrawSymbol(unsigned char* image, int imageWidth, int imageHeight, 
     penX += w;
 }
 
-cTexture* TTFFont::GetFontImage(cMemoryStream& stream, const std::wstring& text, int flags, int& width, int& height)
+bool TTFFont::RenderImage(cMemoryStream& stream, const std::wstring& text, int flags, int& width, int& height,
+                          int& imageWidth, int& imageHeight)
 {
-    int textureWidth = 0;
-    int textureHeight = 0;
-    {
-        cCriticalSectionLock lock(s_library.GetLock());
-        if (!HoldFace())
-            return nullptr;
-        if (m_shortText)
-            flags |= FLAG_SHORT;
-        const bool isShort = (flags & FLAG_SHORT) != 0;
-        std::vector<LineParams> lines;
-        int measuredWidth = width;
-        int measuredHeight = 0;
-        CountSizeParams(text, lines, flags, measuredWidth, measuredHeight);
-        if (measuredWidth > kMaxImageSide || measuredHeight > kMaxImageSide) {
-            LOG_ERROR("text of %d x %d pixels cut to %d x %d", measuredWidth, measuredHeight,
-                      std::min(measuredWidth, static_cast<int>(kMaxImageSide)),
-                      std::min(measuredHeight, static_cast<int>(kMaxImageSide)));
-            measuredWidth = std::min(measuredWidth, static_cast<int>(kMaxImageSide));
-            measuredHeight = std::min(measuredHeight, static_cast<int>(kMaxImageSide));
-        }
-        textureWidth = PowerOfTwo(measuredWidth);
-        textureHeight = PowerOfTwo(measuredHeight);
-        const unsigned long bytes = static_cast<unsigned long>(textureWidth) * textureHeight * 4;
-        stream.resize(bytes);
-        stream.seek(0, SEEK_OFFSET_BEGIN);
-        unsigned char* image = stream.data();
-        if (image == nullptr || stream.size() != bytes)
-            return nullptr;
-        std::memset(image, 0, bytes);
+    cCriticalSectionLock lock(s_library.GetLock());
+    if (!HoldFace())
+        return false;
+    if (m_shortText)
+        flags |= FLAG_SHORT;
+    const bool isShort = (flags & FLAG_SHORT) != 0;
+    std::vector<LineParams> lines;
+    int measuredWidth = width;
+    int measuredHeight = 0;
+    CountSizeParams(text, lines, flags, measuredWidth, measuredHeight);
+    if (measuredWidth > kMaxImageSide || measuredHeight > kMaxImageSide) {
+        LOG_ERROR("text of %d x %d pixels cut to %d x %d", measuredWidth, measuredHeight,
+                  std::min(measuredWidth, static_cast<int>(kMaxImageSide)),
+                  std::min(measuredHeight, static_cast<int>(kMaxImageSide)));
+        measuredWidth = std::min(measuredWidth, static_cast<int>(kMaxImageSide));
+        measuredHeight = std::min(measuredHeight, static_cast<int>(kMaxImageSide));
+    }
+    const int textureWidth = PowerOfTwo(measuredWidth);
+    const int textureHeight = PowerOfTwo(measuredHeight);
+    const unsigned long bytes = static_cast<unsigned long>(textureWidth) * textureHeight * 4;
+    stream.resize(bytes);
+    stream.seek(0, SEEK_OFFSET_BEGIN);
+    unsigned char* image = stream.data();
+    if (image == nullptr || stream.size() != bytes)
+        return false;
+    std::memset(image, 0, bytes);
 
-        std::size_t lineIndex = 0;
-        int penY = 0;
-        int penX = 0;
-        auto lineStart = [&](const LineParams& line) {
-            int x = 0;
-            if (flags & FLAG_RIGHT)
-                x = measuredWidth - line.width;
-            else if (flags & FLAG_CENTER)
-                x = (measuredWidth - line.width) / 2;
-            return std::max(x, 0);
-        };
-        penX = lineStart(lines[0]);
-        int dots = 0;
-        const int length = static_cast<int>(text.size());
-        int i = lines[0].begin;
-        while (i < length && lineIndex < lines.size()) {
-            const LineParams& line = lines[lineIndex];
-            if (i >= line.end) {
-                if (isShort) {
-                    int x = penX;
-                    DrawGlyph(image, textureWidth, textureHeight, L'.', x, penY, line.ascent, 0);
-                    penX = x;
-                    if (++dots == 3)
-                        break;
-                    continue;
-                }
-                penY += line.height;
-                if (++lineIndex >= lines.size())
+    std::size_t lineIndex = 0;
+    int penY = 0;
+    auto lineStart = [&](const LineParams& line) {
+        int x = 0;
+        if (flags & FLAG_RIGHT)
+            x = measuredWidth - line.width;
+        else if (flags & FLAG_CENTER)
+            x = (measuredWidth - line.width) / 2;
+        return std::max(x, 0);
+    };
+    int penX = lineStart(lines[0]);
+    int dots = 0;
+    const int length = static_cast<int>(text.size());
+    int i = lines[0].begin;
+    while (i < length && lineIndex < lines.size()) {
+        const LineParams& line = lines[lineIndex];
+        if (i >= line.end) {
+            if (isShort) {
+                // The three dots stand where the text was cut.
+                DrawGlyph(image, textureWidth, textureHeight, L'.', penX, penY, line.ascent, 0);
+                if (++dots == 3)
                     break;
-                penX = lineStart(lines[lineIndex]);
-                i = std::max(i, lines[lineIndex].begin);
                 continue;
             }
-            const wchar_t c = text[static_cast<std::size_t>(i)];
-            const wchar_t next = i + 1 < length ? text[static_cast<std::size_t>(i) + 1] : 0;
-            ++i;
-            if (c == 10 || c == 13)
-                continue;
-            const auto symbol = m_customSymbols.find(c);
-            if (symbol != m_customSymbols.end() && symbol->second && symbol->second->texture() != nullptr)
-                DrawSymbol(image, textureWidth, textureHeight, symbol->second->texture(), penX, penY, line.ascent);
-            else
-                DrawGlyph(image, textureWidth, textureHeight, c, penX, penY, line.ascent, next);
+            penY += line.height;
+            if (++lineIndex >= lines.size())
+                break;
+            penX = lineStart(lines[lineIndex]);
+            i = std::max(i, lines[lineIndex].begin);
+            continue;
         }
-        width = measuredWidth;
-        height = measuredHeight;
+        const wchar_t c = text[static_cast<std::size_t>(i)];
+        const wchar_t next = i + 1 < length ? text[static_cast<std::size_t>(i) + 1] : 0;
+        ++i;
+        if (c == 10 || c == 13)
+            continue;
+        const auto symbol = m_customSymbols.find(c);
+        if (symbol != m_customSymbols.end() && symbol->second && symbol->second->texture() != nullptr)
+            DrawSymbol(image, textureWidth, textureHeight, symbol->second->texture(), penX, penY, line.ascent);
+        else
+            DrawGlyph(image, textureWidth, textureHeight, c, penX, penY, line.ascent, next);
     }
-    return new cTexture(textureWidth, textureHeight, COLOR_FORMAT_RGBA8, stream.data(),
-                        static_cast<int>(stream.size()));
+    width = measuredWidth;
+    height = measuredHeight;
+    imageWidth = textureWidth;
+    imageHeight = textureHeight;
+    return true;
+}
+
+cTexture* TTFFont::GetFontImage(cMemoryStream& stream, const std::wstring& text, int flags, int& width, int& height)
+{
+    int imageWidth = 0;
+    int imageHeight = 0;
+    if (!RenderImage(stream, text, flags, width, height, imageWidth, imageHeight))
+        return nullptr;
+    return new cTexture(imageWidth, imageHeight, COLOR_FORMAT_RGBA8, stream.data(), static_cast<int>(stream.size()));
 }

@@ -149,6 +149,10 @@ public:
     // can be had.  `width` in: the widest line; out, with `height`: the
     // text's measured size.  The stream holds the image afterwards.
     cTexture* GetFontImage(cMemoryStream& stream, const std::wstring& text, int flags, int& width, int& height);
+    // The image alone (no texture, no GL): `stream` holds imageWidth x
+    // imageHeight RGBA pixels afterwards.  False when no face can be had.
+    bool RenderImage(cMemoryStream& stream, const std::wstring& text, int flags, int& width, int& height,
+                     int& imageWidth, int& imageHeight);
     // The measuring step alone (needs the face: false without one).
     bool CountSizeParams(const std::wstring& text, std::vector<LineParams>& lines, int flags, int& width,
                          int& height);
