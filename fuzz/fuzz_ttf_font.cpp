@@ -1,23 +1,31 @@
-// libFuzzer harness over TrueType font files: the input is the bytes of a
-// "ttf_resource"; a face is made of it at two sizes, and texts (Latin with
-// line breaks, CJK, blanks) are measured and rasterised, wrapped, aligned
-// and shortened, into images checked against their measured size.  No GL:
-// the raster stops before the texture.
-// Seeds: the system's DejaVu Sans (fonts-dejavu-core); fonts are large, so
-// run it with -max_len=1048576.
-#include <cstddef>
-#include <cstdint>
-#include <string>
+// TrueType font files: the input is the bytes of a "ttf_resource"; a face is
+// made of it at two sizes, and texts (Latin with line breaks, CJK, blanks)
+// are measured and rasterised, wrapped, aligned and shortened, into images
+// that must hold their measured size.  No GL: the raster stops before the
+// texture.  Seeds: the system's DejaVu Sans (fonts-dejavu-core).
+// fuzz-options: -max_len=1048576
+#include <fstream>
+#include <sstream>
 
-#include "stream.h"
+#include "fuzz_support.h"
 #include "ttf_font.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_SEEDS(seeds)
 {
-    cMemoryStream* bytes = new cMemoryStream();
-    bytes->write(data, static_cast<unsigned long>(size));
-    bytes->seek(0, SEEK_OFFSET_BEGIN);
-    cTTFFontResource* resource = new cTTFFontResource("fuzz_font", cResourceLoader(bytes, ""));
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    seeds.Add("DejaVuSans.ttf", bytes.str());
+    seeds.Word("glyf");
+    seeds.Word("cmap");
+    seeds.Word("loca");
+    seeds.Word("head");
+}
+
+FUZZ_TARGET(data, size)
+{
+    cTTFFontResource* resource =
+        new cTTFFontResource("fuzz_font", cResourceLoader(new cMemoryStream(FuzzStream(data, size)), ""));
     resource->RegisterObject();
     const std::wstring texts[] = {L"Hello, world", L"ab\n\ncd efgh ijkl", L"\x4DC0\x4DC1\x4DC2 \x4E00\x3042",
                                   L"   ", L""};
@@ -31,13 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 int width = 60, height = 0, imageWidth = 0, imageHeight = 0;
                 if (!font.RenderImage(image, text, f, width, height, imageWidth, imageHeight))
                     break;
-                if (width < 0 || height < 0 || imageWidth < width || imageHeight < height ||
-                    image.size() != static_cast<unsigned long>(imageWidth) * imageHeight * 4)
-                    __builtin_trap();
+                FuzzCheck(width >= 0 && height >= 0 && imageWidth >= width && imageHeight >= height,
+                          "the image holds the measured text");
+                FuzzCheck(image.size() == static_cast<unsigned long>(imageWidth) * imageHeight * 4,
+                          "the image is imageWidth x imageHeight RGBA pixels");
             }
         }
     }
     resource->UnregisterObject();
     delete resource;
-    return 0;
 }
