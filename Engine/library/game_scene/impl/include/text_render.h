@@ -117,7 +117,6 @@ public:
     // The box of the laid-out text (in the text box's frame).
     const cBoundingBox& bboxParsedText() const { return m_parsed.m_bbox; }
     const std::wstring& GetText() const { return m_text; }
-    const std::string& GetTextID() const { return m_textId; }
     int GetFontID() const { return m_fontId; }
     int GetAlignment() const { return m_alignment; }
     int GetOptions() const { return m_options; }

@@ -85,7 +85,6 @@ public:
     bool IsTrueTypeMode() const { return m_trueType; }
     bool IsBitmapMode() const { return m_bitmap; }
     bool IsGenerationFailed() const { return m_failed; }
-    int GetFlags() const { return m_flags; }
     const sColor& GetTextColor() const { return m_textColor; }
     TTFFont& GetFont() { return m_font; }
     cTextRender& GetTextRender() { return m_render; }

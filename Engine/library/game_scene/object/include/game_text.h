@@ -38,7 +38,6 @@ public:
     void OnTextOverflow(const std::wstring& rest);
 
     cTextRender& GetTextRender() { return m_render; }
-    const std::string& GetNextText() const { return m_nextText; }
 
 protected:
     ~cGameText() override;

@@ -96,7 +96,6 @@ public:
     void DeleteFace(const std::string& name, int size, FT_FaceRec_* face);
 
     bool IsInitialised() const { return m_initialised; }
-    int GetResolution() const { return m_resolution; }
     std::size_t GetFaceCount() const { return m_faces.size(); }
     // Held around every use of FreeType.
     cCriticalSection& GetLock() { return m_lock; }
@@ -171,7 +170,6 @@ public:
     void SetSize(int size) { m_size = size; }
     bool IsShortText() const { return m_shortText; }
     void SetShortText(bool on) { m_shortText = on; }
-    int GetLineSpacing() const { return m_lineSpacing; }
     void SetLineSpacing(int spacing) { m_lineSpacing = spacing; }
     const sColor& GetColor() const { return m_color; }
     void SetColor(const sColor& color) { m_color = color; }
