@@ -507,14 +507,31 @@ void cTexture::AdjustTextureMatrix(cMatrix4x4& m) const
         m(3, 1) -= m_vScale;
 }
 
-void cTexture::bind_data(const unsigned char* pixels, int)
+void cTexture::bind_data(const unsigned char* pixels, int, int pitch)
 {
     if (!m_texture || !pixels)
         return;
-    const int w = m_rect.right - m_rect.left;
     const int h = m_rect.bottom - m_rect.top;
+    int w = m_rect.right - m_rect.left;
     if (w <= 0 || h <= 0 || uint32_t(w) > m_desc.width || uint32_t(h) > m_desc.height)
         return;
+    const int bpp = IsPackedFormat(m_format) ? 2 : 4;
+    // Rows of another pitch: whole rows when they fit the texture, else
+    // the used part of each row packed tightly.
+    std::vector<unsigned char> packed;
+    if (pitch != 0 && pitch != w * bpp) {
+        if (pitch > w * bpp && pitch % bpp == 0 && uint32_t(pitch / bpp) <= m_desc.width) {
+            w = pitch / bpp;
+        } else if (pitch > w * bpp) {
+            packed.resize(size_t(w) * bpp * h);
+            for (int row = 0; row < h; ++row)
+                std::memcpy(&packed[size_t(row) * w * bpp], pixels + size_t(row) * pitch, size_t(w) * bpp);
+            pixels = packed.data();
+        } else {
+            LOG_ERROR("texture upload: a pitch of %d bytes is narrower than %d texels", pitch, w);
+            return;
+        }
+    }
 
     cTextureBindingKeeper keep;
     glBindTexture(GL_TEXTURE_2D, m_texture);

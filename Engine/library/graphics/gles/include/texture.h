@@ -144,7 +144,12 @@ public:
     // Replaces the texels of the used rectangle with width x height pixels in
     // BGRA order (the format's pixel type); binds the texture on the active
     // unit for the upload and leaves it bound.  The integer is ignored.
-    void bind_data(const unsigned char* pixels, int unused = 0);
+    // `pitch` is the distance in bytes between the starts of two rows of
+    // `pixels` (0: rows of the used width, tightly packed); a pitch wider
+    // than the used rectangle (a buffer of the padded width, say) uploads
+    // those rows whole, so the texels right of the rectangle take the bytes
+    // there.
+    void bind_data(const unsigned char* pixels, int unused = 0, int pitch = 0);
 
     // Used rectangle = {0, 0, width, height}; u, v follow (v negated for a
     // render target); w = 1.

@@ -1,0 +1,77 @@
+#pragma once
+// Whole WebM movies: VP8 pictures drawn by a function, Vorbis sound from
+// samples, muxed into one file.  The moviewriter tool (README.md) makes
+// movies from text recipes with it; tests make the movies they play.
+//
+//     sMovieSpec spec;
+//     spec.width = 64; spec.height = 64; spec.fps = 30; spec.frames = 90;
+//     spec.draw = DrawFrameIndex;                  // the default
+//     spec.audioRate = 22050; spec.audioChannels = 1;
+//     spec.audio = SineWave(1000.0, 0.5f, 22050, 1, 3 * 22050);
+//     std::vector<uint8_t> file;
+//     std::string error;
+//     if (!WriteMovie(spec, file, &error)) ...
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "movie_encoders.h"
+#include "webm_muxer.h"
+
+struct sMovieSpec {
+    // Video track; none when width or height is 0.
+    int width = 0;
+    int height = 0;
+    double fps = 30.0;
+    int frames = 0;
+    bool frameRateElement = true;   // write the track's FrameRate
+    int keyInterval = 30;           // a key frame every N pictures (0: the first only)
+    bool blockGroups = false;       // pictures as Blocks in BlockGroups, not SimpleBlocks
+    std::function<void(int index, sI420& picture)> draw;  // null: DrawFrameIndex
+
+    // Audio track; none when audioRate is 0.
+    int audioRate = 0;
+    int audioChannels = 1;
+    std::vector<float> audio;       // interleaved samples, -1..1
+    float quality = 0.4f;
+    std::string comment;            // a COMMENT tag in the Vorbis comment header
+    int packetsPerBlock = 1;        // Vorbis packets laced into one block
+    eLacing lacing = eLacing::XIPH; // how they are laced
+};
+
+// The encoded streams of a spec, before muxing (tests rearrange them).
+struct sEncodedMovie {
+    std::vector<sEncodedFrame> video;
+    std::vector<sEncodedFrame> audio;
+    std::vector<std::vector<uint8_t>> vorbisHeaders;
+};
+
+bool EncodeMovie(const sMovieSpec& spec, sEncodedMovie& out, std::string* error);
+// The video and audio track records of a spec, as WriteMovie adds them.
+sMuxTrack VideoTrackOf(const sMovieSpec& spec);
+sMuxTrack AudioTrackOf(const sMovieSpec& spec, const sEncodedMovie& encoded);
+// Adds the encoded streams of a spec to a muxer (video track first).
+void MuxMovie(const sMovieSpec& spec, const sEncodedMovie& encoded, cWebmMuxer& mux);
+// Encodes and muxes the whole movie.
+bool WriteMovie(const sMovieSpec& spec, std::vector<uint8_t>& out, std::string* error);
+
+// The default picture: the frame index in binary, 8 cells in two rows of
+// four (bit 0 top left, bit 7 bottom right), white (luma 235) for 1 and
+// black (luma 16) for 0, grey chroma.  Survives VP8 at any size from 16 x 8.
+void DrawFrameIndex(int index, sI420& picture);
+// Colour bars (white, yellow, cyan, green, magenta, red, blue, black) with
+// a white box moving one step a frame.
+void DrawColourBars(int index, sI420& picture);
+
+// frames × channels samples of a sine of `hz` at `amplitude`.
+std::vector<float> SineWave(double hz, float amplitude, int rate, int channels, int frames);
+
+// Recipes (README.md): "size W H", "fps F", "frames N", "key_interval N",
+// "frame_rate_element yes|no", "picture index|bars|solid R G B",
+// "sound RATE CHANNELS", "tone HZ [AMPLITUDE]", "silence", "quality Q".
+bool ParseMovieRecipe(const std::string& text, sMovieSpec& out, std::string* error);
+// The tool: arguments RECIPE ("-" for standard input) and OUTPUT.  0 on
+// success, 1 for a recipe, codec or file error (on standard error), 2 for
+// wrong arguments.
+int MovieWriterMain(const std::vector<std::string>& args);

@@ -1,0 +1,286 @@
+#include "movie_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+void Fail(std::string* error, const std::string& text)
+{
+    if (error)
+        *error = text;
+}
+
+}  // namespace
+
+void DrawFrameIndex(int index, sI420& picture)
+{
+    picture.Fill(16, 128, 128);
+    const int cellW = picture.width / 4, cellH = picture.height / 2;
+    for (int bit = 0; bit < 8; ++bit) {
+        if (((index >> bit) & 1) == 0)
+            continue;
+        const int x0 = (bit % 4) * cellW, y0 = (bit / 4) * cellH;
+        for (int row = y0; row < y0 + cellH; ++row)
+            for (int col = x0; col < x0 + cellW; ++col)
+                picture.y[size_t(row) * picture.width + col] = 235;
+    }
+}
+
+void DrawColourBars(int index, sI420& picture)
+{
+    static const uint8_t kBars[8][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
+        {255, 0, 255}, {255, 0, 0}, {0, 0, 255}, {0, 0, 0}};
+    const int barW = (picture.width + 7) / 8;
+    for (int i = 0; i < 8; ++i)
+        picture.FillRect(i * barW, 0, barW, picture.height, kBars[i][0], kBars[i][1], kBars[i][2]);
+    const int box = std::max(2, picture.height / 8);
+    const int span = std::max(1, picture.width - box);
+    picture.FillRect((index * 2) % span, (picture.height - box) / 2, box, box, 255, 255, 255);
+}
+
+std::vector<float> SineWave(double hz, float amplitude, int rate, int channels, int frames)
+{
+    std::vector<float> out(size_t(std::max(0, frames)) * std::max(1, channels));
+    const double step = 2.0 * 3.14159265358979323846 * hz / rate;
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            out[size_t(i) * channels + c] = float(amplitude * std::sin(step * i));
+    return out;
+}
+
+bool EncodeMovie(const sMovieSpec& spec, sEncodedMovie& out, std::string* error)
+{
+    out = sEncodedMovie();
+    if (spec.width > 0 && spec.height > 0) {
+        cVp8Encoder encoder;
+        if (!encoder.Open(spec.width, spec.height, spec.fps, spec.keyInterval)) {
+            Fail(error, encoder.Error());
+            return false;
+        }
+        sI420 picture(spec.width, spec.height);
+        for (int i = 0; i < spec.frames; ++i) {
+            if (spec.draw)
+                spec.draw(i, picture);
+            else
+                DrawFrameIndex(i, picture);
+            if (!encoder.Encode(picture, i, false, out.video)) {
+                Fail(error, encoder.Error());
+                return false;
+            }
+        }
+    }
+    if (spec.audioRate > 0) {
+        cVorbisEncoder encoder;
+        if (!encoder.Open(spec.audioRate, spec.audioChannels, spec.quality, spec.comment)) {
+            Fail(error, "the Vorbis encoder refuses this rate and channel count");
+            return false;
+        }
+        out.vorbisHeaders = encoder.Headers();
+        const int frames = int(spec.audio.size() / size_t(std::max(1, spec.audioChannels)));
+        constexpr int kSlice = 1024;
+        for (int at = 0; at < frames; at += kSlice)
+            encoder.Encode(spec.audio.data() + size_t(at) * spec.audioChannels, std::min(kSlice, frames - at),
+                out.audio);
+        encoder.Finish(out.audio);
+    }
+    return true;
+}
+
+sMuxTrack VideoTrackOf(const sMovieSpec& spec)
+{
+    sMuxTrack track;
+    track.type = sMuxTrack::VIDEO;
+    track.codec = "V_VP8";
+    track.width = spec.width;
+    track.height = spec.height;
+    track.frameRate = spec.frameRateElement ? spec.fps : 0.0;
+    return track;
+}
+
+sMuxTrack AudioTrackOf(const sMovieSpec& spec, const sEncodedMovie& encoded)
+{
+    sMuxTrack track;
+    track.type = sMuxTrack::AUDIO;
+    track.codec = "A_VORBIS";
+    track.samplingRate = spec.audioRate;
+    track.channels = spec.audioChannels;
+    track.codecPrivate = XiphLaceHeaders(encoded.vorbisHeaders);
+    return track;
+}
+
+void MuxMovie(const sMovieSpec& spec, const sEncodedMovie& encoded, cWebmMuxer& mux)
+{
+    if (spec.width > 0 && spec.height > 0) {
+        const int track = mux.AddTrack(VideoTrackOf(spec));
+        for (const sEncodedFrame& f : encoded.video) {
+            sMuxBlock block;
+            block.track = track;
+            block.timeNs = f.timeNs;
+            block.key = f.key;
+            block.inBlockGroup = spec.blockGroups;
+            block.frames.push_back(f.data);
+            mux.AddBlock(block);
+        }
+    }
+    if (spec.audioRate > 0) {
+        const int track = mux.AddTrack(AudioTrackOf(spec, encoded));
+        const size_t per = size_t(std::max(1, spec.packetsPerBlock));
+        for (size_t i = 0; i < encoded.audio.size(); i += per) {
+            sMuxBlock block;
+            block.track = track;
+            block.timeNs = encoded.audio[i].timeNs;
+            block.key = true;
+            block.lacing = spec.lacing;
+            for (size_t j = i; j < std::min(encoded.audio.size(), i + per); ++j)
+                block.frames.push_back(encoded.audio[j].data);
+            mux.AddBlock(block);
+        }
+    }
+    double seconds = 0.0;
+    if (spec.width > 0 && spec.fps > 0)
+        seconds = spec.frames / spec.fps;
+    if (spec.audioRate > 0)
+        seconds = std::max(seconds, double(spec.audio.size()) / std::max(1, spec.audioChannels) / spec.audioRate);
+    mux.SetDuration(seconds);
+}
+
+bool WriteMovie(const sMovieSpec& spec, std::vector<uint8_t>& out, std::string* error)
+{
+    sEncodedMovie encoded;
+    if (!EncodeMovie(spec, encoded, error))
+        return false;
+    cWebmMuxer mux;
+    MuxMovie(spec, encoded, mux);
+    out = mux.Finish();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Recipes
+
+bool ParseMovieRecipe(const std::string& text, sMovieSpec& out, std::string* error)
+{
+    out = sMovieSpec();
+    double toneHz = 0.0;
+    float toneAmplitude = 0.5f;
+    bool silence = false;
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    auto bad = [&](const std::string& why) {
+        Fail(error, "line " + std::to_string(number) + ": " + why);
+        return false;
+    };
+    while (std::getline(lines, line)) {
+        ++number;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.erase(hash);
+        std::istringstream words(line);
+        std::string key;
+        if (!(words >> key))
+            continue;
+        if (key == "size") {
+            if (!(words >> out.width >> out.height) || out.width < 2 || out.height < 2 || out.width > 4096 ||
+                out.height > 4096)
+                return bad("size needs a width and a height of 2 to 4096");
+        } else if (key == "fps") {
+            if (!(words >> out.fps) || !(out.fps > 0 && out.fps <= 240))
+                return bad("fps needs a rate above 0 and at most 240");
+        } else if (key == "frames") {
+            if (!(words >> out.frames) || out.frames < 1 || out.frames > 100000)
+                return bad("frames needs a count of 1 to 100000");
+        } else if (key == "key_interval") {
+            if (!(words >> out.keyInterval) || out.keyInterval < 0)
+                return bad("key_interval needs a count of 0 or more");
+        } else if (key == "frame_rate_element") {
+            std::string v;
+            words >> v;
+            if (v != "yes" && v != "no")
+                return bad("frame_rate_element is yes or no");
+            out.frameRateElement = v == "yes";
+        } else if (key == "picture") {
+            std::string kind;
+            words >> kind;
+            if (kind == "index") {
+                out.draw = DrawFrameIndex;
+            } else if (kind == "bars") {
+                out.draw = DrawColourBars;
+            } else if (kind == "solid") {
+                int r = -1, g = -1, b = -1;
+                if (!(words >> r >> g >> b) || r < 0 || g < 0 || b < 0 || r > 255 || g > 255 || b > 255)
+                    return bad("picture solid needs red, green and blue of 0 to 255");
+                out.draw = [r, g, b](int, sI420& p) { p.FillRect(0, 0, p.width, p.height, uint8_t(r), uint8_t(g), uint8_t(b)); };
+            } else {
+                return bad("unknown picture \"" + kind + "\" (index, bars, solid)");
+            }
+        } else if (key == "sound") {
+            if (!(words >> out.audioRate >> out.audioChannels) || out.audioRate < 8000 || out.audioRate > 192000 ||
+                out.audioChannels < 1 || out.audioChannels > 2)
+                return bad("sound needs a rate of 8000 to 192000 and 1 or 2 channels");
+        } else if (key == "tone") {
+            if (!(words >> toneHz) || !(toneHz > 0))
+                return bad("tone needs a frequency");
+            if (words >> toneAmplitude && !(toneAmplitude >= 0 && toneAmplitude <= 1))
+                return bad("the tone's amplitude lies in 0..1");
+        } else if (key == "silence") {
+            silence = true;
+        } else if (key == "quality") {
+            if (!(words >> out.quality) || !(out.quality >= -0.1f && out.quality <= 1.0f))
+                return bad("quality lies in -0.1..1");
+        } else {
+            return bad("unknown statement \"" + key + "\"");
+        }
+    }
+    if (out.width == 0 && out.audioRate == 0)
+        return bad("a movie needs a size, a sound or both");
+    if (out.width > 0 && out.frames == 0)
+        return bad("a movie with pictures needs frames");
+    if (out.audioRate > 0) {
+        const double seconds = out.width > 0 ? out.frames / out.fps : 1.0;
+        const int frames = int(std::lround(seconds * out.audioRate));
+        if (toneHz > 0 && !silence)
+            out.audio = SineWave(toneHz, toneAmplitude, out.audioRate, out.audioChannels, frames);
+        else
+            out.audio.assign(size_t(frames) * out.audioChannels, 0.0f);
+    }
+    return true;
+}
+
+int MovieWriterMain(const std::vector<std::string>& args)
+{
+    if (args.size() != 2) {
+        std::cerr << "usage: moviewriter RECIPE OUTPUT   (RECIPE \"-\" reads standard input)\n";
+        return 2;
+    }
+    std::string text;
+    if (args[0] == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else {
+        std::ifstream in(args[0], std::ios::binary);
+        if (!in) {
+            std::cerr << "moviewriter: cannot read " << args[0] << "\n";
+            return 1;
+        }
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    sMovieSpec spec;
+    std::string error;
+    std::vector<uint8_t> bytes;
+    if (!ParseMovieRecipe(text, spec, &error) || !WriteMovie(spec, bytes, &error)) {
+        std::cerr << "moviewriter: " << args[0] << ": " << error << "\n";
+        return 1;
+    }
+    std::ofstream out(args[1], std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out) {
+        std::cerr << "moviewriter: cannot write " << args[1] << "\n";
+        return 1;
+    }
+    return 0;
+}
