@@ -220,8 +220,10 @@ public:
                 LOG_ERROR("movie: a frame of %llu bytes at %llu is left out", (unsigned long long)metadata.size,
                     (unsigned long long)metadata.position);
             } else {
+                // The reader stands at the frame's first byte (the parser's
+                // own position for fixed lacing is off by the lace header).
                 Block::Frame f;
-                f.pos = (long long)metadata.position;
+                f.pos = (long long)reader->Position();
                 f.len = long(metadata.size);
                 m_pending.m_block.m_frames.push_back(f);
             }

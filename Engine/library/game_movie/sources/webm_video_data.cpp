@@ -146,6 +146,10 @@ int WebmVideoData::BufferData(bool looped)
         } else if (!m_currentBlock->EOS() && m_frameInBlock >= m_currentBlock->GetBlock()->GetFrameCount()) {
             m_currentBlock = m_track->GetNext(m_currentBlock);
             m_frameInBlock = 0;
+            // Reached the chosen key block by plain reading: jumping to it
+            // later would go back.
+            if (m_currentBlock == m_keyTarget)
+                m_keyTarget = nullptr;
         }
     }
     if (looped && (!m_currentBlock || m_currentBlock->EOS())) {
