@@ -8,18 +8,23 @@
 //
 // The track's blocks are read frame by frame through the container, each
 // frame given to libvorbis as one packet; the float samples become 16-bit
-// integers and pass through an SDL2 audio stream (SDL_AudioStream), which
-// converts the track's channel count and rate to stereo 44100 Hz across
-// packet boundaries, without a gap between packets.  The bytes handed out
-// are what the stream delivers; at the end of the track it is flushed, so
-// the last samples come out too.
+// integers, an SDL2 audio stream (SDL_AudioStream) brings them to two
+// channels, and a resampler that keeps its position from packet to packet
+// (cPcmResampler) brings them to 44100 Hz, so packets meet without a gap or
+// a click and any rate plays at its speed.  The bytes handed out are what
+// the conversion delivers; at the end of the track it is flushed, so the
+// last samples come out too.  (SDL's own resampling starts afresh at every
+// piece it is given, which clicks at every packet.)
 #include <ogg/ogg.h>
 #include <vorbis/codec.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "mkv_segment.h"
+#include "pcm_resampler.h"
 
 class cCriticalSection;
 struct _SDL_AudioStream;
@@ -77,6 +82,12 @@ public:
 
 private:
     bool DecodeHeaders(const unsigned char* data, size_t size);
+    // Moves what the channel converter holds through the resampler into
+    // m_output; `end` flushes both.
+    void Convert(bool end);
+    // Hands m_output to the buffer when it fits (its byte count), else
+    // keeps it as the leftover (0).
+    int HandOut(void* buffer, int length);
 
     vorbis_comment m_comment{};
     vorbis_info m_info{};
@@ -85,11 +96,14 @@ private:
     bool m_synthesis = false;  // dsp and block were initialised
     std::vector<unsigned char> m_leftover;
     size_t m_leftoverStart = 0;
-    _SDL_AudioStream* m_converter = nullptr;
+    _SDL_AudioStream* m_converter = nullptr;  // channels: the track's to 2
+    std::unique_ptr<cPcmResampler> m_resampler;  // rate: the track's to 44100
+    std::vector<int16_t> m_stereo;  // the converter's output at the track's rate
+    std::vector<int16_t> m_output;  // stereo at 44100 Hz, not yet handed out
     bool m_flushed = false;
     const mkv::AudioTrack* m_track = nullptr;
     const mkv::BlockEntry* m_currentBlock = nullptr;
     int m_frameInBlock = 0;
     std::vector<unsigned char> m_packetData;
-    std::vector<short> m_samples;
+    std::vector<int16_t> m_samples;
 };

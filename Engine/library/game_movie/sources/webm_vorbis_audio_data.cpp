@@ -85,8 +85,10 @@ WebmVorbisAudioData::WebmVorbisAudioData(const mkv::AudioTrack* track, cCritical
     }
     vorbis_block_init(&m_dsp, &m_block);
     m_synthesis = true;
-    m_converter = SDL_NewAudioStream(AUDIO_S16LSB, Uint8(std::min(m_info.channels, 255)), m_info.rate, AUDIO_S16LSB,
-        kOutputChannels, kOutputRate);
+    m_converter = SDL_NewAudioStream(AUDIO_S16LSB, Uint8(std::min(m_info.channels, 255)), int(m_info.rate),
+        AUDIO_S16LSB, kOutputChannels, int(m_info.rate));
+    if (m_info.rate != kOutputRate)
+        m_resampler.reset(new cPcmResampler(int(m_info.rate), kOutputRate, kOutputChannels));
     if (!m_converter) {
         LOG_ERROR("movie: sound of %d channels at %ld Hz cannot be converted (%s); the movie plays silent",
             m_info.channels, m_info.rate, SDL_GetError());
@@ -155,18 +157,12 @@ int WebmVorbisAudioData::get_data(void* buffer, int length)
         m_frameInBlock = 0;
     }
     if (m_currentBlock->EOS()) {
-        // The converter holds back the last few samples for its filter.
+        // The converters hold back the last few samples.
         if (!m_flushed) {
             m_flushed = true;
-            SDL_AudioStreamFlush(m_converter);
-            const int held = SDL_AudioStreamAvailable(m_converter);
-            if (held > 0) {
-                m_leftover.resize(size_t(held));
-                const int got = SDL_AudioStreamGet(m_converter, m_leftover.data(), held);
-                m_leftover.resize(size_t(std::max(0, got)));
-                m_leftoverStart = 0;
-            }
-            if (!m_leftover.empty())
+            Convert(true);
+            HandOut(nullptr, 0);
+            if (m_leftoverStart < m_leftover.size())
                 return 0;
         }
         endOfData = true;
@@ -203,21 +199,53 @@ int WebmVorbisAudioData::get_data(void* buffer, int length)
         }
     }
     vorbis_synthesis_read(&m_dsp, samples);
-    if (SDL_AudioStreamPut(m_converter, m_samples.data(), int(m_samples.size() * sizeof(short))) != 0) {
+    if (SDL_AudioStreamPut(m_converter, m_samples.data(), int(m_samples.size() * sizeof(int16_t))) != 0) {
         LOG_ERROR("movie sound: conversion failed (%s)", SDL_GetError());
         return -1;
     }
-    const int available = SDL_AudioStreamAvailable(m_converter);
-    if (available <= 0)
+    Convert(false);
+    if (m_output.empty())
         return -1;
-    if (length < available) {
-        m_leftover.resize(size_t(available));
-        const int got = SDL_AudioStreamGet(m_converter, m_leftover.data(), available);
-        m_leftover.resize(size_t(std::max(0, got)));
-        m_leftoverStart = 0;
-        return 0;
+    return HandOut(buffer, length);
+}
+
+void WebmVorbisAudioData::Convert(bool end)
+{
+    if (end)
+        SDL_AudioStreamFlush(m_converter);
+    const int available = SDL_AudioStreamAvailable(m_converter);
+    if (available > 0) {
+        m_stereo.resize(size_t(available) / sizeof(int16_t));
+        const int got = SDL_AudioStreamGet(m_converter, m_stereo.data(), available);
+        m_stereo.resize(size_t(std::max(0, got)) / sizeof(int16_t));
+    } else {
+        m_stereo.clear();
     }
-    return std::max(0, SDL_AudioStreamGet(m_converter, buffer, available));
+    const size_t frames = m_stereo.size() / kOutputChannels;
+    if (!m_resampler)
+        m_output.insert(m_output.end(), m_stereo.begin(), m_stereo.begin() + long(frames * kOutputChannels));
+    else
+        m_resampler->Put(m_stereo.data(), frames, m_output);
+    if (end && m_resampler)
+        m_resampler->Flush(m_output);
+}
+
+int WebmVorbisAudioData::HandOut(void* buffer, int length)
+{
+    // The whole piece goes to the caller when it fits, else to the
+    // leftover buffer, which the next calls hand out first.
+    const size_t bytes = m_output.size() * sizeof(int16_t);
+    int answer = 0;
+    if (buffer && bytes <= size_t(length)) {
+        std::memcpy(buffer, m_output.data(), bytes);
+        answer = int(bytes);
+    } else if (bytes > 0) {
+        m_leftover.resize(bytes);
+        std::memcpy(m_leftover.data(), m_output.data(), bytes);
+        m_leftoverStart = 0;
+    }
+    m_output.clear();
+    return answer;
 }
 
 int WebmVorbisAudioData::read(void* buffer, int length, int)
