@@ -5,8 +5,7 @@
 // controller takes the pictures from the same reader, each playback through
 // its own stream kept in the playback's sSoundFormatData.
 //
-//     res_ptr<WebmMovieResourceBase> movie(
-//         Singletone<cResourceManager>::instance()->Get<WebmMovieResourceBase>("intro"));
+//     res_ptr<WebmMovieResourceBase> movie("intro");   // the table of movies
 //     WebmVideoStreamBase* video = movie->video();
 //     sSoundFormatData playback;
 //     movie->audio()->Restart(playback);      // a WebmStream of its own
