@@ -1,0 +1,113 @@
+// The movie writer tool: recipes (and their mistakes, by line), the tool's
+// arguments and exit codes, and a written movie as the engine reads it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "movie_writer.h"
+#include "scratch_dir.h"
+#include "stderr_capture.h"
+#include "support_movies.h"
+#include "webm_video_data.h"
+#include "webm_vorbis_audio_data.h"
+
+namespace {
+
+TEST(MovieWriter, RecipeMistakesAreReportedByLine)
+{
+    struct sCase {
+        const char* recipe;
+        const char* error;  // empty: accepted
+    };
+    const sCase cases[] = {
+        {"size 32 16\nframes 3\n", ""},
+        {"# only sound\nsound 22050 1\ntone 440\n", ""},
+        {"size 32 16\nframes 3\npicture solid 10 20 30\nsound 48000 2\nsilence\n", ""},
+        {"", "a movie needs a size, a sound or both"},
+        {"size 32 16\n", "a movie with pictures needs frames"},
+        {"size 32\nframes 3\n", "line 1: size needs a width and a height"},
+        {"size 32 16\nframes 3\nfps 0\n", "line 3: fps needs a rate above 0"},
+        {"size 32 16\n\nframes 0\n", "line 3: frames needs a count"},
+        {"size 32 16\nframes 3\npicture stripes\n", "line 3: unknown picture \"stripes\""},
+        {"size 32 16\nframes 3\npicture solid 10 20 300\n", "line 3: picture solid needs red, green and blue"},
+        {"size 32 16\nframes 3\nsound 22050 6\n", "line 3: sound needs a rate"},
+        {"size 32 16\nframes 3\ntone 440 2\n", "line 3: the tone's amplitude"},
+        {"size 32 16\nframes 3\nframe_rate_element maybe\n", "line 3: frame_rate_element is yes or no"},
+        {"size 32 16\nframes 3\nloop\n", "line 3: unknown statement \"loop\""},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.recipe);
+        sMovieSpec spec;
+        std::string error;
+        const bool ok = ParseMovieRecipe(c.recipe, spec, &error);
+        EXPECT_EQ(ok, std::string(c.error).empty());
+        if (!ok) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+    }
+}
+
+TEST(MovieWriter, TheToolWritesAMovieTheEngineReads)
+{
+    ScratchDir dir("moviewriter");
+    dir.Write("intro.recipe",
+        "size 96 64   # a small picture\n"
+        "fps 25\n"
+        "frames 50\n"
+        "key_interval 10\n"
+        "frame_rate_element no\n"
+        "picture index\n"
+        "sound 32000 2\n"
+        "tone 1000 0.5\n");
+    EXPECT_EQ(MovieWriterMain({dir.Abs("intro.recipe"), dir.Abs("intro.webm")}), 0);
+    std::ifstream in(dir.Abs("intro.webm"), std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+
+    auto movie = testmovie::Open(bytes);
+    WebmVideoData* video = movie->stream->GetVideo();
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->GetWidth(), 96);
+    EXPECT_EQ(video->GetHeight(), 64);
+    EXPECT_NEAR(video->GetFrameRate(), 25.0f, 1e-3) << "estimated from the pictures' times";
+    ASSERT_NE(movie->stream->GetAudio(), nullptr);
+    EXPECT_EQ(movie->stream->GetAudio()->SourceRate(), 32000);
+    EXPECT_EQ(movie->stream->GetAudio()->SourceChannels(), 2);
+    const std::vector<int16_t> pcm = testmovie::ReadAllPcm(*movie->stream, 65536);
+    EXPECT_NEAR(pcm.size() / 2.0, 2.0 * 44100, 2048) << "as long as the pictures";
+
+    testmovie::cFrameTarget target(96, 64);
+    video->Restart();
+    for (int frame = 0; frame < 50; frame += 7) {
+        double clock = (frame + 0.5) / 25.0;
+        // Requests until this frame is out (one frame a request).
+        int shown = -1;
+        for (int i = 0; i < 60 && shown != frame; ++i) {
+            if (video->GetCurrentFrame(clock, target.data))
+                shown = target.TakeIndex(96, 64);
+        }
+        EXPECT_EQ(shown, frame);
+    }
+}
+
+TEST(MovieWriter, WrongArgumentsAndBadRecipesExitWithTheirCodes)
+{
+    ScratchDir dir("moviewriter");
+    dir.Write("bad.recipe", "size 10 10\nframes -1\n");
+    StderrCapture log;
+    EXPECT_EQ(MovieWriterMain({}), 2);
+    EXPECT_EQ(MovieWriterMain({"one"}), 2);
+    EXPECT_EQ(MovieWriterMain({dir.Abs("missing.recipe"), dir.Abs("out.webm")}), 1);
+    EXPECT_EQ(MovieWriterMain({dir.Abs("bad.recipe"), dir.Abs("out.webm")}), 1);
+    dir.Write("good.recipe", "sound 22050 1\n");
+    EXPECT_EQ(MovieWriterMain({dir.Abs("good.recipe"), dir.Abs("no/such/folder/out.webm")}), 1);
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("usage: moviewriter RECIPE OUTPUT"), std::string::npos);
+    EXPECT_NE(text.find("line 2: frames needs a count"), std::string::npos) << text;
+    EXPECT_NE(text.find("cannot write"), std::string::npos) << text;
+}
+
+}  // namespace
