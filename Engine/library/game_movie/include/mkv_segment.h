@@ -139,6 +139,11 @@ public:
     const BlockEntry* GetNext(const BlockEntry* current) const;
     const BlockEntry* GetEOS() const;
 
+    // Reading frame by frame: with no current entry, the first one (frame
+    // 0); when the current entry's frames are used up, the next one (frame
+    // 0); otherwise nothing changes.  Answers whether it moved on.
+    bool StepToNextFrame(const BlockEntry*& current, int& frameInBlock) const;
+
 protected:
     friend class Segment;
     const Segment* m_segment = nullptr;

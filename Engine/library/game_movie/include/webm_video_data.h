@@ -113,6 +113,11 @@ public:
 private:
     bool Threaded() const;
     static bool FitsTarget(const vpx_image_t* image, const WebmVideoTextureData& target);
+    // When the picture fits the target: locks it and calls
+    // row(luma, cb, cr, out, width) for every row of the picture (the chroma
+    // rows of its blocks, the row's place in the locked buffer).
+    template <class F>
+    static void WriteRows(const vpx_image_t* image, WebmVideoTextureData& target, F row);
 
     int m_width = 0;
     int m_height = 0;
@@ -135,8 +140,8 @@ private:
     int m_framesShown = 0;
 };
 
-template <class T>
-void WebmVideoData::WriteYCbCr(const vpx_image_t* image, WebmVideoTextureData& target, T)
+template <class F>
+void WebmVideoData::WriteRows(const vpx_image_t* image, WebmVideoTextureData& target, F row)
 {
     if (!FitsTarget(image, target))
         return;
@@ -144,12 +149,20 @@ void WebmVideoData::WriteYCbCr(const vpx_image_t* image, WebmVideoTextureData& t
     if (!lock.pixels)
         return;
     const int w = int(image->d_w), h = int(image->d_h);
-    for (int row = 0; row < h; ++row) {
-        const unsigned char* y = image->planes[VPX_PLANE_Y] + ptrdiff_t(row) * image->stride[VPX_PLANE_Y];
-        const unsigned char* u = image->planes[VPX_PLANE_U] + ptrdiff_t(row / 2) * image->stride[VPX_PLANE_U];
-        const unsigned char* v = image->planes[VPX_PLANE_V] + ptrdiff_t(row / 2) * image->stride[VPX_PLANE_V];
-        unsigned char* out = lock.pixels + ptrdiff_t(row) * lock.pitch;
-        for (int col = 0; col < w; ++col, out += 4)
-            T::Write(out, y[col], u[col / 2], v[col / 2]);
+    for (int r = 0; r < h; ++r) {
+        row(image->planes[VPX_PLANE_Y] + ptrdiff_t(r) * image->stride[VPX_PLANE_Y],
+            image->planes[VPX_PLANE_U] + ptrdiff_t(r / 2) * image->stride[VPX_PLANE_U],
+            image->planes[VPX_PLANE_V] + ptrdiff_t(r / 2) * image->stride[VPX_PLANE_V],
+            lock.pixels + ptrdiff_t(r) * lock.pitch, w);
     }
+}
+
+template <class T>
+void WebmVideoData::WriteYCbCr(const vpx_image_t* image, WebmVideoTextureData& target, T)
+{
+    WriteRows(image, target,
+        [](const unsigned char* y, const unsigned char* u, const unsigned char* v, unsigned char* out, int w) {
+            for (int col = 0; col < w; ++col, out += 4)
+                T::Write(out, y[col], u[col / 2], v[col / 2]);
+        });
 }

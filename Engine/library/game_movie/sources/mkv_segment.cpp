@@ -299,6 +299,18 @@ const BlockEntry* Track::GetNext(const BlockEntry* current) const
 
 const BlockEntry* Track::GetEOS() const { return &m_segment->m_eos; }
 
+bool Track::StepToNextFrame(const BlockEntry*& current, int& frameInBlock) const
+{
+    if (!current)
+        current = GetFirst();
+    else if (!current->EOS() && frameInBlock >= current->GetBlock()->GetFrameCount())
+        current = GetNext(current);
+    else
+        return false;
+    frameInBlock = 0;
+    return true;
+}
+
 const Track* Tracks::GetTrackByIndex(unsigned long index) const
 {
     return index < m_tracks.size() ? m_tracks[index].get() : nullptr;

@@ -139,19 +139,10 @@ int WebmVideoData::BufferData(bool looped)
             skipped = true;
         }
     }
-    if (!skipped) {
-        if (!m_currentBlock) {
-            m_currentBlock = m_track->GetFirst();
-            m_frameInBlock = 0;
-        } else if (!m_currentBlock->EOS() && m_frameInBlock >= m_currentBlock->GetBlock()->GetFrameCount()) {
-            m_currentBlock = m_track->GetNext(m_currentBlock);
-            m_frameInBlock = 0;
-            // Reached the chosen key block by plain reading: jumping to it
-            // later would go back.
-            if (m_currentBlock == m_keyTarget)
-                m_keyTarget = nullptr;
-        }
-    }
+    // Reaching the chosen key block by plain reading: jumping to it later
+    // would go back.
+    if (!skipped && m_track->StepToNextFrame(m_currentBlock, m_frameInBlock) && m_currentBlock == m_keyTarget)
+        m_keyTarget = nullptr;
     if (looped && (!m_currentBlock || m_currentBlock->EOS())) {
         m_currentBlock = m_track->GetFirst();
         m_frameInBlock = 0;
@@ -305,26 +296,17 @@ bool WebmVideoData::FitsTarget(const vpx_image_t* image, const WebmVideoTextureD
 
 void WebmVideoData::WritePlain(const vpx_image_t* image, WebmVideoTextureData& target)
 {
-    if (!FitsTarget(image, target))
-        return;
-    const sVideoLock& lock = target.Lock();
-    if (!lock.pixels)
-        return;
-    const int w = int(image->d_w), h = int(image->d_h);
-    for (int row = 0; row < h; ++row) {
-        const unsigned char* y = image->planes[VPX_PLANE_Y] + ptrdiff_t(row) * image->stride[VPX_PLANE_Y];
-        const unsigned char* u = image->planes[VPX_PLANE_U] + ptrdiff_t(row / 2) * image->stride[VPX_PLANE_U];
-        const unsigned char* v = image->planes[VPX_PLANE_V] + ptrdiff_t(row / 2) * image->stride[VPX_PLANE_V];
-        unsigned char* out = lock.pixels + ptrdiff_t(row) * lock.pitch;
-        for (int col = 0; col < w; col += 2, out += 4) {
-            out[0] = y[col];
-            out[1] = u[col / 2];
-            if (col + 1 < w) {  // an odd last pixel keeps its own two bytes only
-                out[2] = y[col + 1];
-                out[3] = v[col / 2];
+    WriteRows(image, target,
+        [](const unsigned char* y, const unsigned char* u, const unsigned char* v, unsigned char* out, int w) {
+            for (int col = 0; col < w; col += 2, out += 4) {
+                out[0] = y[col];
+                out[1] = u[col / 2];
+                if (col + 1 < w) {  // an odd last pixel keeps its own two bytes only
+                    out[2] = y[col + 1];
+                    out[3] = v[col / 2];
+                }
             }
-        }
-    }
+        });
 }
 
 void WebmVideoData::WriteRGB(const vpx_image_t* image, WebmVideoTextureData& target)

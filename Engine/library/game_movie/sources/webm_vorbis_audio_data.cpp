@@ -149,13 +149,7 @@ int WebmVorbisAudioData::get_data(void* buffer, int length)
         }
         return int(n);
     }
-    if (!m_currentBlock) {
-        m_currentBlock = m_track->GetFirst();
-        m_frameInBlock = 0;
-    } else if (!m_currentBlock->EOS() && m_frameInBlock >= m_currentBlock->GetBlock()->GetFrameCount()) {
-        m_currentBlock = m_track->GetNext(m_currentBlock);
-        m_frameInBlock = 0;
-    }
+    m_track->StepToNextFrame(m_currentBlock, m_frameInBlock);
     if (m_currentBlock->EOS()) {
         // The converters hold back the last few samples.
         if (!m_flushed) {
