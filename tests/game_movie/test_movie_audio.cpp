@@ -67,12 +67,13 @@ TEST(MovieAudio, TheResamplerKeepsItsPlaceAcrossPieces)
     struct sCase {
         int in, out, channels;
     };
-    const sCase cases[] = {{48000, 44100, 2}, {32000, 44100, 2}, {22050, 44100, 1}, {44056, 44100, 2}, {44100, 44100, 2}};
+    const sCase cases[] = {{48000, 44100, 2}, {32000, 44100, 2}, {22050, 44100, 1}, {44056, 44100, 2}, {44100, 44100, 2},
+        {384000, 44100, 1}, {8000, 44100, 2}};
     for (const sCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.in << " -> " << c.out);
         std::vector<int16_t> input(size_t(c.in) * c.channels);
         for (size_t i = 0; i < input.size(); ++i)
-            input[i] = int16_t(12000 * std::sin(0.01 * double(i / size_t(c.channels))) + (i % 2) * 100);
+            input[i] = int16_t(12000 * std::sin(0.01 * double(i / size_t(c.channels))) + (i % size_t(c.channels)) * 100);
         std::vector<int16_t> whole, pieces;
         cPcmResampler one(c.in, c.out, c.channels);
         one.Put(input.data(), size_t(c.in), whole);
@@ -100,6 +101,20 @@ TEST(MovieAudio, TheResamplerKeepsItsPlaceAcrossPieces)
             EXPECT_LE(whole[k * c.channels], std::max(lo, hi) + 2) << "frame " << k;
         }
     }
+}
+
+TEST(MovieAudio, TheResamplerFlushesWhenItsFramesLieBehindThePosition)
+{
+    // At 384 kHz to 44.1 kHz one output frame spans almost nine input
+    // frames: after three frames the next position lies past all of them.
+    cPcmResampler resampler(384000, 44100, 2);
+    const int16_t frames[] = {100, -100, 200, -200, 300, -300};
+    std::vector<int16_t> out;
+    resampler.Put(frames, 3, out);
+    resampler.Flush(out);
+    EXPECT_EQ(out, (std::vector<int16_t>{100, -100}));
+    resampler.Flush(out);  // nothing held: nothing more
+    EXPECT_EQ(out.size(), 2u);
 }
 
 // What a stretch of stereo PCM sounds like.

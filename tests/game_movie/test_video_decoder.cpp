@@ -171,6 +171,7 @@ TEST(VideoDecoder, TheFrameRateComesFromTheTrackOrFromItsFirstFrames)
         {"fewer frames than sampled", 10.0, 12, false, 10.0f},
         {"one frame: no span to measure", 30.0, 1, false, 30.0f},
         {"one frame at 12 fps", 12.0, 1, false, 30.0f},
+        {"an absurd FrameRate element", 1e12, 10, true, 30.0f},  // estimated instead
     };
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,6 +182,30 @@ TEST(VideoDecoder, TheFrameRateComesFromTheTrackOrFromItsFirstFrames)
         EXPECT_NEAR(p.video->GetFrameRate(), c.expected, 1e-3);
         EXPECT_EQ(p.At(0.0), std::make_pair(1, 0)) << "the first picture plays";
     }
+}
+
+TEST(VideoDecoder, AbsurdTimesDoNotOverflowTheFrameCount)
+{
+    // Key blocks far apart in time: the jump to the second puts the count
+    // of pictures shown at its highest.
+    sEncodedMovie encoded;
+    const sMovieSpec spec = testmovie::Video(32, 32, 30, 3, 1);
+    ASSERT_TRUE(EncodeMovie(spec, encoded, nullptr));
+    cWebmMuxer mux;
+    mux.SetTimecodeScale(1000000000);  // timecodes in seconds
+    const int track = mux.AddTrack(VideoTrackOf(spec));
+    mux.AddFrame(track, 0, true, encoded.video[0].data);
+    mux.AddFrame(track, 2000000000000000000ll, true, encoded.video[1].data);  // 2e9 s: 6e10 frames
+    mux.AddFrame(track, 2000000001000000000ll, true, encoded.video[2].data);
+    sPlayback p(testmovie::Video(32, 32, 30, 3));
+    p.movie = testmovie::Open(mux.Finish());
+    p.video = p.movie->stream->GetVideo();
+    ASSERT_NE(p.video, nullptr);
+    p.video->Restart();
+    EXPECT_EQ(p.At(0.0), std::make_pair(1, 0));
+    EXPECT_EQ(p.At(3e9), std::make_pair(1, 1));
+    EXPECT_EQ(p.At(1e300), std::make_pair(1, 2));
+    EXPECT_EQ(p.At(1e300), std::make_pair(1, -1));
 }
 
 TEST(VideoDecoder, TwoVideoTracksPlayTheLast)

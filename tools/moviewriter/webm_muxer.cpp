@@ -45,12 +45,11 @@ enum : uint32_t {
     kReferenceBlock = 0xFB,
 };
 
-constexpr int64_t kNsPerTick = 1000000;  // timecode scale: milliseconds
-constexpr int64_t kClusterSpanTicks = 30000;
+constexpr int64_t kClusterSpanNs = 30000000000ll;
 
-int64_t Ticks(int64_t ns)
+int64_t Ticks(int64_t ns, int64_t scale)
 {
-    return ns >= 0 ? (ns + kNsPerTick / 2) / kNsPerTick : -((-ns + kNsPerTick / 2) / kNsPerTick);
+    return ns >= 0 ? (ns + scale / 2) / scale : -((-ns + scale / 2) / scale);
 }
 
 // A signed difference in EBML lacing: value + bias as an unsigned number of
@@ -214,9 +213,9 @@ std::vector<uint8_t> cWebmMuxer::Finish() const
 
     std::vector<uint8_t> segment;
     std::vector<uint8_t> info;
-    Append(info, UInt(kTimecodeScale, uint64_t(kNsPerTick)));
+    Append(info, UInt(kTimecodeScale, uint64_t(m_scale)));
     if (m_duration > 0)
-        Append(info, Float(kDuration, m_duration * 1e9 / double(kNsPerTick)));
+        Append(info, Float(kDuration, m_duration * 1e9 / double(m_scale)));
     Append(info, String(kMuxingApp, "moviewriter"));
     Append(info, String(kWritingApp, "moviewriter"));
     Append(segment, Element(kInfo, info));
@@ -267,10 +266,10 @@ std::vector<uint8_t> cWebmMuxer::Finish() const
         open = false;
     };
     for (const sMuxBlock* b : order) {
-        const int64_t ticks = Ticks(b->timeNs);
+        const int64_t ticks = Ticks(b->timeNs, m_scale);
         const bool videoKey = b->key && b->track >= 1 && size_t(b->track) <= m_tracks.size() &&
                               m_tracks[size_t(b->track - 1)].type == sMuxTrack::VIDEO;
-        if (!open || videoKey || ticks - clusterStart > kClusterSpanTicks || ticks < clusterStart) {
+        if (!open || videoKey || ticks - clusterStart > std::max<int64_t>(1, kClusterSpanNs / m_scale) || ticks < clusterStart) {
             close();
             clusterStart = std::max<int64_t>(0, ticks);
             Append(cluster, UInt(kTimecode, uint64_t(clusterStart)));

@@ -16,7 +16,8 @@
 //     std::vector<uint8_t> file = mux.Finish();
 //
 // Times are nanoseconds; the file counts in milliseconds (timecode scale
-// 1000000), so block times are rounded to the millisecond.  Blocks are
+// 1000000) unless told otherwise, so block times are rounded to the
+// millisecond.  Blocks are
 // written in time order (stable for equal times); a new cluster starts at
 // every video key frame, and when the block would lie more than 30 s after
 // the cluster's start.
@@ -61,6 +62,8 @@ public:
     void AddBlock(const sMuxBlock& block);
     // Duration written into the segment information (seconds; none when 0).
     void SetDuration(double seconds) { m_duration = seconds; }
+    // Nanoseconds per timecode unit (default 1000000: milliseconds).
+    void SetTimecodeScale(int64_t ns) { m_scale = ns > 0 ? ns : 1000000; }
     // The whole file.
     std::vector<uint8_t> Finish() const;
 
@@ -68,6 +71,7 @@ private:
     std::vector<sMuxTrack> m_tracks;
     std::vector<sMuxBlock> m_blocks;
     double m_duration = 0.0;
+    int64_t m_scale = 1000000;
 };
 
 // EBML pieces, for tests that build elements by hand.

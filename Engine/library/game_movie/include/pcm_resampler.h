@@ -37,6 +37,7 @@ private:
     int m_outRate;
     int m_channels;
     std::vector<int16_t> m_held;  // frames from m_index - 1 on
+    std::vector<int16_t> m_last;  // the last input frame
     size_t m_index = 1;           // the input frame the next output lies after
     int64_t m_fraction = 0;       // its distance from there, in 1/outRate frames
     bool m_started = false;

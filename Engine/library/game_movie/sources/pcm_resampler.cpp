@@ -21,6 +21,7 @@ void cPcmResampler::Put(const int16_t* in, size_t frames, std::vector<int16_t>& 
         m_fraction = 0;
     }
     m_held.insert(m_held.end(), in, in + frames * c);
+    m_last.assign(in + (frames - 1) * c, in + frames * c);
     // The frame after next must be there for the curve between two frames.
     const size_t heldFrames = m_held.size() / c;
     if (heldFrames >= 3)
@@ -33,10 +34,10 @@ void cPcmResampler::Flush(std::vector<int16_t>& out)
         return;
     const size_t c = size_t(m_channels);
     const size_t real = m_held.size() / c;
-    // The last frame stands in for the two after it.
-    const std::vector<int16_t> last(m_held.end() - long(c), m_held.end());
+    // The last frame stands in for the two after it.  (The frames held may
+    // all lie behind the next position already, at a large ratio.)
     for (int i = 0; i < 2; ++i)
-        m_held.insert(m_held.end(), last.begin(), last.end());
+        m_held.insert(m_held.end(), m_last.begin(), m_last.end());
     Produce(real, out);
     m_held.clear();
     m_started = false;

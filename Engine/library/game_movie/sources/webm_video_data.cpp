@@ -15,6 +15,8 @@ namespace {
 constexpr long kMaxSide = 8192;
 constexpr double kCatchUpFrames = 10.0;
 constexpr int kEstimateFrames = 60;
+// Rates above this are damage (the file's, or its times').
+constexpr float kMaxFrameRate = 1000.0f;
 
 WebmMovieManager* Manager()
 {
@@ -45,7 +47,7 @@ WebmVideoData::WebmVideoData(const mkv::VideoTrack* track, cCriticalSection*, in
     m_width = int(std::min<long long>(w, 1 << 30));
     m_height = int(std::min<long long>(h, 1 << 30));
     m_frameRate = float(track->GetFrameRate());
-    if (!(m_frameRate > 0)) {
+    if (!(m_frameRate > 0 && m_frameRate <= kMaxFrameRate)) {
         // No rate in the file: estimate it from the times of the first
         // frames.
         long long frames = 0;
@@ -57,7 +59,7 @@ WebmVideoData::WebmVideoData(const mkv::VideoTrack* track, cCriticalSection*, in
         }
         const float estimate = float(frames - 1) / float(double(lastTime) * 1e-9);
         // One frame, or frames all at time 0, give no rate: keep 30.
-        m_frameRate = std::isfinite(estimate) && estimate > 0 ? estimate : 30.0f;
+        m_frameRate = estimate > 0 && estimate <= kMaxFrameRate ? estimate : 30.0f;
     }
     if (std::strcmp(track->GetCodecId(), "V_VP8") != 0) {
         LOG_ERROR("movie: the video codec \"%s\" is not VP8; the movie has no picture", track->GetCodecId());
@@ -215,7 +217,8 @@ bool WebmVideoData::DecodeNextFrame(WebmVideoTextureData& target)
 {
     const vpx_image_t* image = m_open ? vpx_codec_get_frame(&m_codec, &m_iterator) : nullptr;
     if (image) {
-        ++m_framesShown;
+        if (m_framesShown < std::numeric_limits<int>::max())
+            ++m_framesShown;
         WriteFrame(image, target);
     }
     {
