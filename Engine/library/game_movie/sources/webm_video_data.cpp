@@ -112,7 +112,6 @@ int WebmVideoData::BufferData(bool looped)
         return 0;
     cResourceManager* resources = Singletone<cResourceManager>::instance();
     resources->LockFile();
-    const mkv::BlockEntry* eos = m_track->GetEOS();
     double targetTime = 0.0;
     {
         cCriticalSectionLock lock(m_lock);
@@ -152,7 +151,7 @@ int WebmVideoData::BufferData(bool looped)
         // A new pass: the catch-up may choose a key block again.
         m_keyTarget = nullptr;
     }
-    if (!m_currentBlock || m_currentBlock == eos || m_currentBlock->EOS()) {
+    if (!m_currentBlock || m_currentBlock->EOS()) {
         resources->UnlockFile();
         return 0;
     }

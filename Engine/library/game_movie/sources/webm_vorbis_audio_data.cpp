@@ -9,6 +9,7 @@
 #include "log.h"
 #include "resource_manager.h"
 #include "sound_device.h"
+#include "sound_resource.h"
 
 namespace {
 
@@ -75,6 +76,11 @@ WebmVorbisAudioData::WebmVorbisAudioData(const mkv::AudioTrack* track, cCritical
     size_t privateSize = 0;
     const unsigned char* data = track->GetCodecPrivate(privateSize);
     if (!DecodeHeaders(data, privateSize)) {
+        ready = false;
+        return;
+    }
+    if (m_info.rate < 1 || m_info.rate > long(kMaxSoundSampleRate)) {
+        LOG_ERROR("movie: sound at %ld Hz cannot be played; the movie plays silent", m_info.rate);
         ready = false;
         return;
     }
