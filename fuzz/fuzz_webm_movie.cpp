@@ -1,27 +1,54 @@
-// libFuzzer harness over the WebM movie reader: the input is loaded as a
-// movie (the container parsed, the sound headers decoded, the picture's
-// codec opened); a playback then reads its sound to the end (bounded), and
-// its pictures are asked for frame by frame, looping, far ahead of the
-// clock and back, into a target of the picture's size.
-// Seeds: movies written by tools/moviewriter (recipes with sound and
-// pictures, sound only, pictures only, several laced packets a block).
-#include <cstddef>
-#include <cstdint>
+// Movies: any bytes loaded as a WebM movie (the container parsed, the sound
+// headers decoded, the picture's codec opened); a playback then reads its
+// sound to the end (bounded) and asks for its pictures frame by frame,
+// looping, far ahead of the clock and in every target mode, into a target
+// of the picture's size.
 #include <memory>
 #include <vector>
 
-#include "stream.h"
+#include "fuzz_support.h"
+#include "movie_writer.h"
 #include "texture.h"
 #include "webm_movie_manager.h"
 #include "webm_movie_resource.h"
 #include "webm_video_texture_data.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_SEEDS(seeds)
+{
+    auto add = [&](const char* name, sMoviePlan plan) {
+        std::vector<uint8_t> bytes;
+        if (WriteMovie(plan, bytes, nullptr))
+            seeds.Add(name, bytes);
+    };
+    sMoviePlan both;
+    both.width = 48;
+    both.height = 32;
+    both.frames = 12;
+    both.keyInterval = 4;
+    both.audioRate = 22050;
+    both.audio = SineWave(1000.0, 0.5f, 22050, 1, 22050 / 3);
+    add("picture_and_sound.webm", both);
+    sMoviePlan sound;
+    sound.audioRate = 48000;
+    sound.audioChannels = 2;
+    sound.audio = SineWave(440.0, 0.5f, 48000, 2, 48000 / 4);
+    add("sound_48k.webm", sound);
+    sMoviePlan laced = both;
+    laced.frameRateElement = false;
+    laced.blockGroups = true;
+    laced.packetsPerBlock = 4;
+    laced.lacing = eLacing::EBML;
+    add("laced_block_groups.webm", laced);
+    seeds.Word("\x1A\x45\xDF\xA3");  // EBML
+    seeds.Word("\x18\x53\x80\x67");  // Segment
+    seeds.Word("\x1F\x43\xB6\x75");  // Cluster
+    seeds.Word("\x63\xA2");          // CodecPrivate
+}
+
+FUZZ_TARGET(data, size)
 {
     WebmMovieManager::BuildRemapY(WebmMovieManager::remapY);
-    cMemoryStream source;
-    if (size > 0)
-        source.write(data, static_cast<unsigned long>(size));
+    cMemoryStream source = FuzzStream(data, size);
     WebmMovieReader reader(&source);
 
     sSoundFormatData playback;
@@ -40,12 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WebmVideoTextureData target;
     target.SetTexture(texture.get());
     for (int step = 0; step < 48; ++step) {
-        target.mode = step % 4;
+        target.mode = unsigned(step % 4);
         reader.Update(playback, step == 20 ? 30.0f : 0.04f);
         reader.GetCurrentFrame(playback, target);
         target.FinalizeLock();
         reader.IsPlaying(playback);
     }
     reader.Stop(playback);
-    return 0;
 }

@@ -6,30 +6,30 @@
 
 namespace testmovie {
 
-sMovieSpec Video(int width, int height, double fps, int frames, int keyInterval)
+sMoviePlan Video(int width, int height, double fps, int frames, int keyInterval)
 {
-    sMovieSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.fps = fps;
-    spec.frames = frames;
-    spec.keyInterval = keyInterval;
-    return spec;
+    sMoviePlan plan;
+    plan.width = width;
+    plan.height = height;
+    plan.fps = fps;
+    plan.frames = frames;
+    plan.keyInterval = keyInterval;
+    return plan;
 }
 
-sMovieSpec WithSine(sMovieSpec spec, int rate, int channels, double seconds, double hz, float amplitude)
+sMoviePlan WithSine(sMoviePlan plan, int rate, int channels, double seconds, double hz, float amplitude)
 {
-    spec.audioRate = rate;
-    spec.audioChannels = channels;
-    spec.audio = SineWave(hz, amplitude, rate, channels, int(seconds * rate));
-    return spec;
+    plan.audioRate = rate;
+    plan.audioChannels = channels;
+    plan.audio = SineWave(hz, amplitude, rate, channels, int(seconds * rate));
+    return plan;
 }
 
-std::vector<uint8_t> Movie(const sMovieSpec& spec)
+std::vector<uint8_t> Movie(const sMoviePlan& plan)
 {
     std::vector<uint8_t> bytes;
     std::string error;
-    EXPECT_TRUE(WriteMovie(spec, bytes, &error)) << error;
+    EXPECT_TRUE(WriteMovie(plan, bytes, &error)) << error;
     return bytes;
 }
 

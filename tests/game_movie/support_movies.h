@@ -24,14 +24,14 @@
 
 namespace testmovie {
 
-// A video-only spec drawing DrawFrameIndex pictures.
-sMovieSpec Video(int width, int height, double fps, int frames, int keyInterval = 30);
-// Adds a sine sound track of `seconds` to a spec.
-sMovieSpec WithSine(sMovieSpec spec, int rate, int channels, double seconds, double hz = 1000.0,
+// A video-only plan drawing DrawFrameIndex pictures.
+sMoviePlan Video(int width, int height, double fps, int frames, int keyInterval = 30);
+// Adds a sine sound track of `seconds` to a plan.
+sMoviePlan WithSine(sMoviePlan plan, int rate, int channels, double seconds, double hz = 1000.0,
     float amplitude = 0.5f);
 
 // The movie's bytes (a failure is reported to the running test).
-std::vector<uint8_t> Movie(const sMovieSpec& spec);
+std::vector<uint8_t> Movie(const sMoviePlan& plan);
 
 // A memory stream holding the bytes.
 std::unique_ptr<cMemoryStream> Stream(const std::vector<uint8_t>& bytes);

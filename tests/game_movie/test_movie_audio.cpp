@@ -160,9 +160,9 @@ sSound Listen(const std::vector<int16_t>& pcm, size_t edge = 441)
     return s;
 }
 
-std::vector<int16_t> SoundOf(const sMovieSpec& spec, int chunk = 176400)
+std::vector<int16_t> SoundOf(const sMoviePlan& plan, int chunk = 176400)
 {
-    auto movie = testmovie::Open(testmovie::Movie(spec));
+    auto movie = testmovie::Open(testmovie::Movie(plan));
     EXPECT_NE(movie->stream->GetAudio(), nullptr);
     return testmovie::ReadAllPcm(*movie->stream, chunk);
 }
@@ -178,7 +178,7 @@ TEST(MovieAudio, EveryRateAndChannelCountPlaysAsStereo44100AtItsOwnSpeedWithoutG
     const sCase cases[] = {{22050, 1}, {22050, 2}, {32000, 1}, {44100, 2}, {48000, 1}, {48000, 2}};
     for (const sCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " channel(s)");
-        const std::vector<int16_t> pcm = SoundOf(testmovie::WithSine(sMovieSpec(), c.rate, c.channels, 2.0));
+        const std::vector<int16_t> pcm = SoundOf(testmovie::WithSine(sMoviePlan(), c.rate, c.channels, 2.0));
         const sSound s = Listen(pcm);
         EXPECT_NEAR(double(s.frames), 2.0 * 44100, 2048) << "two seconds of sound";
         EXPECT_TRUE(s.channelsEqual);
@@ -191,7 +191,7 @@ TEST(MovieAudio, EveryRateAndChannelCountPlaysAsStereo44100AtItsOwnSpeedWithoutG
 
 TEST(MovieAudio, MonoAt22050GivesEightBytesASample)
 {
-    auto movie = testmovie::Open(testmovie::Movie(testmovie::WithSine(sMovieSpec(), 22050, 1, 1.0)));
+    auto movie = testmovie::Open(testmovie::Movie(testmovie::WithSine(sMoviePlan(), 22050, 1, 1.0)));
     WebmVorbisAudioData* audio = movie->stream->GetAudio();
     ASSERT_NE(audio, nullptr);
     EXPECT_EQ(audio->SourceRate(), 22050);
@@ -203,22 +203,22 @@ TEST(MovieAudio, MonoAt22050GivesEightBytesASample)
 
 TEST(MovieAudio, ReadsOfAnySizeDeliverTheSameSound)
 {
-    const sMovieSpec spec = testmovie::WithSine(sMovieSpec(), 22050, 1, 1.0);
-    const std::vector<int16_t> whole = SoundOf(spec, 176400);
+    const sMoviePlan plan = testmovie::WithSine(sMoviePlan(), 22050, 1, 1.0);
+    const std::vector<int16_t> whole = SoundOf(plan, 176400);
     ASSERT_GT(whole.size(), 40000u);
     for (int chunk : {1000, 4096, 4098, 65536}) {
         SCOPED_TRACE(chunk);
-        EXPECT_EQ(SoundOf(spec, chunk), whole);
+        EXPECT_EQ(SoundOf(plan, chunk), whole);
     }
 }
 
 TEST(MovieAudio, LacedSoundBlocksPlayLikeSinglePackets)
 {
-    const sMovieSpec single = testmovie::WithSine(sMovieSpec(), 22050, 2, 1.0);
+    const sMoviePlan single = testmovie::WithSine(sMoviePlan(), 22050, 2, 1.0);
     const std::vector<int16_t> expected = SoundOf(single);
     for (eLacing lacing : {eLacing::XIPH, eLacing::EBML}) {
         SCOPED_TRACE(int(lacing));
-        sMovieSpec laced = single;
+        sMoviePlan laced = single;
         laced.packetsPerBlock = 5;
         laced.lacing = lacing;
         EXPECT_EQ(SoundOf(laced), expected);
@@ -227,7 +227,7 @@ TEST(MovieAudio, LacedSoundBlocksPlayLikeSinglePackets)
 
 TEST(MovieAudio, TheEndOfTheTrackIsReportedByTheReadThatDeliversNothing)
 {
-    auto movie = testmovie::Open(testmovie::Movie(testmovie::WithSine(sMovieSpec(), 44100, 2, 0.5)));
+    auto movie = testmovie::Open(testmovie::Movie(testmovie::WithSine(sMoviePlan(), 44100, 2, 0.5)));
     WebmVorbisAudioData* audio = movie->stream->GetAudio();
     ASSERT_NE(audio, nullptr);
     audio->playing = true;  // as when the sound device is open
@@ -244,7 +244,7 @@ TEST(MovieAudio, TheEndOfTheTrackIsReportedByTheReadThatDeliversNothing)
     EXPECT_EQ(movie->stream->Read(buffer.data(), int(buffer.size()), 0), 0);
 
     // Stop ends the sound at once.
-    auto other = testmovie::Open(testmovie::Movie(testmovie::WithSine(sMovieSpec(), 44100, 2, 0.5)));
+    auto other = testmovie::Open(testmovie::Movie(testmovie::WithSine(sMoviePlan(), 44100, 2, 0.5)));
     other->stream->GetAudio()->playing = true;
     other->stream->Stop();
     EXPECT_FALSE(other->stream->GetAudio()->playing);
@@ -252,21 +252,21 @@ TEST(MovieAudio, TheEndOfTheTrackIsReportedByTheReadThatDeliversNothing)
 
 TEST(MovieAudio, ACommentHeaderOf255BytesOrMoreIsRead)
 {
-    sMovieSpec spec = testmovie::WithSine(sMovieSpec(), 22050, 1, 1.0);
-    spec.comment = std::string(400, 'c');
+    sMoviePlan plan = testmovie::WithSine(sMoviePlan(), 22050, 1, 1.0);
+    plan.comment = std::string(400, 'c');
     sEncodedMovie encoded;
-    ASSERT_TRUE(EncodeMovie(spec, encoded, nullptr));
+    ASSERT_TRUE(EncodeMovie(plan, encoded, nullptr));
     ASSERT_GE(encoded.vorbisHeaders[1].size(), 255u);
-    const sSound s = Listen(SoundOf(spec));
+    const sSound s = Listen(SoundOf(plan));
     EXPECT_NEAR(s.hz, 1000.0, 2.0);
     EXPECT_GT(s.minWindowRms, 11585 * 0.85);
 }
 
 TEST(MovieAudio, DamagedSoundHeadersLeaveTheMovieSilentWhileThePicturePlays)
 {
-    sMovieSpec spec = testmovie::WithSine(testmovie::Video(32, 32, 30, 10), 22050, 1, 0.3);
+    sMoviePlan plan = testmovie::WithSine(testmovie::Video(32, 32, 30, 10), 22050, 1, 0.3);
     sEncodedMovie encoded;
-    ASSERT_TRUE(EncodeMovie(spec, encoded, nullptr));
+    ASSERT_TRUE(EncodeMovie(plan, encoded, nullptr));
     const std::vector<uint8_t> good = XiphLaceHeaders(encoded.vorbisHeaders);
     auto changed = [&](size_t at, uint8_t value) {
         std::vector<uint8_t> out = good;
@@ -293,11 +293,11 @@ TEST(MovieAudio, DamagedSoundHeadersLeaveTheMovieSilentWhileThePicturePlays)
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.name);
         cWebmMuxer mux;
-        MuxMovie(spec, encoded, mux);
+        MuxMovie(plan, encoded, mux);
         // The same streams, the sound track's header replaced.
         cWebmMuxer damaged;
-        const int v = damaged.AddTrack(VideoTrackOf(spec));
-        sMuxTrack a = AudioTrackOf(spec, encoded);
+        const int v = damaged.AddTrack(VideoTrackOf(plan));
+        sMuxTrack a = AudioTrackOf(plan, encoded);
         a.codecPrivate = c.codecPrivate;
         a.codec = c.codec;
         const int n = damaged.AddTrack(a);

@@ -55,11 +55,11 @@ protected:
     ScratchDir dir{"movie_test"};
 };
 
-const sMovieSpec kSpec = testmovie::WithSine(testmovie::Video(64, 48, 30, 15), 22050, 1, 0.5);
+const sMoviePlan kPlan = testmovie::WithSine(testmovie::Video(64, 48, 30, 15), 22050, 1, 0.5);
 
 TEST_F(MovieResourceTest, AMovieIsASoundResourceReadInPlaceFromItsPack)
 {
-    const std::vector<uint8_t> bytes = testmovie::Movie(kSpec);
+    const std::vector<uint8_t> bytes = testmovie::Movie(kPlan);
     MountPack({{"intro", bytes}});
     res_ptr<WebmMovieResourceBase> movie("intro");
     ASSERT_FALSE(movie.empty());
@@ -111,7 +111,7 @@ TEST_F(MovieResourceTest, AMovieIsASoundResourceReadInPlaceFromItsPack)
 
 TEST_F(MovieResourceTest, EachPlaybackHasAStreamOfItsOwn)
 {
-    MountPack({{"intro", testmovie::Movie(kSpec)}});
+    MountPack({{"intro", testmovie::Movie(kPlan)}});
     res_ptr<WebmMovieResourceBase> movie("intro");
     ASSERT_FALSE(movie.empty());
     cSoundFormatReader* reader = movie->audio();
@@ -172,7 +172,7 @@ TEST_F(MovieResourceTest, EachPlaybackHasAStreamOfItsOwn)
 TEST_F(MovieResourceTest, MoviesWithoutSoundOrWithoutPicture)
 {
     MountPack({{"silent", testmovie::Movie(testmovie::Video(32, 32, 30, 5))},
-        {"voice", testmovie::Movie(testmovie::WithSine(sMovieSpec(), 22050, 1, 0.3))}});
+        {"voice", testmovie::Movie(testmovie::WithSine(sMoviePlan(), 22050, 1, 0.3))}});
     res_ptr<WebmMovieResourceBase> silent("silent");
     ASSERT_FALSE(silent.empty());
     EXPECT_EQ(silent->GetReader(), nullptr) << "no player is made for a silent movie";
@@ -209,7 +209,7 @@ TEST_F(MovieResourceTest, MoviesWithoutSoundOrWithoutPicture)
 
 TEST_F(MovieResourceTest, ADamagedMovieLoadsAsAReaderThatShowsNothing)
 {
-    const std::vector<uint8_t> good = testmovie::Movie(kSpec);
+    const std::vector<uint8_t> good = testmovie::Movie(kPlan);
     struct sCase {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -255,7 +255,7 @@ TEST_F(MovieResourceTest, ADamagedMovieLoadsAsAReaderThatShowsNothing)
 
 TEST_F(MovieResourceTest, TheTableOfMoviesKeepsTheLaterOfTwoOfOneName)
 {
-    dir.Write("a/intro.webm", Text(testmovie::Movie(kSpec)));
+    dir.Write("a/intro.webm", Text(testmovie::Movie(kPlan)));
     dir.Write("b/intro.webm", Text(testmovie::Movie(testmovie::Video(32, 32, 30, 5))));
     WebmMovieResource first("intro", cResourceLoader(dir.Abs("a/intro.webm"), false));
     WebmMovieResource second("intro", cResourceLoader(dir.Abs("b/intro.webm"), false));
@@ -283,7 +283,7 @@ TEST_F(MovieResourceTest, TheTableOfMoviesKeepsTheLaterOfTwoOfOneName)
 
 TEST_F(MovieResourceTest, TexturesForTheFramesHaveThePicturesSize)
 {
-    MountPack({{"intro", testmovie::Movie(kSpec)}});
+    MountPack({{"intro", testmovie::Movie(kPlan)}});
     res_ptr<WebmMovieResourceBase> movie("intro");
     ASSERT_FALSE(movie.empty());
     StderrCapture quiet;  // no graphics device here

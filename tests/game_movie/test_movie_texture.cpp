@@ -31,9 +31,9 @@ protected:
 
 TEST_P(MovieTextureTest, APictureInAPaddedTextureIsUploadedRowByRow)
 {
-    sMovieSpec spec = testmovie::Video(320, 240, 30, 2);
-    spec.draw = DrawColourBars;
-    const std::vector<uint8_t> bytes = testmovie::Movie(spec);
+    sMoviePlan plan = testmovie::Video(320, 240, 30, 2);
+    plan.draw = DrawColourBars;
+    const std::vector<uint8_t> bytes = testmovie::Movie(plan);
     auto source = testmovie::Stream(bytes);
     WebmMovieReader reader(source.get());
     std::unique_ptr<cTexture> texture(reader.CreateTexture(false));

@@ -40,9 +40,9 @@ TEST(MovieWriter, RecipeMistakesAreReportedByLine)
     };
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.recipe);
-        sMovieSpec spec;
+        sMoviePlan plan;
         std::string error;
-        const bool ok = ParseMovieRecipe(c.recipe, spec, &error);
+        const bool ok = ParseMovieRecipe(c.recipe, plan, &error);
         EXPECT_EQ(ok, std::string(c.error).empty());
         if (!ok) {
             EXPECT_NE(error.find(c.error), std::string::npos) << error;

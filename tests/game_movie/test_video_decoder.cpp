@@ -22,7 +22,7 @@ using testmovie::cFrameTarget;
 // A movie of DrawFrameIndex pictures opened for playback, its decoder
 // driven with a clock of the test's own.
 struct sPlayback {
-    explicit sPlayback(const sMovieSpec& spec) : movie(testmovie::Open(testmovie::Movie(spec))), target(spec.width, spec.height), width(spec.width), height(spec.height)
+    explicit sPlayback(const sMoviePlan& plan) : movie(testmovie::Open(testmovie::Movie(plan))), target(plan.width, plan.height), width(plan.width), height(plan.height)
     {
         video = movie->stream->GetVideo();
         EXPECT_NE(video, nullptr);
@@ -175,9 +175,9 @@ TEST(VideoDecoder, TheFrameRateComesFromTheTrackOrFromItsFirstFrames)
     };
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.name);
-        sMovieSpec spec = testmovie::Video(32, 32, c.fps, c.frames);
-        spec.frameRateElement = c.element;
-        sPlayback p(spec);
+        sMoviePlan plan = testmovie::Video(32, 32, c.fps, c.frames);
+        plan.frameRateElement = c.element;
+        sPlayback p(plan);
         ASSERT_NE(p.video, nullptr);
         EXPECT_NEAR(p.video->GetFrameRate(), c.expected, 1e-3);
         EXPECT_EQ(p.At(0.0), std::make_pair(1, 0)) << "the first picture plays";
@@ -189,11 +189,11 @@ TEST(VideoDecoder, AbsurdTimesDoNotOverflowTheFrameCount)
     // Key blocks far apart in time: the jump to the second puts the count
     // of pictures shown at its highest.
     sEncodedMovie encoded;
-    const sMovieSpec spec = testmovie::Video(32, 32, 30, 3, 1);
-    ASSERT_TRUE(EncodeMovie(spec, encoded, nullptr));
+    const sMoviePlan plan = testmovie::Video(32, 32, 30, 3, 1);
+    ASSERT_TRUE(EncodeMovie(plan, encoded, nullptr));
     cWebmMuxer mux;
     mux.SetTimecodeScale(1000000000);  // timecodes in seconds
-    const int track = mux.AddTrack(VideoTrackOf(spec));
+    const int track = mux.AddTrack(VideoTrackOf(plan));
     mux.AddFrame(track, 0, true, encoded.video[0].data);
     mux.AddFrame(track, 2000000000000000000ll, true, encoded.video[1].data);  // 2e9 s: 6e10 frames
     mux.AddFrame(track, 2000000001000000000ll, true, encoded.video[2].data);
@@ -225,8 +225,8 @@ TEST(VideoDecoder, TwoVideoTracksPlayTheLast)
 TEST(VideoDecoder, TracksTheCodecCannotTakeGiveAMovieWithoutPicture)
 {
     sEncodedMovie encoded;
-    const sMovieSpec spec = testmovie::Video(32, 32, 30, 3);
-    ASSERT_TRUE(EncodeMovie(spec, encoded, nullptr));
+    const sMoviePlan plan = testmovie::Video(32, 32, 30, 3);
+    ASSERT_TRUE(EncodeMovie(plan, encoded, nullptr));
     struct sCase {
         const char* name;
         const char* codec;
@@ -241,7 +241,7 @@ TEST(VideoDecoder, TracksTheCodecCannotTakeGiveAMovieWithoutPicture)
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.name);
         cWebmMuxer mux;
-        sMuxTrack track = VideoTrackOf(spec);
+        sMuxTrack track = VideoTrackOf(plan);
         track.codec = c.codec;
         track.width = c.width;
         track.height = c.height;
@@ -260,13 +260,13 @@ TEST(VideoDecoder, TracksTheCodecCannotTakeGiveAMovieWithoutPicture)
 
 TEST(VideoDecoder, AFrameThatDoesNotDecodeIsLoggedAndPlaybackGoesOn)
 {
-    const sMovieSpec spec = testmovie::Video(64, 64, 30, 20, 10);
+    const sMoviePlan plan = testmovie::Video(64, 64, 30, 20, 10);
     sEncodedMovie encoded;
-    ASSERT_TRUE(EncodeMovie(spec, encoded, nullptr));
+    ASSERT_TRUE(EncodeMovie(plan, encoded, nullptr));
     ASSERT_TRUE(encoded.video[10].key);
     encoded.video[4].data.assign(3, 0xFF);  // an inter frame that is not VP8
     cWebmMuxer mux;
-    MuxMovie(spec, encoded, mux);
+    MuxMovie(plan, encoded, mux);
     auto movie = testmovie::Open(mux.Finish());
     WebmVideoData* video = movie->stream->GetVideo();
     ASSERT_NE(video, nullptr);

@@ -53,19 +53,19 @@ std::vector<float> SineWave(double hz, float amplitude, int rate, int channels, 
     return out;
 }
 
-bool EncodeMovie(const sMovieSpec& spec, sEncodedMovie& out, std::string* error)
+bool EncodeMovie(const sMoviePlan& plan, sEncodedMovie& out, std::string* error)
 {
     out = sEncodedMovie();
-    if (spec.width > 0 && spec.height > 0) {
+    if (plan.width > 0 && plan.height > 0) {
         cVp8Encoder encoder;
-        if (!encoder.Open(spec.width, spec.height, spec.fps, spec.keyInterval)) {
+        if (!encoder.Open(plan.width, plan.height, plan.fps, plan.keyInterval)) {
             Fail(error, encoder.Error());
             return false;
         }
-        sI420 picture(spec.width, spec.height);
-        for (int i = 0; i < spec.frames; ++i) {
-            if (spec.draw)
-                spec.draw(i, picture);
+        sI420 picture(plan.width, plan.height);
+        for (int i = 0; i < plan.frames; ++i) {
+            if (plan.draw)
+                plan.draw(i, picture);
             else
                 DrawFrameIndex(i, picture);
             if (!encoder.Encode(picture, i, false, out.video)) {
@@ -74,88 +74,88 @@ bool EncodeMovie(const sMovieSpec& spec, sEncodedMovie& out, std::string* error)
             }
         }
     }
-    if (spec.audioRate > 0) {
+    if (plan.audioRate > 0) {
         cVorbisEncoder encoder;
-        if (!encoder.Open(spec.audioRate, spec.audioChannels, spec.quality, spec.comment)) {
+        if (!encoder.Open(plan.audioRate, plan.audioChannels, plan.quality, plan.comment)) {
             Fail(error, "the Vorbis encoder refuses this rate and channel count");
             return false;
         }
         out.vorbisHeaders = encoder.Headers();
-        const int frames = int(spec.audio.size() / size_t(std::max(1, spec.audioChannels)));
+        const int frames = int(plan.audio.size() / size_t(std::max(1, plan.audioChannels)));
         constexpr int kSlice = 1024;
         for (int at = 0; at < frames; at += kSlice)
-            encoder.Encode(spec.audio.data() + size_t(at) * spec.audioChannels, std::min(kSlice, frames - at),
+            encoder.Encode(plan.audio.data() + size_t(at) * plan.audioChannels, std::min(kSlice, frames - at),
                 out.audio);
         encoder.Finish(out.audio);
     }
     return true;
 }
 
-sMuxTrack VideoTrackOf(const sMovieSpec& spec)
+sMuxTrack VideoTrackOf(const sMoviePlan& plan)
 {
     sMuxTrack track;
     track.type = sMuxTrack::VIDEO;
     track.codec = "V_VP8";
-    track.width = spec.width;
-    track.height = spec.height;
-    track.frameRate = spec.frameRateElement ? spec.fps : 0.0;
+    track.width = plan.width;
+    track.height = plan.height;
+    track.frameRate = plan.frameRateElement ? plan.fps : 0.0;
     return track;
 }
 
-sMuxTrack AudioTrackOf(const sMovieSpec& spec, const sEncodedMovie& encoded)
+sMuxTrack AudioTrackOf(const sMoviePlan& plan, const sEncodedMovie& encoded)
 {
     sMuxTrack track;
     track.type = sMuxTrack::AUDIO;
     track.codec = "A_VORBIS";
-    track.samplingRate = spec.audioRate;
-    track.channels = spec.audioChannels;
+    track.samplingRate = plan.audioRate;
+    track.channels = plan.audioChannels;
     track.codecPrivate = XiphLaceHeaders(encoded.vorbisHeaders);
     return track;
 }
 
-void MuxMovie(const sMovieSpec& spec, const sEncodedMovie& encoded, cWebmMuxer& mux)
+void MuxMovie(const sMoviePlan& plan, const sEncodedMovie& encoded, cWebmMuxer& mux)
 {
-    if (spec.width > 0 && spec.height > 0) {
-        const int track = mux.AddTrack(VideoTrackOf(spec));
+    if (plan.width > 0 && plan.height > 0) {
+        const int track = mux.AddTrack(VideoTrackOf(plan));
         for (const sEncodedFrame& f : encoded.video) {
             sMuxBlock block;
             block.track = track;
             block.timeNs = f.timeNs;
             block.key = f.key;
-            block.inBlockGroup = spec.blockGroups;
+            block.inBlockGroup = plan.blockGroups;
             block.frames.push_back(f.data);
             mux.AddBlock(block);
         }
     }
-    if (spec.audioRate > 0) {
-        const int track = mux.AddTrack(AudioTrackOf(spec, encoded));
-        const size_t per = size_t(std::max(1, spec.packetsPerBlock));
+    if (plan.audioRate > 0) {
+        const int track = mux.AddTrack(AudioTrackOf(plan, encoded));
+        const size_t per = size_t(std::max(1, plan.packetsPerBlock));
         for (size_t i = 0; i < encoded.audio.size(); i += per) {
             sMuxBlock block;
             block.track = track;
             block.timeNs = encoded.audio[i].timeNs;
             block.key = true;
-            block.lacing = spec.lacing;
+            block.lacing = plan.lacing;
             for (size_t j = i; j < std::min(encoded.audio.size(), i + per); ++j)
                 block.frames.push_back(encoded.audio[j].data);
             mux.AddBlock(block);
         }
     }
     double seconds = 0.0;
-    if (spec.width > 0 && spec.fps > 0)
-        seconds = spec.frames / spec.fps;
-    if (spec.audioRate > 0)
-        seconds = std::max(seconds, double(spec.audio.size()) / std::max(1, spec.audioChannels) / spec.audioRate);
+    if (plan.width > 0 && plan.fps > 0)
+        seconds = plan.frames / plan.fps;
+    if (plan.audioRate > 0)
+        seconds = std::max(seconds, double(plan.audio.size()) / std::max(1, plan.audioChannels) / plan.audioRate);
     mux.SetDuration(seconds);
 }
 
-bool WriteMovie(const sMovieSpec& spec, std::vector<uint8_t>& out, std::string* error)
+bool WriteMovie(const sMoviePlan& plan, std::vector<uint8_t>& out, std::string* error)
 {
     sEncodedMovie encoded;
-    if (!EncodeMovie(spec, encoded, error))
+    if (!EncodeMovie(plan, encoded, error))
         return false;
     cWebmMuxer mux;
-    MuxMovie(spec, encoded, mux);
+    MuxMovie(plan, encoded, mux);
     out = mux.Finish();
     return true;
 }
@@ -163,9 +163,9 @@ bool WriteMovie(const sMovieSpec& spec, std::vector<uint8_t>& out, std::string* 
 // ---------------------------------------------------------------------------
 // Recipes
 
-bool ParseMovieRecipe(const std::string& text, sMovieSpec& out, std::string* error)
+bool ParseMovieRecipe(const std::string& text, sMoviePlan& out, std::string* error)
 {
-    out = sMovieSpec();
+    out = sMoviePlan();
     double toneHz = 0.0;
     float toneAmplitude = 0.5f;
     bool silence = false;
@@ -269,10 +269,10 @@ int MovieWriterMain(const std::vector<std::string>& args)
         }
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    sMovieSpec spec;
+    sMoviePlan plan;
     std::string error;
     std::vector<uint8_t> bytes;
-    if (!ParseMovieRecipe(text, spec, &error) || !WriteMovie(spec, bytes, &error)) {
+    if (!ParseMovieRecipe(text, plan, &error) || !WriteMovie(plan, bytes, &error)) {
         std::cerr << "moviewriter: " << args[0] << ": " << error << "\n";
         return 1;
     }

@@ -3,14 +3,14 @@
 // samples, muxed into one file.  The moviewriter tool (README.md) makes
 // movies from text recipes with it; tests make the movies they play.
 //
-//     sMovieSpec spec;
-//     spec.width = 64; spec.height = 64; spec.fps = 30; spec.frames = 90;
-//     spec.draw = DrawFrameIndex;                  // the default
-//     spec.audioRate = 22050; spec.audioChannels = 1;
-//     spec.audio = SineWave(1000.0, 0.5f, 22050, 1, 3 * 22050);
+//     sMoviePlan plan;
+//     plan.width = 64; plan.height = 64; plan.fps = 30; plan.frames = 90;
+//     plan.draw = DrawFrameIndex;                  // the default
+//     plan.audioRate = 22050; plan.audioChannels = 1;
+//     plan.audio = SineWave(1000.0, 0.5f, 22050, 1, 3 * 22050);
 //     std::vector<uint8_t> file;
 //     std::string error;
-//     if (!WriteMovie(spec, file, &error)) ...
+//     if (!WriteMovie(plan, file, &error)) ...
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,7 +19,7 @@
 #include "movie_encoders.h"
 #include "webm_muxer.h"
 
-struct sMovieSpec {
+struct sMoviePlan {
     // Video track; none when width or height is 0.
     int width = 0;
     int height = 0;
@@ -40,21 +40,21 @@ struct sMovieSpec {
     eLacing lacing = eLacing::XIPH; // how they are laced
 };
 
-// The encoded streams of a spec, before muxing (tests rearrange them).
+// The encoded streams of a plan, before muxing (tests rearrange them).
 struct sEncodedMovie {
     std::vector<sEncodedFrame> video;
     std::vector<sEncodedFrame> audio;
     std::vector<std::vector<uint8_t>> vorbisHeaders;
 };
 
-bool EncodeMovie(const sMovieSpec& spec, sEncodedMovie& out, std::string* error);
-// The video and audio track records of a spec, as WriteMovie adds them.
-sMuxTrack VideoTrackOf(const sMovieSpec& spec);
-sMuxTrack AudioTrackOf(const sMovieSpec& spec, const sEncodedMovie& encoded);
-// Adds the encoded streams of a spec to a muxer (video track first).
-void MuxMovie(const sMovieSpec& spec, const sEncodedMovie& encoded, cWebmMuxer& mux);
+bool EncodeMovie(const sMoviePlan& plan, sEncodedMovie& out, std::string* error);
+// The video and audio track records of a plan, as WriteMovie adds them.
+sMuxTrack VideoTrackOf(const sMoviePlan& plan);
+sMuxTrack AudioTrackOf(const sMoviePlan& plan, const sEncodedMovie& encoded);
+// Adds the encoded streams of a plan to a muxer (video track first).
+void MuxMovie(const sMoviePlan& plan, const sEncodedMovie& encoded, cWebmMuxer& mux);
 // Encodes and muxes the whole movie.
-bool WriteMovie(const sMovieSpec& spec, std::vector<uint8_t>& out, std::string* error);
+bool WriteMovie(const sMoviePlan& plan, std::vector<uint8_t>& out, std::string* error);
 
 // The default picture: the frame index in binary, 8 cells in two rows of
 // four (bit 0 top left, bit 7 bottom right), white (luma 235) for 1 and
@@ -70,7 +70,7 @@ std::vector<float> SineWave(double hz, float amplitude, int rate, int channels, 
 // Recipes (README.md): "size W H", "fps F", "frames N", "key_interval N",
 // "frame_rate_element yes|no", "picture index|bars|solid R G B",
 // "sound RATE CHANNELS", "tone HZ [AMPLITUDE]", "silence", "quality Q".
-bool ParseMovieRecipe(const std::string& text, sMovieSpec& out, std::string* error);
+bool ParseMovieRecipe(const std::string& text, sMoviePlan& out, std::string* error);
 // The tool: arguments RECIPE ("-" for standard input) and OUTPUT.  0 on
 // success, 1 for a recipe, codec or file error (on standard error), 2 for
 // wrong arguments.
