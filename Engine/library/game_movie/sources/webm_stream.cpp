@@ -87,9 +87,11 @@ WebmStream::WebmStream(cStream* source, cCriticalSection* lock) : m_lock(lock)
 
 WebmStream::~WebmStream()
 {
-    m_reader.Close();
+    // The video decoder goes first: it waits for a decode the decode thread
+    // is running through the reader.
     delete m_video;
     delete m_audio;
+    m_reader.Close();
     delete m_segment;
 }
 
