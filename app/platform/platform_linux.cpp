@@ -144,3 +144,41 @@ float GetOsVersion()
 void SetPlatformType(const DeviceInfo& device) { Device() = device; }
 
 const DeviceInfo& GetPlatformType() { return Device(); }
+
+bool IsIPhoneAppOnIPad() { return false; }
+
+namespace {
+
+std::string& ResourceFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+std::mutex& ResourceFolderLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+}  // namespace
+
+void SetResourceFilePath(const std::string& path)
+{
+    std::string folder = path;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    std::lock_guard<std::mutex> guard(ResourceFolderLock());
+    ResourceFolder() = folder;
+}
+
+std::string GetResourceFilePath()
+{
+    std::lock_guard<std::mutex> guard(ResourceFolderLock());
+    std::string& folder = ResourceFolder();
+    if (folder.empty()) {
+        char buffer[4096];
+        folder = getcwd(buffer, sizeof(buffer)) != nullptr ? buffer : ".";
+    }
+    return folder;
+}

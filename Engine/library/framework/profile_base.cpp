@@ -112,12 +112,14 @@ bool cProfileBase::LoadFromFile(const std::string& path)
     cMemoryStream file(&source);
     cMemoryStream record;
     if (source.is_valid() && StreamSigner::ReadFromFile(file, record)) {
-        DoLoad(&record, false);
+        // The game's record may still refuse what it reads.
         m_valid = true;
+        DoLoad(&record, false);
     } else if (source.is_valid() && Singletone<cProfileManager>::m_bReady &&
                Singletone<cProfileManager>::sm_pInstance->IsTryToLoadOldProfiles()) {
         // A file of the old unsigned form: the game's record alone.
         file.seek(0, SEEK_OFFSET_BEGIN);
+        m_valid = true;
         DoLoad(&file, true);
     } else {
         m_valid = false;

@@ -621,7 +621,15 @@ bool cProfileManager::LoadFromSaveSlot(const std::wstring& name)
     cMemoryStream record;
     if (!StreamSigner::ReadFromFile(stream, record))
         return false;
+    // A slot whose game record is refused changes nothing (the game's
+    // record loads in full or not at all).
+    const bool was_valid = m_active->m_valid;
+    m_active->m_valid = true;
     m_active->DoLoad(&record, false);
+    if (!m_active->m_valid) {
+        m_active->m_valid = was_valid;
+        return false;
+    }
     m_active->Select(false);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "game_object.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "log.h"
@@ -108,6 +109,12 @@ cGameObject::~cGameObject()
     // For an object deleted directly (not through Delete): the handler still
     // sees the base part whole.
     FireOnDelete();
+    if (!m_deletionListeners.empty()) {
+        std::vector<iDeletionListener*> listeners;
+        listeners.swap(m_deletionListeners);
+        for (iDeletionListener* listener : listeners)
+            listener->OnObjectDeleted(this);
+    }
     m_children.SetOwner(nullptr, false);
     if (iSceneHost* host = g_sceneHost.load()) {
         host->SetModal(this, false);
@@ -133,6 +140,19 @@ void cGameObject::DeleteLater()
 {
     cSceneLock lock;
     m_deleteLater = true;
+}
+
+void cGameObject::AddDeletionListener(iDeletionListener* listener)
+{
+    if (listener != nullptr)
+        m_deletionListeners.push_back(listener);
+}
+
+void cGameObject::RemoveDeletionListener(iDeletionListener* listener)
+{
+    const auto it = std::find(m_deletionListeners.begin(), m_deletionListeners.end(), listener);
+    if (it != m_deletionListeners.end())
+        m_deletionListeners.erase(it);
 }
 
 void cGameObject::SetSceneHost(iSceneHost* host) { g_sceneHost.store(host); }

@@ -18,6 +18,10 @@ void SetUserDirectory(const std::string& path);
 // Stores the detected device; GetPlatformType() answers it from then on.
 void SetPlatformType(const DeviceInfo& device);
 
+// Fixes the folder GetResourceFilePath() answers (a trailing "/" is
+// removed).
+void SetResourceFilePath(const std::string& path);
+
 // The kernel release text (uname) read as "major.minor", e.g. "6.1.0-18" -> 6.1;
 // 0 when the text has no leading number.
 float ParseOsVersion(const char* release);

@@ -21,6 +21,14 @@ float GetOsVersion();
 // layer sets the detected one.
 const DeviceInfo& GetPlatformType();
 
+// Whether a phone-sized app runs on a tablet (never on this machine).
+bool IsIPhoneAppOnIPad();
+
+// The folder the app's resources (packs) come from, without a trailing "/":
+// what the app layer set at start-up, else the working folder at the first
+// call.
+std::string GetResourceFilePath();
+
 // ---------------------------------------------------------------------------
 // The app's own settings (the property list and user defaults of a phone):
 // one settings file of the app layer.

@@ -96,6 +96,11 @@ public:
 protected:
     using DataStoreBase::Load;
     using DataStoreBase::Save;
+    // For the game's Load(cStream*, int): the record in the file could not
+    // be read (it is damaged), so the profile counts as not valid after the
+    // load, as for a damaged file; the manager then keeps the file aside and
+    // the game never saves over it.
+    void RejectLoadedRecord() { m_valid = false; }
 
 private:
     friend class cProfileManager;

@@ -24,7 +24,10 @@
 // so no plain delete (which would run a derived destructor before the
 // handler) and no scene object on the stack can be written; a tree root that
 // code keeps by value is a cRootObject, and a std::unique_ptr of scene
-// objects takes cGameObjectDeleter.
+// objects takes cGameObjectDeleter.  Code that keeps plain pointers to
+// objects it does not own (queues, caches of effects) registers a deletion
+// listener on each object and is told when the object goes, on every path,
+// whoever deletes it; "on_delete" stays free for the object's owner.
 //
 //     cGameObject* panel = new cGameObject("panel", form);
 //     panel->SetAction("on_input", MakeCallback(this, &cMyForm::OnPanelInput));
@@ -231,6 +234,27 @@ public:
         cLifeGuard* m_next;
     };
 
+    // Told when an object it listens to is destroyed, whichever way: Delete,
+    // DeleteLater, its parent's deletion, the end of a root kept by value.
+    // The call comes after "on_delete" and before the children go, while
+    // the cGameObject part is still whole; the object forgets its listeners
+    // first, so the listener need not (and must not) remove itself.
+    //
+    //     object->AddDeletionListener(this);      // once per watch
+    //     ...
+    //     object->RemoveDeletionListener(this);   // when the watch ends first
+    class iDeletionListener {
+    public:
+        virtual void OnObjectDeleted(cGameObject* object) = 0;
+
+    protected:
+        ~iDeletionListener() = default;
+    };
+    // Registrations count: each Add is undone by one Remove, and a listener
+    // added twice is told twice.
+    void AddDeletionListener(iDeletionListener* listener);
+    void RemoveDeletionListener(iDeletionListener* listener);
+
     // The scene the tree belongs to (see scene_host.h).
     static void SetSceneHost(iSceneHost* host);
     static iSceneHost* GetSceneHost();
@@ -263,6 +287,7 @@ private:
     bool m_destroying = false;
     bool m_deleteFired = false;
     mutable cLifeGuard* m_guards = nullptr;
+    std::vector<iDeletionListener*> m_deletionListeners;
 };
 
 // A scene object kept by value: the root of a tree that code owns (the

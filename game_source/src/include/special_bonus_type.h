@@ -1,0 +1,21 @@
+#pragma once
+// The kinds of special bonus the board's panel offers, by number, and their
+// names.
+struct SpecialBonusType {
+    enum en : int {
+        EXPLOSION_DETONATOR = 0,
+        EXPLOSION_LINEAR = 1,
+        EXPLOSION_DISCARD = 2,
+        SUPER_TOTEM = 3,
+        SCORE_MULTIPLIER = 4,
+        RANDOM_BONUS = 5,
+        CRYSTALS = 6,
+        ADD_SCORE = 7,
+        COUNT = 8,
+        NONE = 9,
+    };
+    // By kind number 0..7: "explosion_detonator", "explosion_linear",
+    // "explosion_discard", "super_totem", "score_multiplier",
+    // "random_bonus", "crystals", "add_score".
+    static const char* const BONUS_NAMES[COUNT];
+};
