@@ -1,0 +1,101 @@
+#include "support_game.h"
+
+#include <cstring>
+
+#include "profile.h"
+#include "singleton.h"
+#include "stream.h"
+#include "xml_parameters.h"
+
+namespace {
+
+void CheckTrophy(const std::string& id, int value) { Hooks().trophies.emplace_back(id, value); }
+void ProfileChanged() { Hooks().calls.push_back("menu"); }
+void ResetScreenplay() { Hooks().calls.push_back("screenplay"); }
+void CityBuildings(std::vector<sCityBuildingInfo>& out) { out = Hooks().city; }
+void BonusNames(std::vector<std::string>& out) { out = Hooks().bonuses; }
+
+std::string ChipName(int colour)
+{
+    const auto& names = Hooks().chipNames;
+    return colour >= 0 && static_cast<std::size_t>(colour) < names.size() ? names[static_cast<std::size_t>(colour)] : "";
+}
+
+}  // namespace
+
+GameHooksState& Hooks()
+{
+    static GameHooksState state;
+    return state;
+}
+
+int GameHooksState::LastTrophy(const std::string& id) const
+{
+    for (auto it = trophies.rbegin(); it != trophies.rend(); ++it)
+        if (it->first == id)
+            return it->second;
+    return -1;
+}
+
+void GameCoreTest::SetUp()
+{
+    SingletoneManager::process().DeleteAll();
+    Profile::m_active = nullptr;
+    Hooks() = GameHooksState();
+    sGameCoreHooks& hooks = GetGameCoreHooks();
+    hooks = sGameCoreHooks();
+    hooks.check_win_trophy_greater = &CheckTrophy;
+    hooks.profile_changed = &ProfileChanged;
+    hooks.reset_screenplay = &ResetScreenplay;
+    hooks.city_buildings = &CityBuildings;
+    hooks.bonus_names = &BonusNames;
+    hooks.chip_name = &ChipName;
+}
+
+void GameCoreTest::TearDown()
+{
+    SingletoneManager::process().DeleteAll();
+    Profile::m_active = nullptr;
+    GetGameCoreHooks() = sGameCoreHooks();
+}
+
+std::unique_ptr<cXmlFile> ParseXml(const std::string& text)
+{
+    std::unique_ptr<cXmlFile> file(new cXmlFile());
+    cMemoryStream stream;
+    stream.write(text.data(), static_cast<unsigned long>(text.size()));
+    stream.seek(0, SEEK_OFFSET_BEGIN);
+    EXPECT_TRUE(file->Load(&stream)) << text;
+    return file;
+}
+
+void AddParams(const std::string& xml)
+{
+    std::unique_ptr<cXmlFile> file = ParseXml(xml);
+    Singletone<XmlParameters>::instance()->Load(file->root(), "");
+}
+
+std::string U8(unsigned value) { return std::string(1, static_cast<char>(value & 0xFF)); }
+
+std::string U32(uint32_t value)
+{
+    std::string s;
+    for (int i = 0; i < 4; ++i)
+        s += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return s;
+}
+
+std::string I64(int64_t value)
+{
+    const uint64_t v = static_cast<uint64_t>(value);
+    return U32(static_cast<uint32_t>(v)) + U32(static_cast<uint32_t>(v >> 32));
+}
+
+std::string F32(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return U32(bits);
+}
+
+std::string Str(const std::string& text) { return U32(static_cast<uint32_t>(text.size())) + text; }
