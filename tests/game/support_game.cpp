@@ -99,3 +99,17 @@ std::string F32(float value)
 }
 
 std::string Str(const std::string& text) { return U32(static_cast<uint32_t>(text.size())) + text; }
+
+std::string WaveBytes(int frames, int rate)
+{
+    std::string pcm;
+    for (int i = 0; i < frames; ++i) {
+        const int16_t v = (i / 50) % 2 ? 8000 : -8000;
+        pcm += static_cast<char>(v & 0xFF);
+        pcm += static_cast<char>((v >> 8) & 0xFF);
+    }
+    std::string fmt = std::string("\x01\x00\x01\x00", 4) + U32(static_cast<uint32_t>(rate)) +
+                      U32(static_cast<uint32_t>(rate * 2)) + std::string("\x02\x00\x10\x00", 4);
+    std::string body = "WAVE" + std::string("fmt ") + U32(16) + fmt + "data" + U32(static_cast<uint32_t>(pcm.size())) + pcm;
+    return "RIFF" + U32(static_cast<uint32_t>(body.size())) + body;
+}

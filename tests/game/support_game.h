@@ -42,3 +42,6 @@ std::string U32(uint32_t value);
 std::string I64(int64_t value);
 std::string F32(float value);
 std::string Str(const std::string& text);  // u32 length + bytes
+
+// A mono 16-bit PCM WAVE file of that many frames of a square wave.
+std::string WaveBytes(int frames, int rate = 22050);
