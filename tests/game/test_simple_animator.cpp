@@ -14,6 +14,7 @@
 #include "sound_resource.h"
 #include "support_game.h"
 #include "support_scene.h"
+#include "game_text.h"
 #include "text_number_animator.h"
 
 namespace {
@@ -186,17 +187,11 @@ TEST_F(AnimatorTest, RandomAnimationsWaitTheirPauseAndNeverRestartWhilePlaying)
     EXPECT_EQ(1.f, idle.m_animations[0].wait);
 }
 
-// A text object that notes what it is shown.
-class ShownText : public cGameObject {
-public:
-    ShownText(const std::string& name, cGameObject* parent) : cGameObject(name, parent) { }
-    const char* GetType() const override { return "text"; }
-    std::wstring text;
-};
-
-void SetText(cGameObject* o, const std::wstring& text) { static_cast<ShownText*>(o)->text = text; }
-
-std::string Shown(const ShownText* t) { return std::string(t->text.begin(), t->text.end()); }
+std::string Shown(cGameText* t)
+{
+    const std::wstring& text = t->GetTextRender().GetText();
+    return std::string(text.begin(), text.end());
+}
 
 TEST_F(AnimatorTest, NumbersAreShownWholeInGroupsOfThree)
 {
@@ -211,8 +206,7 @@ TEST_F(AnimatorTest, NumbersAreShownWholeInGroupsOfThree)
 
 TEST_F(AnimatorTest, TheNumberCountsToItsTargetInTheCountTime)
 {
-    GetGameCoreHooks().set_object_text = &SetText;
-    ShownText* text = new ShownText("score", root);
+    cGameText* text = new cGameText("score", root);
     TextNumberAnimator n;
     n.m_text = text;
     n.SetValue(1000);

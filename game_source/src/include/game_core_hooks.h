@@ -1,10 +1,10 @@
 #pragma once
 // What the game core asks of the game's higher parts: the form flow (trophy
 // announcements, the main menu), the story, the city, the bonuses, the chip
-// descriptions, the particle emitter objects and the text objects.  Each is
-// a function pointer that its provider installs at start-up; one nobody
-// installed does nothing and answers nothing, so the game core builds, runs
-// and is tested without them.
+// descriptions and the particle emitter objects.  Each is a function
+// pointer that its provider installs at start-up; one nobody installed does
+// nothing and answers nothing, so the game core builds, runs and is tested
+// without them.
 //
 //     sGameCoreHooks& hooks = GetGameCoreHooks();
 //     hooks.check_win_trophy_greater = &CheckTrophy;   // the form flow
@@ -46,8 +46,6 @@ struct sGameCoreHooks {
     // A new particle emitter object of that name without a parent, playing
     // the named particle resource; null when none can be made.
     cGameObject* (*make_magic_emitter)(const std::string& name, const std::string& resource) = nullptr;
-    // Shows a text on a text object (its text render).
-    void (*set_object_text)(cGameObject* text_object, const std::wstring& text) = nullptr;
 };
 
 // The process-wide hook table.

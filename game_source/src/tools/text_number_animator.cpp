@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "game_core_hooks.h"
 #include "game_object.h"
+#include "game_text.h"
 #include "sound_device.h"
 #include "sound_player.h"
 #include "sound_resource.h"
@@ -94,11 +94,13 @@ void TextNumberAnimator::UpdateText()
 {
     if (m_text == nullptr)
         return;
-    if (std::string(m_text->GetType()) != "text")
+    if (std::string(m_text->GetType()) != cGameText::sm_typeKey)
+        return;
+    cTextRender* render = dynamic_cast<cTextRender*>(m_text->GetRender());
+    if (render == nullptr)
         return;
     const double whole = std::floor(static_cast<double>(m_shown));
     const int value = whole >= 2147483647.0 ? 2147483647 : (whole <= -2147483648.0 ? -2147483647 - 1 : static_cast<int>(whole));
     const std::string shown = FormatNumber(value);
-    if (GetGameCoreHooks().set_object_text != nullptr)
-        GetGameCoreHooks().set_object_text(m_text, std::wstring(shown.begin(), shown.end()));
+    render->OnSetText(std::wstring(shown.begin(), shown.end()));
 }
