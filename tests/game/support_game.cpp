@@ -4,6 +4,7 @@
 
 #include "profile.h"
 #include "singleton.h"
+#include "support_scene.h"
 #include "stream.h"
 #include "xml_parameters.h"
 
@@ -57,6 +58,21 @@ void GameCoreTest::TearDown()
     SingletoneManager::process().DeleteAll();
     Profile::m_active = nullptr;
     GetGameCoreHooks() = sGameCoreHooks();
+}
+
+void SceneCoreTest::SetUp()
+{
+    GameCoreTest::SetUp();
+    host.reset(new TestSceneHost);
+    root = new cGameObject("root", nullptr);
+}
+
+void SceneCoreTest::TearDown()
+{
+    cGameObject::Delete(root);
+    root = nullptr;
+    host.reset();
+    GameCoreTest::TearDown();
 }
 
 std::unique_ptr<cXmlFile> ParseXml(const std::string& text)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game_core_hooks.h"
+#include "support_scene.h"
 #include "xml.h"
 
 // A document parsed from text (a failed parse fails the test).
@@ -35,6 +36,17 @@ class GameCoreTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+};
+
+// The same with a scene host and a root object for the case's objects
+// (deleted with everything below it after the case).
+class SceneCoreTest : public GameCoreTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<TestSceneHost> host;
+    cGameObject* root = nullptr;
 };
 
 std::string U8(unsigned value);

@@ -15,20 +15,8 @@
 
 namespace {
 
-class AnimationQueueTest : public GameCoreTest {
+class AnimationQueueTest : public SceneCoreTest {
 protected:
-    void SetUp() override
-    {
-        GameCoreTest::SetUp();
-        host.reset(new TestSceneHost);
-        root = new cGameObject("root", nullptr);
-    }
-    void TearDown() override
-    {
-        cGameObject::Delete(root);
-        host.reset();
-        GameCoreTest::TearDown();
-    }
     cAnimationQueue* Queue() { return Singletone<cAnimationQueue>::instance(); }
     // An object with an animation "burst" and motions "wave" and "shake".
     RenderedObject* Actor(const std::string& name)
@@ -47,8 +35,6 @@ protected:
             onFired(o);
     }
 
-    std::unique_ptr<TestSceneHost> host;
-    cGameObject* root = nullptr;
     std::vector<std::string> fired;
     std::function<void(cGameObject*)> onFired;
 };

@@ -29,27 +29,13 @@ cMatrix4x4 Turned(float angle, const cVector3d& at, float scale = 1.f)
     return m;
 }
 
-class AnimatorTest : public GameCoreTest {
+class AnimatorTest : public SceneCoreTest {
 protected:
-    void SetUp() override
-    {
-        GameCoreTest::SetUp();
-        host.reset(new TestSceneHost);
-        root = new cGameObject("root", nullptr);
-    }
-    void TearDown() override
-    {
-        cGameObject::Delete(root);
-        host.reset();
-        GameCoreTest::TearDown();
-    }
 public:
     void Ended(cSimpleAnimator*) { ++ends; }
 
 protected:
 
-    std::unique_ptr<TestSceneHost> host;
-    cGameObject* root = nullptr;
     int ends = 0;
 };
 

@@ -148,20 +148,12 @@ TEST(PathCalculatorTest, ElevenKeysAtEvenDistancesFacingTheFlight)
     }
 }
 
-class FlightTest : public GameCoreTest {
+class FlightTest : public SceneCoreTest {
 protected:
-    void SetUp() override
-    {
-        GameCoreTest::SetUp();
-        host.reset(new TestSceneHost);
-        root = new cGameObject("root", nullptr);
-    }
     void TearDown() override
     {
         flights.reset();
-        cGameObject::Delete(root);
-        host.reset();
-        GameCoreTest::TearDown();
+        SceneCoreTest::TearDown();
     }
     // A straight flight of 1 s along +y from (0, 0) to (0, 100).
     sSplineAnimatorCalc Straight(float length = 100.f)
@@ -196,8 +188,6 @@ public:
 protected:
     bool Alive(const std::string& name) const { return root->children().FindChild(name) != nullptr; }
 
-    std::unique_ptr<TestSceneHost> host;
-    cGameObject* root = nullptr;
     std::unique_ptr<cFlyObjectAnimator> flights{new cFlyObjectAnimator};
     std::vector<std::string> arrivals;
 };
