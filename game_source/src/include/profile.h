@@ -33,7 +33,7 @@
 #include "chip_color.h"
 #include "profile_base.h"
 #include "profile_record.h"
-#include "special_bonus_type.h"
+#include "panel_bonus_type.h"
 
 class Profile : public cProfileBase {
 public:

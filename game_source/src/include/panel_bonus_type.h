@@ -14,8 +14,6 @@ struct SpecialBonusType {
         COUNT = 8,
         NONE = 9,
     };
-    // By kind number 0..7: "explosion_detonator", "explosion_linear",
-    // "explosion_discard", "super_totem", "score_multiplier",
-    // "random_bonus", "crystals", "add_score".
+    // The name of each kind below COUNT (the enumerators in lower case).
     static const char* const BONUS_NAMES[COUNT];
 };
