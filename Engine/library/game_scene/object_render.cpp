@@ -1,5 +1,6 @@
 #include "object_render.h"
 
+#include "game_object.h"
 #include "scene_graphics_bridge.h"
 
 const std::string cObjectRender::m_empty;
@@ -39,3 +40,12 @@ void cObjectRender::ResetLocalization()
 cObjectRender::~cObjectRender() = default;
 
 void cObjectRender::Cach() { }
+
+bool cObjectRender::is_alive() const { return false; }
+
+cGameObject* AncestorOf(cGameObject* object, int levels)
+{
+    for (int i = 0; i < levels && object != nullptr && object->GetParent() != nullptr; ++i)
+        object = object->GetParent();
+    return object;
+}

@@ -71,6 +71,9 @@ public:
     virtual void set_texture_offset(float u, float v) = 0;
     // Prepares the cached content (see is_cached).
     virtual void Cach();
+    // Whether the component keeps content of its own alive after its
+    // animation ended (none of the scene's components does).
+    virtual bool is_alive() const;
 
     cGameObject* object() const { return m_object; }
 
@@ -80,6 +83,11 @@ public:
 protected:
     cGameObject* m_object = nullptr;
 };
+
+// The ancestor `levels` parent steps up from the object (0 or less: the
+// object itself); the walk stops at the top of the tree.  Components that
+// simulate in an ancestor's space (particle effects) find it so.
+cGameObject* AncestorOf(cGameObject* object, int levels);
 
 // A component with nothing to animate, no model and nothing to update: every
 // operation of the interface does nothing and answers 0, false or the empty
