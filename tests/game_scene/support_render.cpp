@@ -60,27 +60,6 @@ void ProbeObject::Render()
     g_journal->push_back(r);
 }
 
-const char LightObject::sm_typeKey[] = "test_light";
-
-LightObject::LightObject(const std::string& name, cGameObject* parent) : cGameObject(name, parent)
-{
-    light.SetType(LIGHT_POINT);
-    Singletone<cGameScene>::instance()->AddLight(&light);
-}
-
-LightObject::~LightObject()
-{
-    light.Disable();
-    Singletone<cGameScene>::instance()->RemoveLight(&light);
-}
-
-void LightObject::PreRender(std::vector<sRenderData>& list, const cCamera*& camera)
-{
-    light.SetOriginal(geometry().GetWorldMatrix());
-    Singletone<cGameScene>::instance()->MarkLightSeen(&light);
-    cGameObject::PreRender(list, camera);
-}
-
 // ---------------------------------------------------------------------------
 // Fixture
 // ---------------------------------------------------------------------------
@@ -136,7 +115,6 @@ void SceneRenderTest::SetUp()
     m_scene = Singletone<cGameScene>::instance();
     m_scene->GetObjectFactory().RegisterClass<ModelObject>();
     m_scene->GetObjectFactory().RegisterClass<ProbeObject>();
-    m_scene->GetObjectFactory().RegisterClass<LightObject>();
     cCamera& camera = m_scene->GetCamera()->GetCamera();
     camera.SetView(cMatrix4x4(cVector3d(0.f, 0.f, -1800.f)));
     camera.SetOrthoOffs(-m_viewSize / 2, -m_viewSize / 2, m_viewSize, m_viewSize, 1.f, 2000.f);

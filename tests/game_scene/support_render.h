@@ -1,8 +1,8 @@
 #pragma once
 // Test helpers for drawing scenes: a fixture with the device (OpenGL ES 2 or
 // 1.1), the game's shaders, the scene and a few coloured quad models; scene
-// files written as XML; and object types that draw a model, record what the
-// device is doing when they are drawn, or light the frame.
+// files written as XML; and object types that draw a model or record what
+// the device is doing when they are drawn.
 //
 //     class MyTest : public SceneRenderTest {};
 //     TEST_P(MyTest, Draws) {
@@ -70,20 +70,6 @@ public:
 
 protected:
     ~ProbeObject() override = default;
-};
-
-// A light that shines in the frames its collection reaches it (type
-// "test_light"), as the scene's light objects do.
-class LightObject : public cGameObject {
-public:
-    static const char sm_typeKey[];
-    LightObject(const std::string& name, cGameObject* parent);
-    const char* GetType() const override { return sm_typeKey; }
-    void PreRender(std::vector<sRenderData>& list, const cCamera*& camera) override;
-    cLight light;
-
-protected:
-    ~LightObject() override;
 };
 
 class SceneRenderTest : public ::testing::TestWithParam<GlApi> {

@@ -13,6 +13,7 @@
 #include "graphics.h"
 #include "iphone_application.h"
 #include "stderr_capture.h"
+#include "game_light.h"
 #include "support_render.h"
 
 namespace {
@@ -192,12 +193,12 @@ TEST_P(RenderPassTest, ModelsThroughTheDefaultAndAPerspectiveCamera)
 TEST_P(RenderPassTest, LightingFollowsEachEntrysLightRecWhileLightsExist)
 {
     cGameObject* form = Load("<scene>"
-                             "<test_light name=\"sun\"/>"
+                             "<scene_light name=\"sun\"/>"
                              "<test_probe name=\"lit\" light_rec=\"true\" sort=\"1\"/>"
                              "<test_probe name=\"plain\" sort=\"2\"/>"
                              "<test_probe name=\"lit_again\" light_rec=\"true\" sort=\"3\"/>"
                              "</scene>");
-    LightObject* sun = static_cast<LightObject*>(form->children().FindChild("sun"));
+    cGameLight* sun = static_cast<cGameLight*>(form->children().FindChild("sun"));
     ASSERT_NE(sun, nullptr);
 
     struct Expect {
@@ -219,14 +220,14 @@ TEST_P(RenderPassTest, LightingFollowsEachEntrysLightRecWhileLightsExist)
 
     EXPECT_EQ(frame(true), (std::vector<bool>{true, false, true}));
     EXPECT_EQ(m_scene->GetRenderPass().GetStats().light_changes, 2u) << "switched only where it changes";
-    EXPECT_GE(sun->light.GetNumber(), 0) << "a light the collection reached is on";
+    EXPECT_GE(sun->GetLight()->GetNumber(), 0) << "a light the collection reached is on";
 
     EXPECT_EQ(frame(false), (std::vector<bool>{false, false, false})) << "lighting off for the frame stays off";
 
     // A hidden light is not reached: it goes off, but lights still exist.
     sun->SetVisible(false);
     EXPECT_EQ(frame(true), (std::vector<bool>{true, false, true}));
-    EXPECT_EQ(sun->light.GetNumber(), -1);
+    EXPECT_EQ(sun->GetLight()->GetNumber(), -1);
 
     // Without any light, an entry that needs lighting switched on does not
     // get it (the first keeps the frame's own state).

@@ -267,14 +267,12 @@ void cGameScene::StartContextRestore()
 // Lights
 // ---------------------------------------------------------------------------
 
-void cGameScene::AddLight(cLight* light)
+cGameScene::sSceneLight* cGameScene::AddLight()
 {
-    if (light == nullptr)
-        return;
-    // Light objects may be built on a loader thread.
     cCriticalSectionLock lock(*m_lock);
-    m_lights.push_back(sSceneLight{light, false});
+    m_lights.emplace_back();
     ++m_lightCount;
+    return &m_lights.back();
 }
 
 void cGameScene::ClearLights()
@@ -284,12 +282,12 @@ void cGameScene::ClearLights()
         entry.seen = false;
 }
 
-void cGameScene::MarkLightSeen(cLight* light)
+void cGameScene::MarkLightSeen(sSceneLight* entry)
 {
+    if (entry == nullptr)
+        return;
     cCriticalSectionLock lock(*m_lock);
-    for (sSceneLight& entry : m_lights)
-        if (entry.light == light)
-            entry.seen = true;
+    entry->seen = true;
 }
 
 void cGameScene::EnableLights()
@@ -297,18 +295,20 @@ void cGameScene::EnableLights()
     cCriticalSectionLock lock(*m_lock);
     // Lights going off first free their slots for the ones coming on.
     for (sSceneLight& entry : m_lights)
-        if (!entry.seen && entry.light->GetNumber() >= 0)
-            entry.light->Disable();
+        if (!entry.seen && entry.light.GetNumber() >= 0)
+            entry.light.Disable();
     for (sSceneLight& entry : m_lights)
         if (entry.seen)
-            entry.light->Enable();
+            entry.light.Enable();
 }
 
-void cGameScene::RemoveLight(cLight* light)
+void cGameScene::RemoveLight(sSceneLight* entry)
 {
+    if (entry == nullptr)
+        return;
     cCriticalSectionLock lock(*m_lock);
     for (auto it = m_lights.begin(); it != m_lights.end(); ++it) {
-        if (it->light == light) {
+        if (&*it == entry) {
             m_lights.erase(it);
             --m_lightCount;
             return;

@@ -1,5 +1,7 @@
 #include "object_render.h"
 
+#include <cstdlib>
+
 #include "game_object.h"
 #include "scene_graphics_bridge.h"
 
@@ -48,4 +50,14 @@ cGameObject* AncestorOf(cGameObject* object, int levels)
     for (int i = 0; i < levels && object != nullptr && object->GetParent() != nullptr; ++i)
         object = object->GetParent();
     return object;
+}
+
+bool ReadSimOverParent(const cGameObject& object, int& levels)
+{
+    std::string text;
+    object.properties().GetVariable("sim_over_parent", text);
+    if (text.empty())
+        return false;
+    levels = static_cast<int>(std::strtol(text.c_str(), nullptr, 0));
+    return true;
 }

@@ -30,13 +30,13 @@
 #include "game_camera.h"
 #include "game_object.h"
 #include "game_scene_render.h"
+#include "light.h"
 #include "math_lib.h"
 #include "scene_host.h"
 #include "singleton.h"
 
 class cCamera;
 class cCriticalSection;
-class cLight;
 struct sObjectTemplate;
 
 // One queued parent change.
@@ -120,23 +120,26 @@ public:
     void SetBoundingBoxMode(bool on) { m_boundingBoxMode = on; }
 
     // --- Lights --------------------------------------------------------------------
-    // Each scene light object enters its light when it is made and removes it
-    // when it goes (under the scene lock; whoever walks the list holds it).
+    // The scene's light list.  Each scene light object owns one entry from
+    // its construction to its destruction: AddLight makes the entry (with a
+    // light of its own) and answers it, RemoveLight takes it out and
+    // destroys its light, which frees the light's hardware slot.  Adding,
+    // removing and every walk of the list hold the scene lock (light
+    // objects may be built on a loader thread).
     struct sSceneLight {
-        cLight* light;  // not owned
-        bool seen;      // collected in the current frame
+        cLight light;
+        bool seen = false;  // collected in the current frame
     };
-    void AddLight(cLight* light);
-    void RemoveLight(cLight* light);
-    std::list<sSceneLight>& GetLights() { return m_lights; }
+    sSceneLight* AddLight();
+    void RemoveLight(sSceneLight* entry);
     std::size_t GetLightCount() const { return m_lightCount; }
-    // The light passes of a frame (the scene light objects call them): the
-    // seen marks are cleared before collecting; a light object reached by
-    // the collection marks its light; before drawing, every marked light is
+    // The light passes of a frame (the render pass calls them): the seen
+    // marks are cleared before collecting; a light object reached by the
+    // collection marks its entry; before drawing, every marked light is
     // switched on (as far as hardware slots last) and every other light
     // that holds a slot off.
     void ClearLights();
-    void MarkLightSeen(cLight* light);
+    void MarkLightSeen(sSceneLight* entry);
     void EnableLights();
 
     // True from the end of construction to the start of destruction.
@@ -162,7 +165,7 @@ private:
     // objects are cleared there as well).
     std::vector<std::vector<sReparentingStruct>*> m_applying;
     std::vector<cGameObject*> m_modal;
-    std::list<sSceneLight> m_lights;
+    std::list<sSceneLight> m_lights;  // nodes stay put: entries are handed out
     std::size_t m_lightCount = 0;
     std::atomic<bool> m_ready{false};
     cRay m_cursorRay;

@@ -88,6 +88,10 @@ protected:
 // object itself); the walk stops at the top of the tree.  Components that
 // simulate in an ancestor's space (particle effects) find it so.
 cGameObject* AncestorOf(cGameObject* object, int levels);
+// The object variable "sim_over_parent" that selects such a space: true
+// when it holds text, with `levels` its number (automatic base; text that
+// is no number gives 0).
+bool ReadSimOverParent(const cGameObject& object, int& levels);
 
 // A component with nothing to animate, no model and nothing to update: every
 // operation of the interface does nothing and answers 0, false or the empty

@@ -1,7 +1,5 @@
 #include "game_magic_emitter.h"
 
-#include <cstdlib>
-
 #include "game_scene.h"
 #include "magic_emitter_resource.h"
 
@@ -29,10 +27,9 @@ void cGameMagicEmitter::SetShader(const std::string& name) { m_render.SetShader(
 
 void cGameMagicEmitter::PostLoad()
 {
-    std::string text;
-    properties().GetVariable("sim_over_parent", text);
-    if (!text.empty())
-        m_render.SetSimOverParent(true, static_cast<int>(std::strtol(text.c_str(), nullptr, 0)));
+    int levels = 0;
+    if (ReadSimOverParent(*this, levels))
+        m_render.SetSimOverParent(true, levels);
 }
 
 const char* cGameMagicEmitter::GetType() const { return sm_typeKey; }

@@ -51,6 +51,10 @@ public:
     int GetNumber() const { return m_number; }
     bool IsApplied() const { return m_applied; }
     const cVector3d& GetPosition() const { return m_position; }
+    const sColor& GetDiffuse() const { return m_diffuse; }
+    const sColor& GetAmbient() const { return m_ambient; }
+    const sColor& GetSpecular() const { return m_specular; }
+    float GetRange() const { return m_range; }
     const cVector3d& GetDirection() const { return m_direction; }
 
     // The owner of each GL light number (null when free).
