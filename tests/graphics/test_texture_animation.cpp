@@ -17,6 +17,7 @@
 #include "stderr_capture.h"
 #include "stream.h"
 #include "support_device.h"
+#include "texanim_file.h"
 #include "texture_animation_resource.h"
 #include "vertex_buffer.h"
 
@@ -26,36 +27,15 @@ typedef cTextureAnimationResource::FrameInfo FrameInfo;
 typedef cTextureAnimationResource::AnimationInfo AnimationInfo;
 
 typedef LeBytes Bytes;
-
-struct Vertex {
-    float x, y, z, u, v;
-};
-struct Frame {
-    int32_t word0, word1, first, count, texture;
-    float box[6];
-};
-struct Timing {
-    uint32_t frame;
-    float duration;
-};
-struct Sequence {
-    std::string name;
-    uint8_t loop;
-    std::vector<Timing> timings;
-};
+using texanim_test::Frame;
+using texanim_test::Sequence;
+using texanim_test::Timing;
+using texanim_test::Vertex;
 
 // The fixture animation: two quads (8 vertices, 12 indices), three frames
 // (the third has no indices), three sequences of which two share a name, two
-// texture names.  Each section can be dropped to cut the file after it.
-struct AnimFile {
-    uint16_t version = 0;
-    std::vector<Vertex> vertices;
-    std::vector<uint16_t> indices;
-    std::vector<Frame> frames;
-    std::vector<Sequence> sequences;
-    std::vector<std::string> textures;
-    int sections = 6;  // version, vertices, indices, frames, sequences, textures
-
+// texture names.
+struct AnimFile : texanim_test::File {
     AnimFile()
     {
         for (int q = 0; q < 2; ++q) {
@@ -74,45 +54,6 @@ struct AnimFile {
         sequences.push_back({"idle", 0, {{0, 0.5f}}});
         sequences.push_back({"walk", 1, {{0, 0.25f}, {1, 0.25f}, {0, 0.5f}}});
         textures = {"anim_page0", "anim_page1"};
-    }
-
-    std::string Build() const
-    {
-        Bytes b;
-        if (sections > 0)
-            b.u16(version);
-        if (sections > 1) {
-            b.u32(uint32_t(vertices.size()));
-            for (const Vertex& v : vertices)
-                b.f32(v.x).f32(v.y).f32(v.z).f32(v.u).f32(v.v);
-        }
-        if (sections > 2) {
-            b.u32(uint32_t(indices.size()));
-            for (uint16_t i : indices)
-                b.u16(i);
-        }
-        if (sections > 3) {
-            b.u32(uint32_t(frames.size()));
-            for (const Frame& f : frames) {
-                b.i32(f.word0).i32(f.word1).i32(f.first).i32(f.count).i32(f.texture);
-                for (float c : f.box)
-                    b.f32(c);
-            }
-        }
-        if (sections > 4) {
-            b.u32(uint32_t(sequences.size()));
-            for (const Sequence& s : sequences) {
-                b.str(s.name).u8(s.loop).u32(uint32_t(s.timings.size()));
-                for (const Timing& t : s.timings)
-                    b.u32(t.frame).f32(t.duration);
-            }
-        }
-        if (sections > 5) {
-            b.u32(uint32_t(textures.size()));
-            for (const std::string& t : textures)
-                b.str(t);
-        }
-        return b.s;
     }
 };
 

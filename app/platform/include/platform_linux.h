@@ -1,8 +1,10 @@
 #pragma once
 // App-layer side of the platform functions: what the shell sets at start-up.
+#include <map>
 #include <string>
 
 #include "device_info.h"
+#include "math_lib.h"
 
 // Where the user's documents folder comes from, first match wins (an empty
 // variable counts as unset): $ENGINE_USER_DIR, $XDG_DATA_HOME (absolute
@@ -29,3 +31,7 @@ float ParseOsVersion(const char* release);
 // What isiPodPlaying() answers.  Linux has no shared audio session that
 // reports other programs' audio, so it stays false unless this sets it.
 void SetOtherAudioPlaying(bool playing);
+
+// The advertising banners shown (ShowAdInRect) and not yet hidden, by id:
+// x, y, width and height in the rectangle's left, top, right and bottom.
+std::map<int, sRect> GetShownAdBanners();

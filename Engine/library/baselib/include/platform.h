@@ -4,6 +4,7 @@
 #include <string>
 
 #include "device_info.h"
+#include "math_lib.h"
 
 class cMemoryStream;
 
@@ -112,3 +113,13 @@ void GetFontImage(cMemoryStream& image, const std::wstring& text, const std::str
 // Shows or hides the on-screen keyboard: on this platform, starts or stops
 // taking typed text.  Typed characters reach the input queue as text events.
 void ShowSoftKeyboard(bool show);
+
+// ---------------------------------------------------------------------------
+// Advertising banners.
+
+// Shows an advertising banner in the rectangle (left, top, right and bottom
+// read as x, y, width and height in screen pixels) and remembers it under
+// the id.
+void ShowAdInRect(int id, sRect rect);
+// Hides the banner of that id (nothing when none is shown).
+void HideAd(int id);

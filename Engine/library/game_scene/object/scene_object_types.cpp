@@ -9,6 +9,9 @@
 #include "game_render_target.h"
 #include "game_system_text.h"
 #include "game_text.h"
+#include "game_texture_animation.h"
+#include "game_water2d.h"
+#include "ios_ad.h"
 
 const char cGameTargetObject::sm_typeKey[] = "target_object";
 const char cGameDynamicTargetObject::sm_typeKey[] = "dynamic_target_object";
@@ -57,7 +60,7 @@ void RegisterSceneObjectTypes(cSceneObjectCreator& creator, bool shaders_on)
     creator.RegisterClass<cGameClipPlane>();              // 20 "clip_rect"
     // creator.RegisterClass<cGameSoundControl>();        // 21 "sound_control"
     creator.RegisterClass<cGameZClearer>();               // 22 "clear_z"
-    // creator.RegisterClass<cGameTextureAnimation>();    // 23 "texture_animation"
+    creator.RegisterClass<cGameTextureAnimation>();       // 23 "texture_animation"
     creator.RegisterClass<cGameSystemText>();             // 24 "system_text"
     if (shaders_on) {
         creator.RegisterClass<cGamePostEffect>();         // 25 "posteffect"
@@ -65,11 +68,11 @@ void RegisterSceneObjectTypes(cSceneObjectCreator& creator, bool shaders_on)
     }
     // creator.RegisterClass<cGameRadio>();               // 27 "radio"
     creator.RegisterClass<cGameLight>();                  // 28 "scene_light"
-    // creator.RegisterClass<cGameWater2d>();             // 29 "water2d"
+    creator.RegisterClass<cGameWater2d>();                // 29 "water2d"
     // creator.RegisterClass<cGameFocusGroup>();          // 30 "focus_group"
     // creator.RegisterClass<cGameSubscene>();            // 31 "subscene"
     // creator.RegisterClass<cGameSubsceneChanger>();     // 32 "subscene_changer"
-    // creator.RegisterClass<ciOSAd>();                   // 33 "ad"
+    creator.RegisterClass<ciOSAd>();                      // 33 "ad"
     creator.RegisterClass<cGameTargetObject>();           // 34 "target_object"
     creator.RegisterClass<cGameDynamicTargetObject>();    // 35 "dynamic_target_object"
     // creator.RegisterClass<GameRenderGroupObject>();    // 36 "render_group"
