@@ -14,6 +14,21 @@ FUZZ_SEEDS(seeds)
                           "motion=\"Window.Appear\" sort=\"5\">\n    <animation name=\"spin\" speed=\"0.5\"/>\n"
                           "    <object name=\"icon\" model=\"icons.star\" visible=\"false\"/>\n  </object>\n"
                           "  <target_object name=\"marker\" font_id=\"3\"/>\n</scene>\n"));
+    // The object types whose properties their own code reads.
+    seeds.Add("types.xml",
+              std::string("<scene>\n  <emitter name=\"e\" emitter=\"sparks\" shader=\"color\" sim_over_parent=\"2\"/>\n"
+                          "  <psystem name=\"p\" particles=\"smoke\" mode=\"parent\"/>\n"
+                          "  <magic_emitter name=\"m\" emitter=\"blue_totem\" delay=\"0.5\" random=\"1\" "
+                          "sim_over_parent=\"-1\"/>\n"
+                          "  <flash name=\"f\" manual=\"true\" visible_time=\"0.2\" random_min=\"5\" random_max=\"1\" "
+                          "show_model=\"1\"/>\n"
+                          "  <clip_rect name=\"c\"><geometry name=\"g\" model=\"quads.red\"/></clip_rect>\n"
+                          "  <scene_light name=\"l\" diffuse=\"1 0.5 0.25\"/>\n"
+                          "  <sound_control name=\"s\" sound1=\"0.5, click\" sound2=\"1.5 ,  loop_me , loop\"/>\n"
+                          "  <texture_animation name=\"t\" source=\"coin\"/>\n"
+                          "  <water2d name=\"w\" frames=\"16\" frames_per_line=\"4\" speed=\"0x2\"/>\n"
+                          "  <ad name=\"a\" ad_width=\"320\" ad_height=\"050\"/>\n"
+                          "  <phys_actor name=\"wall\" model=\"board.wall\"/>\n</scene>\n"));
     seeds.Add("deep.xml", std::string("<s><object name=\"a\"><object name=\"b\"><object name=\"c\" color=\"0.25 0.5\"/>"
                                       "</object></object></s>"));
 }

@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "game_magic_emitter.h"
 #include "game_object.h"
 #include "game_scene.h"
 #include "gl_view.h"
 #include "graphics.h"
 #include "graphics_types.h"
 #include "iphone_application.h"
+#include "phys_engine2d.h"
 #include "scene_resource.h"
 #include "singleton.h"
 #include "xml.h"
@@ -71,6 +73,16 @@ void FuzzInstantiateScene(cSceneResource& scene)
     scene.get_by_name(scene.GetName() + "/panel/icon", nullptr);
     scene.get_by_name("panel", root);
     cGameScene* world = Singletone<cGameScene>::instance();
+    // The types the game registers at start-up besides the scene's own; the
+    // physics actors build their bodies in a scene of their own.
+    static cPhysScene* physics = [] {
+        RegisterMagicParticles();
+        cPhysEngine2D::RegisterClasses();
+        cPhysScene* scene = new cPhysScene();
+        Singletone<cPhysEngine2D>::instance()->SetCurrentScene(scene);
+        return scene;
+    }();
+    (void)physics;
     cGameObject* made = world->CreateObject(root, world->GetRoot());
     for (float dt : {0.f, 0.25f, 3.f})
         world->Update(dt);

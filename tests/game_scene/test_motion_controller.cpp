@@ -110,6 +110,38 @@ TEST_F(MotionTest, ForwardsToTheLastPoseThenStops)
     EXPECT_EQ(colour, sColor(0.f, 0.f, 1.f, 0.5f));
 }
 
+TEST_F(MotionTest, TheKeyTimeIsTheLastKeyPassed)
+{
+    cMotionController& c = Make("anim.fly");
+    EXPECT_FLOAT_EQ(c.GetKeyTime(), 0.f) << "no current motion";
+    c.AddMotion("go", {0.f, 30.f, 3.f, false});
+    c.AddMotion("round", {0.f, 30.f, 3.f, true});
+    c.AddMotion("back", {30.f, 0.f, 3.f, false});
+    c.AddMotion("mid", {5.f, 25.f, 2.f, false});
+    const struct {
+        const char* motion;
+        float dt;
+        float key;
+    } steps[] = {{"go", 0.f, 0.f},    {"go", 0.5f, 0.f},   {"go", 0.7f, 10.f},  {"go", 0.8f, 20.f},
+                 {"go", 0.9f, 20.f},  {"go", 0.15f, 30.f},  // the end: the last key
+                 {"round", 3.5f, 0.f},                       // looped round past the start
+                 {"back", 0.f, 30.f}, {"back", 0.5f, 30.f}, {"back", 0.7f, 20.f}, {"back", 1.8f, 0.f},
+                 // A stretch between keys runs from the first key inside it.
+                 {"mid", 0.f, 10.f},  {"mid", 1.5f, 10.f},  {"mid", 1.f, 20.f}};
+    std::string playing;
+    for (const auto& s : steps) {
+        if (playing != s.motion) {
+            c.Play(s.motion);
+            playing = s.motion;
+        }
+        c.update(s.dt);
+        EXPECT_FLOAT_EQ(c.GetKeyTime(), s.key) << s.motion << " after " << s.dt << " at " << c.time();
+    }
+    // The object's motion front reaches it through the controller interface.
+    const iMotionController* front = object->motion().GetController();
+    EXPECT_FLOAT_EQ(front->GetKeyTime(), 20.f);
+}
+
 TEST_F(MotionTest, RotationsBlendComponentWiseAndStayRotations)
 {
     cMotionController& c = Make("anim.fly");

@@ -88,6 +88,12 @@ TEST_P(SmallObjectTest, ClipRectanglesClipTheirSubtreeToTheirOwnBox)
     EXPECT_EQ(camera, &m_scene->GetCamera()->GetCamera());
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[1].camera, &clip->GetClipCamera());
+
+    // Without a model there is no rectangle: the subtree is clipped away.
+    Unload(form);
+    Load("<scene><clip_rect name=\"bare\"><test_model name=\"q\" model=\"quads.red\"/></clip_rect></scene>");
+    DrawFrame(frame);
+    EXPECT_TRUE(ColorNear(WorldPixel(frame, 0.f, 0.f), {0, 0, 0, 0})) << ColorText(WorldPixel(frame, 0.f, 0.f));
 }
 
 TEST_P(SmallObjectTest, LightsShineWhileTheirCollectionReachesThemEightAtMost)

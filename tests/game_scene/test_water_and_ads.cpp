@@ -5,6 +5,7 @@
 // ancestors, or goes; banner ids and rectangles as the platform gets them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "game_water2d.h"
@@ -178,10 +179,20 @@ TEST_F(AdTest, TheRectangleAndIdsComeWithPostLoad)
     EXPECT_EQ(second->GetAdId(), m_ad->GetAdId() + 1);
     second->PostLoad();
     EXPECT_EQ(second->GetAdId(), m_ad->GetAdId() + 2) << "every PostLoad takes a new id";
-    // Missing sizes read as 0.
+    // Missing sizes read as 0; a position beyond what an int holds is cut to
+    // it, one that is no number reads as 0.
     ciOSAd* bare = new ciOSAd("bare", m_form);
     bare->PostLoad();
     EXPECT_TRUE(bare->GetRect() == sRect(0, 0, 0, 0));
+    bare->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(1e20f, -1e20f, 0.f)));
+    bare->update_geometry(true, true);
+    bare->PostLoad();
+    EXPECT_GT(bare->GetRect().left, 2000000000);
+    EXPECT_LT(bare->GetRect().top, -2000000000);
+    bare->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(NAN, 3.f, 0.f)));
+    bare->update_geometry(true, true);
+    bare->PostLoad();
+    EXPECT_EQ(bare->GetRect().left, 0);
 }
 
 TEST_F(AdTest, ShownWhileWorkingAndReachedHiddenWhenCoveredOrGone)

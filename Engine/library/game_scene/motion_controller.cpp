@@ -254,11 +254,25 @@ void cMotionController::update(float dt)
         }
     }
     const float frame = FrameTime();
+    m_frame = frame;
     if (m_backwards)
         MoveKeysBackward(frame);
     else
         MoveKeysForward(frame);
     ApplyPose(frame);
+}
+
+float cMotionController::GetKeyTime() const
+{
+    if (m_current == nullptr || m_motion == nullptr || m_keyCount == 0)
+        return 0.f;
+    // The key indices bracket the frame time: prev <= frame <= next.
+    int key;
+    if (m_backwards)
+        key = KeyTime(m_prevKey) >= m_frame ? m_prevKey : m_nextKey;
+    else
+        key = KeyTime(m_nextKey) <= m_frame ? m_nextKey : m_prevKey;
+    return key >= 0 && key < m_keyCount ? KeyTime(key) : 0.f;
 }
 
 void cMotionController::ApplyPose(float frame)

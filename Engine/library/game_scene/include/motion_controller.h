@@ -73,6 +73,9 @@ public:
     float time() const override;
     float length(const std::string& name) const override;
     float time(const std::string& name) const override;
+    // Forwards the greatest key time not beyond the current frame time,
+    // backwards the smallest not below it.
+    float GetKeyTime() const override;
 
     // Whether the model's motion was found.
     bool HasMotion() const { return m_motion != nullptr; }
@@ -111,6 +114,7 @@ private:
     int m_rotationCount = 0;
     int m_colorCount = 0;
     float m_time = 0.f;
+    float m_frame = 0.f;  // the frame time the last update reached
     int m_firstKey = 0;
     int m_nextKey = 0;
     int m_prevKey = 0;

@@ -38,6 +38,10 @@ public:
     // when `name` is the current motion, else 0.
     virtual float length(const std::string& name) const = 0;
     virtual float time(const std::string& name) const = 0;
+    // The key time (the model's frame time) of the key the current motion
+    // has reached: the last one it passed on its way (0 without a current
+    // motion, or one without keys).
+    virtual float GetKeyTime() const;
 };
 
 // Makes the controller of a motion set ("model resource.motion") for the

@@ -117,8 +117,13 @@ void cGameClipPlane::PreRender(std::vector<sRenderData>& list, const cCamera*& c
     if (camera != nullptr)
         m_camera = *camera;
     const cBoundingBox& world = geometry().GetWorldBBox();
-    m_camera.SetClipRect(true, cBoundingBox(cVector3d(world.min.x, world.min.y, 0.f),
-                                            cVector3d(world.max.x, world.max.y, 1.f)));
+    if (world.IsEmpty()) {
+        // Without a model there is no rectangle: the subtree is clipped away.
+        m_camera.SetClipRect(true, sRect());
+    } else {
+        m_camera.SetClipRect(true, cBoundingBox(cVector3d(world.min.x, world.min.y, 0.f),
+                                                cVector3d(world.max.x, world.max.y, 1.f)));
+    }
     const cCamera* caller = camera;
     camera = &m_camera;
     cGameObject::PreRender(list, camera);

@@ -30,6 +30,19 @@ int StoredInt(const cGameObject& object, const char* word)
     return static_cast<int>(std::strtol(text.c_str(), nullptr, 0));
 }
 
+// The integer part of a position, limited to what an int holds (0 for a
+// position that is no number).
+int IntegerPart(float v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483520.f)
+        return 2147483520;
+    if (v <= -2147483520.f)
+        return -2147483520;
+    return static_cast<int>(v);
+}
+
 bool IsAncestor(const cGameObject* ancestor, const cGameObject* object)
 {
     for (const cGameObject* p = object->GetParent(); p != nullptr; p = p->GetParent())
@@ -61,8 +74,8 @@ void ciOSAd::PostLoad()
     m_height = StoredInt(*this, "ad_height");
     Say(__LINE__, "WIDTH: %d HEIGHT: %d", m_width, m_height);
     const cVector3d at = geometry().GetWorldMatrix().GetTranslation();
-    m_x = static_cast<int>(at.x);
-    m_y = static_cast<int>(at.y);
+    m_x = IntegerPart(at.x);
+    m_y = IntegerPart(at.y);
     m_adId = g_nextAdId.fetch_add(1);
 }
 
