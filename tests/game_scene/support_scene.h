@@ -126,11 +126,13 @@ public:
         return it == lengths.end() ? 0.f : it->second;
     }
     float time(const std::string& name) const override { return name == current ? timeNow : 0.f; }
+    float GetKeyTime() const override { return keyTime; }
 
     std::map<std::string, float> lengths;
     std::string current;
     bool playing = false;
     float timeNow = 0.f;
+    float keyTime = 0.f;  // what GetKeyTime answers
     cMatrix4x4 original;
     int originals = 0;
     int motionInfos = 0;

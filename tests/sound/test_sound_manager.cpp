@@ -4,6 +4,9 @@
 #include <string>
 
 #include "framework_hooks.h"
+#include "game_object.h"
+#include "game_sound_control.h"
+#include "motion_controller_interface.h"
 #include "sound_device.h"
 #include "sound_manager.h"
 #include "sound_player.h"
@@ -195,6 +198,52 @@ TEST_F(ManagerTest, FormsPlayTheirSoundsThroughTheFrameworkHooks)
     EXPECT_EQ(GetFrameworkHooks().find_sound, nullptr);
     EXPECT_EQ(GetFrameworkHooks().play_sound, nullptr);
     EXPECT_EQ(GetFrameworkHooks().play_music, nullptr);
+}
+
+// A scene object's looping sound keeps playing after the motion that
+// started it ends, and stops when the object goes.
+TEST_F(ManagerTest, ASoundControlsLoopStopsWhenItGoes)
+{
+    // A motion that stands on key time 5.
+    class Standing : public iMotionController {
+    public:
+        void AddMotionInfo(const sObjectMotionTemplate*, const sObjectMotionTemplate*) override { }
+        void Play(const std::string&) override { playing = true; }
+        void Stop() override { playing = false; }
+        void Resume() override { }
+        void SetLoop(const std::string&, bool) override { }
+        void SetSpeed(const std::string&, float) override { }
+        void SetTime(float) override { }
+        void update(float) override { }
+        void SetOriginal(const cMatrix4x4&) override { }
+        bool IsPlaying() const override { return playing; }
+        const std::string& GetCurrentName() const override { return name; }
+        float length() const override { return 1.f; }
+        float time() const override { return 0.f; }
+        float length(const std::string&) const override { return 1.f; }
+        float time(const std::string&) const override { return 0.f; }
+        float GetKeyTime() const override { return 5.f; }
+        bool playing = false;
+        std::string name = "walk";
+    };
+    cGameObject* root = new cGameObject("root", nullptr);
+    cGameSoundControl* control = new cGameSoundControl("hum", root);
+    control->properties().SetVariable("sound1", "5, loop, loop");
+    control->PostLoad();
+    Standing* motion = new Standing();
+    control->motion().SetController(motion);
+    motion->Play("walk");
+    control->Update(0.1f);
+    control->Update(0.1f);
+    ASSERT_EQ(sounds->GetEffectCount(), 1u);
+    EXPECT_TRUE(sounds->IsNotStoppingExist(loop));
+    motion->Stop();
+    control->Update(0.1f);
+    EXPECT_TRUE(sounds->IsNotStoppingExist(loop)) << "the end of the motion leaves it playing";
+    cGameObject::Delete(root);
+    EXPECT_FALSE(sounds->IsNotStoppingExist(loop)) << "gone with the object";
+    sounds->Update();
+    EXPECT_EQ(sounds->GetEffectCount(), 0u);
 }
 
 }  // namespace

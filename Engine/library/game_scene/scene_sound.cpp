@@ -15,9 +15,16 @@ void cSceneSound::Set(const std::string& name)
     m_sound = found;
 }
 
-void cSceneSound::Play() const
+void cSceneSound::Play(bool loop) const
 {
     const sSceneSoundHooks& hooks = GetSceneSoundHooks();
     if (!m_sound.empty() && hooks.play_sound != nullptr)
-        hooks.play_sound(m_sound.get(), false, 0.f, 1.f);
+        hooks.play_sound(m_sound.get(), loop, 0.f, 1.f);
+}
+
+void cSceneSound::Stop() const
+{
+    const sSceneSoundHooks& hooks = GetSceneSoundHooks();
+    if (!m_sound.empty() && hooks.stop_sound != nullptr)
+        hooks.stop_sound(m_sound.get(), 0.f);
 }

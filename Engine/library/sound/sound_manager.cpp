@@ -37,6 +37,15 @@ void PlaySoundForForms(cResource* sound, bool loop, float fadeIn, float volume)
                                                      loop, fadeIn, volume);
 }
 
+void StopSoundForScene(cResource* sound, float fade)
+{
+    // Objects that go after the manager have nothing left to stop.
+    if (!Singletone<cSoundManager>::m_bReady)
+        return;
+    Singletone<cSoundManager>::instance()->StopSound(res_ptr<cSoundResource>(static_cast<cSoundResource*>(sound)),
+                                                     fade);
+}
+
 void PlayMusicForForms(cResource* music, float volume, bool loop)
 {
     cSoundManager* manager = Singletone<cSoundManager>::instance();
@@ -52,10 +61,12 @@ void InstallFrameworkSoundHooks(bool install)
     hooks.find_sound = install ? FindSoundForForms : nullptr;
     hooks.play_sound = install ? PlaySoundForForms : nullptr;
     hooks.play_music = install ? PlayMusicForForms : nullptr;
-    // The scene's objects (edit fields) play through the same two.
+    // The scene's objects (edit fields, sound controls) play through the
+    // same two and stop their looping sounds.
     sSceneSoundHooks& scene = GetSceneSoundHooks();
     scene.find_sound = install ? FindSoundForForms : nullptr;
     scene.play_sound = install ? PlaySoundForForms : nullptr;
+    scene.stop_sound = install ? StopSoundForScene : nullptr;
 }
 
 cSoundManager::cSoundManager()
