@@ -8,6 +8,7 @@
 
 #include "game_geometry.h"
 #include "game_light.h"
+#include "game_phys_actor.h"
 #include "graphics.h"
 #include "light.h"
 #include "support_render.h"
@@ -148,6 +149,42 @@ TEST_P(SmallObjectTest, LightsShineWhileTheirCollectionReachesThemEightAtMost)
     EXPECT_EQ(cLight::m_lights_array[slot], nullptr);
     frame();
     EXPECT_GE(light("l7")->GetNumber(), 0);
+}
+
+TEST_P(SmallObjectTest, AFrameOfGeometryFlashAndPhysicsActor)
+{
+    cPhysScene physics;
+    Singletone<cPhysEngine2D>::instance()->SetCurrentScene(&physics);
+    cPhysEngine2D::RegisterClasses();
+    cGameObject* form = Load("<scene><geometry name=\"g\" model=\"quads.red\" " + Local(0.5f, -16.f, 16.f) + "/>"
+                             "<flash name=\"f\" model=\"quads.white\" manual=\"true\" " + Local(0.5f, 16.f, 16.f) + "/>"
+                             "<flash name=\"hidden\" model=\"quads.white\" manual=\"true\" " +
+                             Local(0.5f, 16.f, -16.f) + "/>"
+                             "<phys_actor name=\"p\" model=\"quads.blue\" " + Local(0.5f, -16.f, -16.f) + "/></scene>");
+    cGameFlash* flash = Find<cGameFlash>(form, "f");
+    m_scene->Update(0.01f);  // both manual flashes hide at their first update
+    flash->properties().SetVariable("show_model", "true");
+    m_scene->Update(0.01f);
+    sViewImage frame;
+    DrawFrame(frame, std::string("small_objects_") + GlApiName(GetParam()) + ".png");
+    const struct {
+        float x, y;
+        sRGBA expected;
+        const char* what;
+    } probes[] = {{-16.f, 16.f, {255, 0, 0, 255}, "geometry"},
+                  {16.f, 16.f, {255, 255, 255, 255}, "a shown flash"},
+                  {16.f, -16.f, {0, 0, 0, 0}, "a hidden flash"},
+                  {-16.f, -16.f, {0, 0, 255, 255}, "a physics actor"}};
+    for (const auto& p : probes) {
+        const sRGBA c = WorldPixel(frame, p.x, p.y);
+        EXPECT_TRUE(ColorNear(c, p.expected)) << p.what << ": " << ColorText(c);
+    }
+    // The actor's static body lies where the object is, in metres.
+    b2Body* body = Find<cGamePhysActor>(form, "p")->actor().GetBody();
+    ASSERT_NE(body, nullptr);
+    EXPECT_FLOAT_EQ(body->GetPosition().x, -16.f * world_scale::g_PixelsToMeters);
+    Unload(form);
+    Singletone<cPhysEngine2D>::instance()->SetCurrentScene(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Api, SmallObjectTest, ::testing::ValuesIn(AllGlApis()),
