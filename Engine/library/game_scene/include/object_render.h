@@ -71,8 +71,8 @@ public:
     virtual void set_texture_offset(float u, float v) = 0;
     // Prepares the cached content (see is_cached).
     virtual void Cach();
-    // Whether the component keeps content of its own alive after its
-    // animation ended (none of the scene's components does).
+    // Whether the component's effect lives on by itself; the base and the
+    // particle components answer false.
     virtual bool is_alive() const;
 
     cGameObject* object() const { return m_object; }
