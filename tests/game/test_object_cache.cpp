@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "game_magic_emitter.h"
 #include "game_object.h"
 #include "game_scene.h"
 #include "magic_emitter_resource.h"
@@ -38,20 +39,11 @@ public:
     cTexture* texture() const override { return nullptr; }
 };
 
-std::vector<std::string> g_emitters;
-
-cGameObject* MakeEmitter(const std::string& name, const std::string& resource)
-{
-    g_emitters.push_back(name + ":" + resource);
-    return new cGameObject(name, nullptr);
-}
-
 class ObjectCacheTest : public GameCoreTest {
 protected:
     void SetUp() override
     {
         GameCoreTest::SetUp();
-        g_emitters.clear();
         scene = Singletone<cGameScene>::instance();
         cResourceManager* resources = Singletone<cResourceManager>::instance();
         cSoundResource::Register(resources);
@@ -123,24 +115,26 @@ TEST_F(ObjectCacheTest, OtherResourcesAreHeldUntilTheCacheGoesAndUnloadedOnlyWhe
 TEST_F(ObjectCacheTest, ParticleEffectsGetAHiddenEmitterThatHoldsThem)
 {
     cMagicEmitterResource effect("sparks1", cResourceLoader());
+    effect.RegisterObject();
     res_ptr<cMagicEmitterResource> handle(&effect);
-    {
-        StderrCapture log;
-        cObjectCache cache;
-        cache.CacheMagicParticles(handle);  // no emitter objects yet: nothing kept
-        EXPECT_TRUE(cache.GetObjects().empty());
-        EXPECT_NE(std::string::npos, log.Text().find("no particle emitter object for \"sparks1\""));
-    }
-    GetGameCoreHooks().make_magic_emitter = &MakeEmitter;
     {
         cObjectCache cache;
         cache.CacheMagicParticles(handle);
         cache.CacheMagicParticles(res_ptr<cMagicEmitterResource>());
-        EXPECT_EQ((std::vector<std::string>{"emitter:sparks1"}), g_emitters);
         ASSERT_EQ(1u, cache.GetObjects().size());
-        EXPECT_FALSE(cache.GetObjects()[0]->IsVisible());
-        EXPECT_EQ(1, effect.ref_count());  // the cache keeps no reference of its own
+        cGameObject* emitter = cache.GetObjects()[0];
+        EXPECT_TRUE(IsObjectOfType<cGameMagicEmitter>(emitter));
+        EXPECT_EQ("emitter", emitter->GetName());
+        EXPECT_EQ(nullptr, emitter->GetParent());
+        EXPECT_FALSE(emitter->IsVisible());
+        // The emitter's render holds the file; the cache keeps no reference
+        // of its own.
+        EXPECT_EQ(&effect, static_cast<cGameMagicEmitter*>(emitter)->render().file().get());
+        EXPECT_EQ(2, effect.ref_count());
     }
+    EXPECT_EQ(1, effect.ref_count());
+    handle = static_cast<cMagicEmitterResource*>(nullptr);
+    effect.UnregisterObject();
 }
 
 }  // namespace

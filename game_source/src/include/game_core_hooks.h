@@ -1,10 +1,9 @@
 #pragma once
 // What the game core asks of the game's higher parts: the form flow (trophy
-// announcements, the main menu), the story, the city, the bonuses, the chip
-// descriptions and the particle emitter objects.  Each is a function
-// pointer that its provider installs at start-up; one nobody installed does
-// nothing and answers nothing, so the game core builds, runs and is tested
-// without them.
+// announcements, the main menu), the story, the city, the bonuses and the
+// chip descriptions.  Each is a function pointer that its provider installs
+// at start-up; one nobody installed does nothing and answers nothing, so the
+// game core builds, runs and is tested without them.
 //
 //     sGameCoreHooks& hooks = GetGameCoreHooks();
 //     hooks.check_win_trophy_greater = &CheckTrophy;   // the form flow
@@ -12,7 +11,6 @@
 #include <string>
 #include <vector>
 
-class cGameObject;
 
 // One building of the city, as the city data lists it.
 struct sCityBuildingInfo {
@@ -41,11 +39,6 @@ struct sGameCoreHooks {
     // The chip name of a colour 0..7 (the name the level list keys colour
     // weights by); empty when unknown.
     std::string (*chip_name)(int colour) = nullptr;
-
-    // --- Scene objects ----------------------------------------------------------
-    // A new particle emitter object of that name without a parent, playing
-    // the named particle resource; null when none can be made.
-    cGameObject* (*make_magic_emitter)(const std::string& name, const std::string& resource) = nullptr;
 };
 
 // The process-wide hook table.

@@ -1,9 +1,8 @@
 #include "object_cache.h"
 
-#include "game_core_hooks.h"
+#include "game_magic_emitter.h"
 #include "game_object.h"
 #include "game_scene.h"
-#include "log.h"
 #include "magic_emitter_resource.h"
 #include "scene_resource.h"
 #include "shader_resource.h"
@@ -39,14 +38,8 @@ void cObjectCache::CacheMagicParticles(const res_ptr<cMagicEmitterResource>& par
 {
     if (particles.empty())
         return;
-    const sGameCoreHooks& hooks = GetGameCoreHooks();
-    cGameObject* emitter = hooks.make_magic_emitter != nullptr
-                               ? hooks.make_magic_emitter("emitter", particles->GetName())
-                               : nullptr;
-    if (emitter == nullptr) {
-        LOG_WARNING("cObjectCache: no particle emitter object for \"%s\"", particles->GetName().c_str());
-        return;
-    }
+    cGameMagicEmitter* emitter = new cGameMagicEmitter("emitter", nullptr);
+    emitter->SetResource(particles->GetName());
     emitter->SetVisible(false);
     m_objects.push_back(emitter);
 }

@@ -36,8 +36,9 @@ public:
 
     // A reference and a hidden instance of the scene's template.
     void CacheScene(const res_ptr<cSceneResource>& scene);
-    // A hidden particle emitter object "emitter" playing the resource (the
-    // emitter holds the resource; the cache keeps no reference of its own).
+    // A hidden particle emitter object "emitter" (cGameMagicEmitter) on the
+    // resource: its render holds the file and its textures while the cache
+    // lives; the cache keeps no reference of its own.
     void CacheMagicParticles(const res_ptr<cMagicEmitterResource>& particles);
     void CacheShader(const res_ptr<cShaderResource>& shader);
     void CacheTexture(const res_ptr<cTextureResource>& texture);
