@@ -56,7 +56,13 @@ TEST_F(InputTest, WentDownHeldWentUpAcrossFrames)
          {{'d'}, {}, {}, {'u'}, {}},
          {{true, false, false}, {false, true, false}, {false, true, false}, {false, false, true},
           {false, false, false}}},
-        {"press and release in one frame", {{'d', 'u'}, {}}, {{false, false, true}, {false, false, false}}},
+        // A release drained with its own press waits for the next frame.
+        {"press and release in one frame",
+         {{'d', 'u'}, {}, {}},
+         {{true, false, false}, {false, false, true}, {false, false, false}}},
+        {"two taps in one frame",
+         {{'d', 'u', 'd', 'u'}, {}, {}, {}},
+         {{true, false, false}, {true, false, true}, {false, false, true}, {false, false, false}}},
         {"release then press in one frame",
          {{'d'}, {}, {'u', 'd'}, {}},
          {{true, false, false}, {false, true, false}, {true, false, true}, {false, true, false}}},
@@ -189,10 +195,23 @@ TEST_F(InputTest, OnlyPointerMovesCoalesce)
     EXPECT_FLOAT_EQ(in->GetTouches()[0].x, 40);
 }
 
-TEST_F(InputTest, TapWithinOneFrameThenPointerLeaves)
+// A tap drained within one frame is seen as a press at the touch point in
+// that frame and as a release at the lift point in the next; the events
+// queued after the release wait with it, in order.
+TEST_F(InputTest, TapWithinOneFrameIsPressedThenReleasedThenPointerLeaves)
 {
     Q(TOUCH_DOWN, 7, 50, 60);
     Q(TOUCH_UP, 7, 52, 61);
+    Text(L"x");
+    Frame();
+    EXPECT_TRUE(in->IsPressed(DEVICE_POINTER, 0));
+    EXPECT_FALSE(in->IsReleased(DEVICE_POINTER, 0));
+    ExpectPointer(50, 60, 0);
+    EXPECT_EQ(in->GetTouchCount(), 1);
+    EXPECT_TRUE(in->IsTouchDown());
+    EXPECT_EQ(in->GetPressedKeys(), L"");
+    EXPECT_EQ(in->GetQueuedCount(), 2);
+
     Frame();
     EXPECT_TRUE(in->IsReleased(DEVICE_POINTER, 0));
     EXPECT_FALSE(in->IsPressed(DEVICE_POINTER, 0));
@@ -200,6 +219,7 @@ TEST_F(InputTest, TapWithinOneFrameThenPointerLeaves)
     ExpectPointer(52, 61, 0);  // a release over a button is seen there
     EXPECT_EQ(in->GetTouchCount(), 0);
     EXPECT_FALSE(in->IsTouchDown());
+    EXPECT_EQ(in->GetPressedKeys(), L"x");
 
     Frame();
     ExpectPointer(-1, -1, 0);

@@ -102,14 +102,42 @@ bool cInput::Update(float)
         cCriticalSectionLock lock(m_queueLock);
         events.swap(m_queue);
     }
-    for (const sInputEvent& e : events)
-        Handle(e);
+    for (std::size_t i = 0; i < events.size(); ++i)
+    {
+        if (ReleasesPressOfThisFrame(events[i]))
+        {
+            // A press and its release in one frame: the release and what
+            // followed it wait for the next frame, so every reader sees the
+            // press (went down, the pointer where it was pressed) in this
+            // frame and the release in the next.
+            cCriticalSectionLock lock(m_queueLock);
+            m_queue.insert(m_queue.begin(), events.begin() + static_cast<std::ptrdiff_t>(i), events.end());
+            break;
+        }
+        Handle(events[i]);
+    }
 
     // Movement of the pointer during this frame (the step to (-1, -1) after
     // the last finger lifted counts too).
     m_movement[DEVICE_POINTER] = m_position[DEVICE_POINTER] - old;
     UpdateMultitouchDevice();
     return true;
+}
+
+bool cInput::ReleasesPressOfThisFrame(const sInputEvent& e) const
+{
+    const sDevice& pointer = m_devices[DEVICE_POINTER];
+    switch (e.type)
+    {
+    case MOUSE_UP:
+        return !m_touchDown && ValidKey(e.id) && pointer.down[e.id] != 0;
+    case TOUCH_UP:
+        return m_touchDown && e.id == m_primaryTouch && pointer.down[0] != 0;
+    case KEY_UP:
+        return ValidKey(e.id) && m_devices[DEVICE_KEYBOARD].down[e.id] != 0;
+    default:
+        return false;
+    }
 }
 
 void cInput::Handle(const sInputEvent& e)

@@ -8,6 +8,12 @@
 // and went up this frame, the typed text, the pointer position and its
 // movement, the touches down and a two-touch pointer. Everything else reads
 // that state during the frame.
+//
+// Went down and went up hold for exactly the frame that drained the event;
+// held follows one frame after went down. A release drained in the same
+// frame as its press waits for the next frame (together with the events
+// queued after it), so a quick tap is one frame pressed at the press point
+// and one frame released at the lift point.
 #include <deque>
 #include <map>
 #include <string>
@@ -178,6 +184,9 @@ private:
     };
 
     void Handle(const sInputEvent& e);
+    // Whether the event releases a key or button that went down in this
+    // frame's drain.
+    bool ReleasesPressOfThisFrame(const sInputEvent& e) const;
     std::deque<sTouchState>::iterator FindTouch(int id);
     void PromoteHeld(sDevice& d);
 
