@@ -2,10 +2,12 @@
 #include <sys/utsname.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "platform.h"
 #include "platform_linux.h"
+#include "scratch_dir.h"
 #include "stderr_capture.h"
 
 namespace {
@@ -100,6 +102,44 @@ TEST(PlatformType, UnknownDeviceUntilTheShellSetsOne)
     SetPlatformType(DeviceInfo(static_cast<DeviceModels::en>(11)));
     EXPECT_EQ(GetPlatformType().GetDeviceModel(), 11);
     EXPECT_EQ(GetPlatformType().GetDeviceType(), 4);
+}
+
+// The identifier comes from the environment when it names one, else from
+// the user folder's "device_id", made there on first use; a folder that
+// cannot keep it still gives one identifier for the whole run.
+TEST(DeviceId, FromTheEnvironmentOrKeptInTheUserFolder)
+{
+    const std::string before = GetUserDirectory();
+    EnvScope env;
+    env.Set("ENGINE_DEVICE_ID", "forced-07");
+    std::string id;
+    GetUDID(id);
+    EXPECT_EQ(id, "forced-07");
+    env.Set("ENGINE_DEVICE_ID", nullptr);
+
+    ScratchDir fresh("device_id"), stored("device_id");
+    SetUserDirectory(fresh.path());
+    GetUDID(id);
+    EXPECT_EQ(id.size(), 36u) << id;
+    std::ifstream file(fresh.Abs("device_id"));
+    std::string line;
+    std::getline(file, line);
+    EXPECT_EQ(line, id);
+    std::string again;
+    GetUDID(again);
+    EXPECT_EQ(again, id);
+
+    stored.Write("device_id", "stored-id-42\n");
+    SetUserDirectory(stored.path());
+    GetUDID(id);
+    EXPECT_EQ(id, "stored-id-42");
+
+    SetUserDirectory(fresh.path() + "/missing/folder");
+    GetUDID(id);
+    GetUDID(again);
+    EXPECT_EQ(id.size(), 36u);
+    EXPECT_EQ(again, id);
+    SetUserDirectory(before);
 }
 
 TEST(ConsoleLog, WritesTheLineToStandardError)

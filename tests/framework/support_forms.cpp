@@ -78,7 +78,7 @@ void FormTest::SetUp()
     TestJournal().Clear();
     scene = Singletone<cGameScene>::instance();
     camera = scene->GetCamera();
-    sFrameworkHooks& hooks = GetFrameworkHooks();
+    sSceneServices& hooks = GetSceneServices();
     hooks.find_sound = &FindSound;
     hooks.play_sound = &PlaySound;
     hooks.play_music = &PlayMusic;
@@ -88,6 +88,7 @@ void FormTest::TearDown()
 {
     SingletoneManager::process().DeleteAll();
     GetFrameworkHooks() = sFrameworkHooks();
+    GetSceneServices() = sSceneServices();
     Sounds().clear();
 }
 

@@ -34,6 +34,8 @@ public:
     cGameCamera* GetCamera() const override { return nullptr; }
     // Draws nothing: the tests of real drawing run on the scene itself.
     void Render(cGameObject*, std::vector<sRenderData>&, const cCamera*) override { ++renders; }
+    bool IsBoundingBoxMode() const override { return boundingBoxMode; }
+    bool IsAbortAfterClick() const override { return abortAfterClick; }
 
     cSceneObjectCreator creator;
     bool shaders;
@@ -43,6 +45,8 @@ public:
     int lockCount = 0;
     int lockDepth = 0;
     int renders = 0;
+    bool boundingBoxMode = false;
+    bool abortAfterClick = true;
 };
 
 // A render component with named animations of given lengths.

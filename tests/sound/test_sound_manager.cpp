@@ -3,10 +3,10 @@
 // stopping everything.
 #include <string>
 
-#include "framework_hooks.h"
 #include "game_object.h"
 #include "game_sound_control.h"
 #include "motion_controller_interface.h"
+#include "scene_services.h"
 #include "sound_device.h"
 #include "sound_manager.h"
 #include "sound_player.h"
@@ -172,9 +172,9 @@ TEST_F(ManagerTest, StopAllDeletesTheEffectsAndLeavesTheMusic)
     // The device deletes the music that is left when it goes.
 }
 
-// Forms name their sounds; the framework reaches the manager through the
-// hooks the sound device fills, and finds them empty once it is gone.
-TEST_F(ManagerTest, FormsPlayTheirSoundsThroughTheFrameworkHooks)
+// Forms name their sounds; forms and scene objects reach the manager through
+// the services the sound device fills, and finds them empty once it is gone.
+TEST_F(ManagerTest, FormsPlayTheirSoundsThroughTheSceneServices)
 {
     {
         cSoundRef click, theme, missing;
@@ -195,9 +195,9 @@ TEST_F(ManagerTest, FormsPlayTheirSoundsThroughTheFrameworkHooks)
     }
     loop = theme = other = res_ptr<cSoundResource>();
     SingletoneManager::process().DeleteAll();
-    EXPECT_EQ(GetFrameworkHooks().find_sound, nullptr);
-    EXPECT_EQ(GetFrameworkHooks().play_sound, nullptr);
-    EXPECT_EQ(GetFrameworkHooks().play_music, nullptr);
+    EXPECT_EQ(GetSceneServices().find_sound, nullptr);
+    EXPECT_EQ(GetSceneServices().play_sound, nullptr);
+    EXPECT_EQ(GetSceneServices().play_music, nullptr);
 }
 
 // A scene object's looping sound keeps playing after the motion that

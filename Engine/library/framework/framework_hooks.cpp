@@ -28,30 +28,6 @@ sFrameworkHooks& GetFrameworkHooks()
     return hooks;
 }
 
-cSoundRef& cSoundRef::operator=(const std::string& name)
-{
-    const sFrameworkHooks& hooks = GetFrameworkHooks();
-    cResource* sound = nullptr;
-    if (!name.empty() && hooks.find_sound != nullptr)
-        sound = hooks.find_sound(name);
-    m_sound = sound;
-    return *this;
-}
-
-void cSoundRef::Play() const
-{
-    const sFrameworkHooks& hooks = GetFrameworkHooks();
-    if (!m_sound.empty() && hooks.play_sound != nullptr)
-        hooks.play_sound(m_sound.get(), false, 0.f, 1.f);
-}
-
-void cSoundRef::PlayAsMusic() const
-{
-    const sFrameworkHooks& hooks = GetFrameworkHooks();
-    if (!m_sound.empty() && hooks.play_music != nullptr)
-        hooks.play_music(m_sound.get(), 1.f, true);
-}
-
 void ShowFrameworkMessage(const std::wstring& title, const std::wstring& text)
 {
     const sFrameworkHooks& hooks = GetFrameworkHooks();

@@ -9,6 +9,7 @@
 #include "object_template.h"
 #include "scene_graphics_bridge.h"
 #include "scene_host.h"
+#include "scene_resource.h"
 #include "word_dictionary.h"
 
 const char cGameObject::sm_typeKey[] = "object";
@@ -490,6 +491,22 @@ void cGameObject::Load(const iObjectTemplate& t)
         m_properties.SetVariable(word, value);
     }
 
+    CreateChildren(t, kLoaderSource);
+    PostLoad();
+}
+
+void cGameObject::Load(const sObjectTemplate* t)
+{
+    const std::unique_ptr<cSceneTemplateView> view = cSceneTemplateView::Of(t);
+    if (!view) {
+        LOG_ERROR("Load: the template of \"%s\" belongs to no loaded scene", m_name.c_str());
+        return;
+    }
+    Load(*view);
+}
+
+void cGameObject::CreateChildren(const iObjectTemplate& t, const char* source)
+{
     iSceneHost* host = g_sceneHost.load();
     const bool shaders = host != nullptr && host->IsShadersOn();
     const cSceneObjectCreator* creator = host != nullptr ? host->GetObjectCreator() : nullptr;
@@ -506,9 +523,9 @@ void cGameObject::Load(const iObjectTemplate& t)
         cGameObject* object = creator != nullptr ? creator->Create(key, name, this) : nullptr;
         if (object == nullptr) {
             MessageManager* log = Singletone<MessageManager>::instance();
-            log->PrepareMessage(MessageManager::Error, kLoaderSource, __LINE__);
+            log->PrepareMessage(MessageManager::Error, source, __LINE__);
             log->WriteMessage("Parent: %s\n", m_name.c_str());
-            log->PrepareMessage(MessageManager::Error, kLoaderSource, __LINE__);
+            log->PrepareMessage(MessageManager::Error, source, __LINE__);
             log->WriteMessage("Create object failed: %s, %s \n", name.c_str(), key.c_str());
             continue;
         }
@@ -516,7 +533,6 @@ void cGameObject::Load(const iObjectTemplate& t)
         object->m_properties.SetVisible(child->IsVisible());
         object->Load(*child);
     }
-    PostLoad();
 }
 
 // ---------------------------------------------------------------------------

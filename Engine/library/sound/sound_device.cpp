@@ -60,12 +60,12 @@ cSnd::cSnd()
         m_lastTick = GetApplication()->GetTime();
     }
     m_soundImpl.SetDeviceReady(true);
-    InstallFrameworkSoundHooks(true);
+    InstallSoundServices(true);
 }
 
 cSnd::~cSnd()
 {
-    InstallFrameworkSoundHooks(false);
+    InstallSoundServices(false);
     m_soundImpl.SetDeviceReady(false);
     m_soundImpl.terminate();
     // The application may outlive the device: it must not call a dead one.

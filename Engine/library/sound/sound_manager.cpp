@@ -1,6 +1,6 @@
 #include "sound_manager.h"
 
-#include "framework_hooks.h"
+#include "scene_services.h"
 #include "log.h"
 #include "scene_sound.h"
 #include "sound_device.h"
@@ -25,7 +25,7 @@ bool PlaysResource(cSoundPlayer* player, const res_ptr<cSoundResource>& res)
     return player != nullptr && player->resource() == res;
 }
 
-// The framework's sound hooks.  Sounds are looked up on loader threads too.
+// The sound services of scenes and forms.  Sounds are looked up on loader threads too.
 cResource* FindSoundForForms(const std::string& name)
 {
     return Singletone<cResourceManager>::instance()->GetRawPtr<cSoundResource>(name);
@@ -55,9 +55,9 @@ void PlayMusicForForms(cResource* music, float volume, bool loop)
 
 }  // namespace
 
-void InstallFrameworkSoundHooks(bool install)
+void InstallSoundServices(bool install)
 {
-    sFrameworkHooks& hooks = GetFrameworkHooks();
+    sSceneServices& hooks = GetSceneServices();
     hooks.find_sound = install ? FindSoundForForms : nullptr;
     hooks.play_sound = install ? PlaySoundForForms : nullptr;
     hooks.play_music = install ? PlayMusicForForms : nullptr;

@@ -123,3 +123,11 @@ void ShowSoftKeyboard(bool show);
 void ShowAdInRect(int id, sRect rect);
 // Hides the banner of that id (nothing when none is shown).
 void HideAd(int id);
+
+// ---------------------------------------------------------------------------
+// Device identifier.
+
+// Writes the identifier of this device: $ENGINE_DEVICE_ID when it is set,
+// otherwise one made for the user folder on first use and kept in its file
+// "device_id" (when that cannot be written, the one made stays for the run).
+void GetUDID(std::string& out);

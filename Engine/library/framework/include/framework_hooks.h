@@ -1,36 +1,21 @@
 #pragma once
-// What the framework asks of subsystems that plug into it: the sound
-// library (above the framework), the scene's cursor and system texts, and
-// the framework's own windows (built after its services).  Each service is a function pointer that its provider
-// installs at start-up; a service nobody installed does nothing (and
-// answers false or null), so the framework builds and runs without it.
+// What the framework asks of subsystems that plug into it: the scene's
+// cursor and system texts, and the framework's own windows (built after its
+// services).  Each service is a function pointer that its provider installs
+// at start-up; a service nobody installed does nothing (and answers false
+// or null), so the framework builds and runs without it.  Sounds come
+// through the scene's services (scene_services.h).
 //
 //     sFrameworkHooks& hooks = GetFrameworkHooks();
-//     hooks.find_sound = &FindSoundResource;      // the sound library
-//     hooks.play_sound = &PlaySoundResource;
-//
-// Install the hooks before the first form is built; forms look sounds up on
-// loader threads as well.
+//     hooks.show_ok_box = &ShowSharedOkBox;
 #include <string>
 
 #include "math_lib.h"
-#include "resource_manager.h"
+#include "scene_services.h"  // cSoundRef: the sounds of forms
 
 class cGameForm;
-class cResource;
 
 struct sFrameworkHooks {
-    // --- Sound ------------------------------------------------------------------
-    // The sound resource of that name (no reference taken), or null.
-    cResource* (*find_sound)(const std::string& name) = nullptr;
-    // Plays a sound found through find_sound once: looping, fade-in in
-    // seconds, volume 0..1.
-    void (*play_sound)(cResource* sound, bool loop, float fade_in, float volume) = nullptr;
-    // Starts a music track found through find_sound (nothing when that track
-    // plays already), stopping the music that plays; the sound manager uses
-    // its own default for the track's other timing.
-    void (*play_music)(cResource* music, float volume, bool loop) = nullptr;
-
     // --- Scene ------------------------------------------------------------------
     // Adds a named cursor drawn with a model, and sets a cursor's offset.
     void (*add_cursor)(const std::string& name, const std::string& model) = nullptr;
@@ -54,28 +39,3 @@ void ShowFrameworkMessage(const std::wstring& title, const std::wstring& text);
 
 // The process-wide hook table.
 sFrameworkHooks& GetFrameworkHooks();
-
-// A counted reference to a sound resource, found by name through the sound
-// hook; empty when the name is empty, no sound bears it or no sound library
-// is installed.  Forms keep their sounds in these.
-//
-//     m_appearSound = "window_open";
-//     m_appearSound.Play();          // nothing when empty
-class cSoundRef {
-public:
-    cSoundRef() = default;
-    cSoundRef& operator=(const std::string& name);
-    cSoundRef& operator=(const char* name) { return *this = std::string(name != nullptr ? name : ""); }
-
-    bool empty() const { return m_sound.empty(); }
-    explicit operator bool() const { return !m_sound.empty(); }
-    cResource* get() const { return m_sound.get(); }
-
-    // Plays the sound once (no loop, no fade-in, full volume).
-    void Play() const;
-    // Starts it as the music (full volume, looping).
-    void PlayAsMusic() const;
-
-private:
-    res_ptr<cResource> m_sound;
-};

@@ -53,6 +53,7 @@ class cObjectRender;
 class cShaderResource;
 class iObjectTemplate;
 class iSceneHost;
+struct sObjectTemplate;
 
 // One entry of the render list.
 struct sRenderData {
@@ -136,6 +137,14 @@ public:
     // Fills the object from a scene template and creates its children
     // through the scene's factory (the flags of the object itself stay).
     void Load(const iObjectTemplate& t);
+    // The same from an object record of a loaded scene file; a record that
+    // belongs to no loaded scene loads nothing (logged).
+    void Load(const sObjectTemplate* t);
+    // Creates, under this object, the objects of the template's children
+    // whose device condition holds, each with the enabled and visible flags
+    // of its template and loaded from it; a child the factory cannot make is
+    // logged (with `source` as the file of the message) and left out.
+    void CreateChildren(const iObjectTemplate& t, const char* source);
 
     // --- Actions -------------------------------------------------------------------
     // Stores the callback under the word of the name (replacing one before).

@@ -116,8 +116,10 @@ public:
 
     cGameObject* GetRoot() { return &m_root; }
 
-    bool IsBoundingBoxMode() const { return m_boundingBoxMode; }
+    bool IsBoundingBoxMode() const override { return m_boundingBoxMode; }
     void SetBoundingBoxMode(bool on) { m_boundingBoxMode = on; }
+    bool IsAbortAfterClick() const override { return m_abortAfterClick; }
+    void SetAbortAfterClick(bool on) { m_abortAfterClick = on; }
 
     // --- Lights --------------------------------------------------------------------
     // The scene's light list.  Each scene light object owns one entry from
@@ -170,6 +172,7 @@ private:
     std::atomic<bool> m_ready{false};
     cRay m_cursorRay;
     bool m_boundingBoxMode = false;
+    bool m_abortAfterClick = true;
     sHostReset m_hostReset{this};
     cRootObject m_root;
     cGameCamera* m_camera = nullptr;

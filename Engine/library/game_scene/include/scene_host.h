@@ -2,12 +2,14 @@
 // iSceneHost: what scene objects ask of the scene that holds the tree (the
 // scene singleton): its lock, its modal stack and reparenting queue, the
 // cursor ray, the object factory, the graphics path, the geometry of a
-// subtree at once, the default camera and the render pass for subtrees
-// drawn on their own (render targets, camera screens).  The scene installs
+// subtree at once, the default camera, the render pass for subtrees drawn
+// on their own (render targets, camera screens) and the two switches the
+// widgets read (bounding-box mode, ending the input pass after a click).  The scene installs
 // itself with cGameObject::SetSceneHost when it is built and removes itself
 // when it goes; without a host, objects work on their own: no lock, nothing
 // modal, a zero cursor ray, no factory (children of loaded templates are
-// skipped), no shaders and nothing drawn.
+// skipped), no shaders, nothing drawn, bounding-box mode off and a click
+// ending the input pass.
 #include <vector>
 
 #include "math_lib.h"
@@ -49,4 +51,9 @@ public:
     // Collects, sorts and draws the subtree of `object` into `list` with
     // `camera` as the camera in effect at its top.
     virtual void Render(cGameObject* object, std::vector<sRenderData>& list, const cCamera* camera) = 0;
+    // While on, buttons and menu items outline their touch areas.
+    virtual bool IsBoundingBoxMode() const = 0;
+    // Whether a button that fired a click ends the input pass of the frame
+    // (cGameObject::m_abort_input); the scene keeps it on.
+    virtual bool IsAbortAfterClick() const = 0;
 };

@@ -61,9 +61,9 @@ private:
     std::list<sSoundManagerMusic> m_music;
 };
 
-// Fills the framework's sound hooks, through which forms play their appear
-// and disappear sounds and start their music, and the scene's sound hooks
-// (edit fields' clicks), with the sound manager (true),
-// or empties them (false).  The sound device fills them when it is made and
+// Fills the sound services of the scene (scene_services.h), through which
+// scene objects play their sounds and forms their appear and disappear
+// sounds and music, with the sound manager (true), or empties them (false).
+// The sound device fills them when it is made and
 // empties them when it goes.
-void InstallFrameworkSoundHooks(bool install);
+void InstallSoundServices(bool install);

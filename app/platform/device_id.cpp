@@ -1,0 +1,75 @@
+// The device identifier: a random UUID made once per user folder.
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <random>
+#include <string>
+
+#include "file.h"
+#include "platform.h"
+
+namespace {
+
+const char kIdFile[] = "device_id";
+
+std::string MakeUuid()
+{
+    std::random_device entropy;
+    unsigned char bytes[16];
+    for (unsigned char& b : bytes)
+        b = static_cast<unsigned char>(entropy() & 0xFF);
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // variant 1
+    char text[37];
+    std::snprintf(text, sizeof(text),
+                  "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", bytes[0], bytes[1],
+                  bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10],
+                  bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+    return text;
+}
+
+// A stored identifier: one line of at most 64 printable characters.
+bool ReadStoredId(const std::string& path, std::string& out)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    char buffer[65];
+    const size_t n = std::fread(buffer, 1, sizeof(buffer) - 1, file);
+    std::fclose(file);
+    std::string id(buffer, n);
+    while (!id.empty() && (id.back() == '\n' || id.back() == '\r'))
+        id.pop_back();
+    if (id.empty())
+        return false;
+    for (char c : id)
+        if (c < 0x21 || c > 0x7E)
+            return false;
+    out = id;
+    return true;
+}
+
+}  // namespace
+
+void GetUDID(std::string& out)
+{
+    const char* forced = std::getenv("ENGINE_DEVICE_ID");
+    if (forced != nullptr && forced[0] != '\0') {
+        out = forced;
+        return;
+    }
+    static std::mutex lock;
+    static std::string madeFor;  // the user folder the identifier below was made for
+    static std::string made;
+    std::lock_guard<std::mutex> guard(lock);
+    const std::string path = GetUserDirectory() + "/" + kIdFile;
+    if (madeFor != path || made.empty()) {
+        if (!ReadStoredId(path, made)) {
+            made = MakeUuid();
+            const std::string line = made + "\n";
+            SaveFileReplacing(path, line.data(), line.size());
+        }
+        madeFor = path;
+    }
+    out = made;
+}
