@@ -48,7 +48,8 @@ struct FlagCase {
     std::vector<Flags> expected;            // after each frame
 };
 
-// The same press/release rules apply to keyboard keys and pointer buttons.
+// The same press/release rules apply to keyboard keys, the keys of device 1
+// and pointer buttons.
 TEST_F(InputTest, WentDownHeldWentUpAcrossFrames)
 {
     const FlagCase cases[] = {
@@ -69,11 +70,12 @@ TEST_F(InputTest, WentDownHeldWentUpAcrossFrames)
     };
     struct Source {
         const char* name;
-        int device, key, downType, upType;
+        int device, key, id, downType, upType;  // id: what the event carries
     };
     const Source sources[] = {
-        {"keyboard", DEVICE_KEYBOARD, 53, KEY_DOWN, KEY_UP},
-        {"pointer", DEVICE_POINTER, 1, MOUSE_DOWN, MOUSE_UP},
+        {"keyboard", DEVICE_KEYBOARD, 53, 53, KEY_DOWN, KEY_UP},
+        {"device 1", DEVICE_BUTTONS, 1, 0x101, KEY_DOWN, KEY_UP},
+        {"pointer", DEVICE_POINTER, 1, 1, MOUSE_DOWN, MOUSE_UP},
     };
     for (const Source& s : sources)
         for (const FlagCase& c : cases)
@@ -84,7 +86,7 @@ TEST_F(InputTest, WentDownHeldWentUpAcrossFrames)
             {
                 SCOPED_TRACE(f);
                 for (char op : c.frames[f])
-                    Q(op == 'd' ? s.downType : s.upType, s.key, 5.f, 6.f);
+                    Q(op == 'd' ? s.downType : s.upType, s.id, 5.f, 6.f);
                 Frame();
                 EXPECT_EQ(in->IsPressed(s.device, s.key), c.expected[f].down);
                 EXPECT_EQ(in->IsHeld(s.device, s.key), c.expected[f].held);
@@ -105,14 +107,18 @@ TEST_F(InputTest, WentDownHeldWentUpAcrossFrames)
 }
 
 // Only keys below a device's count become held (the keyboard has 255, the
-// pointer 5), and out-of-range ids are dropped without touching memory.
+// pointer 5, device 1 four), key codes of device 1 reach its table, and
+// out-of-range ids are dropped without touching memory.
 TEST_F(InputTest, HeldOnlyBelowTheCountAndBadIdsIgnored)
 {
     Q(KEY_DOWN, 254);
     Q(KEY_DOWN, 255);
     Q(MOUSE_DOWN, 4);
     Q(MOUSE_DOWN, 5);
-    Q(KEY_DOWN, 256);
+    Q(KEY_DOWN, input_const::KEY_CONFIRM);
+    Q(KEY_DOWN, 0x104);
+    Q(KEY_DOWN, 0x200);  // a pointer button is no key
+    Q(KEY_DOWN, 0x1000);
     Q(KEY_DOWN, -1);
     Q(MOUSE_UP, 1000);
     Q(42, 1);  // unknown type
@@ -122,7 +128,10 @@ TEST_F(InputTest, HeldOnlyBelowTheCountAndBadIdsIgnored)
     EXPECT_FALSE(in->IsHeld(DEVICE_KEYBOARD, 255));
     EXPECT_TRUE(in->IsHeld(DEVICE_POINTER, 4));
     EXPECT_FALSE(in->IsHeld(DEVICE_POINTER, 5));
-    EXPECT_FALSE(in->IsHeld(DEVICE_KEYBOARD, 256));
+    EXPECT_TRUE(in->IsHeld(input_const::KEY_CONFIRM));
+    EXPECT_FALSE(in->IsHeld(DEVICE_BUTTONS, 4));
+    EXPECT_FALSE(in->IsHeld(DEVICE_POINTER, 0));
+    EXPECT_FALSE(in->IsHeld(DEVICE_KEYBOARD, 0));
     EXPECT_EQ(in->GetKeyCount(DEVICE_KEYBOARD), 255);
     EXPECT_EQ(in->GetKeyCount(DEVICE_POINTER), 5);
     EXPECT_EQ(in->GetKeyCount(DEVICE_MULTITOUCH), 255);

@@ -93,6 +93,7 @@ bool cInput::Update(float)
     m_position[DEVICE_POINTER] = position;
 
     PromoteHeld(m_devices[DEVICE_KEYBOARD]);
+    PromoteHeld(m_devices[DEVICE_BUTTONS]);
     PromoteHeld(m_devices[DEVICE_POINTER]);
 
     // Take the whole queue in one short locked step; the producer may go on
@@ -124,6 +125,16 @@ bool cInput::Update(float)
     return true;
 }
 
+cInput::sDevice* cInput::KeyDevice(int code) const
+{
+    if (code < 0 || code > 0xFFF)
+        return nullptr;
+    const int device = input_const::KeyCodeDevice(code);
+    if (device != DEVICE_KEYBOARD && device != DEVICE_BUTTONS)
+        return nullptr;
+    return &m_devices[device];
+}
+
 bool cInput::ReleasesPressOfThisFrame(const sInputEvent& e) const
 {
     const sDevice& pointer = m_devices[DEVICE_POINTER];
@@ -134,7 +145,10 @@ bool cInput::ReleasesPressOfThisFrame(const sInputEvent& e) const
     case TOUCH_UP:
         return m_touchDown && e.id == m_primaryTouch && pointer.down[0] != 0;
     case KEY_UP:
-        return ValidKey(e.id) && m_devices[DEVICE_KEYBOARD].down[e.id] != 0;
+    {
+        const sDevice* device = KeyDevice(e.id);
+        return device != nullptr && device->down[input_const::KeyCodeKey(e.id)] != 0;
+    }
     default:
         return false;
     }
@@ -143,7 +157,6 @@ bool cInput::ReleasesPressOfThisFrame(const sInputEvent& e) const
 void cInput::Handle(const sInputEvent& e)
 {
     sDevice& pointer = m_devices[DEVICE_POINTER];
-    sDevice& keyboard = m_devices[DEVICE_KEYBOARD];
     cVector3d& position = m_position[DEVICE_POINTER];
 
     switch (e.type)
@@ -247,27 +260,29 @@ void cInput::Handle(const sInputEvent& e)
     }
 
     case KEY_DOWN:
-        if (!ValidKey(e.id))
-        {
-            LOG_WARNING("cInput: key %d out of range", e.id);
-            return;
-        }
-        m_lastKey = e.id;
-        m_text += e.text;
-        keyboard.down[e.id] = FLAG_SET;
-        return;
-
     case KEY_UP:
-        if (!ValidKey(e.id))
+    {
+        sDevice* device = KeyDevice(e.id);
+        if (device == nullptr)
         {
             LOG_WARNING("cInput: key %d out of range", e.id);
             return;
         }
+        const int key = input_const::KeyCodeKey(e.id);
         m_lastKey = e.id;
-        keyboard.up[e.id] = FLAG_SET;
-        keyboard.held[e.id] = 0;
-        keyboard.down[e.id] = 0;
+        if (e.type == KEY_DOWN)
+        {
+            m_text += e.text;
+            device->down[key] = FLAG_SET;
+        }
+        else
+        {
+            device->up[key] = FLAG_SET;
+            device->held[key] = 0;
+            device->down[key] = 0;
+        }
         return;
+    }
 
     case KEY_CHAR:
         m_text += e.text;

@@ -58,15 +58,16 @@ enum enInputEventType : int
     TOUCH_DOWN = 4,  // a finger with the new id `id` touched the screen
     TOUCH_MOVE = 5,  // touch `id` moved
     TOUCH_UP = 6,    // touch `id` ended (or was cancelled)
-    KEY_DOWN = 7,    // key `id` went down; `text` is typed text
-    KEY_UP = 8,      // key `id` went up
+    KEY_DOWN = 7,    // key code `id` (a keyboard key, or a key of device 1) went down;
+                     // `text` is typed text
+    KEY_UP = 8,      // key code `id` went up
     KEY_CHAR = 9,    // `text` was typed (U+0008 deletes backwards)
 };
 
 enum enInputDevice : int
 {
     DEVICE_KEYBOARD = 0,  // indexed by input_const::enKeyCode
-    DEVICE_BUTTONS = 1,   // 4 buttons; nothing feeds it here
+    DEVICE_BUTTONS = 1,   // 4 buttons (key codes 0x100 to 0x103; 0x100 confirms)
     DEVICE_POINTER = 2,   // mouse buttons; button 0 is also the first finger
     DEVICE_AUX_0 = 3,
     DEVICE_AUX_1 = 4,
@@ -184,6 +185,9 @@ private:
     };
 
     void Handle(const sInputEvent& e);
+    // The device a key event's code names (the keyboard or device 1), or
+    // null for any other code.
+    sDevice* KeyDevice(int code) const;
     // Whether the event releases a key or button that went down in this
     // frame's drain.
     bool ReleasesPressOfThisFrame(const sInputEvent& e) const;
