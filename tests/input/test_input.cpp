@@ -57,16 +57,18 @@ TEST_F(InputTest, WentDownHeldWentUpAcrossFrames)
          {{'d'}, {}, {}, {'u'}, {}},
          {{true, false, false}, {false, true, false}, {false, true, false}, {false, false, true},
           {false, false, false}}},
-        // A release drained with its own press waits for the next frame.
+        // A key changes once per frame: the second change waits.
         {"press and release in one frame",
          {{'d', 'u'}, {}, {}},
          {{true, false, false}, {false, false, true}, {false, false, false}}},
         {"two taps in one frame",
-         {{'d', 'u', 'd', 'u'}, {}, {}, {}},
-         {{true, false, false}, {true, false, true}, {false, false, true}, {false, false, false}}},
+         {{'d', 'u', 'd', 'u'}, {}, {}, {}, {}},
+         {{true, false, false}, {false, false, true}, {true, false, false}, {false, false, true},
+          {false, false, false}}},
         {"release then press in one frame",
-         {{'d'}, {}, {'u', 'd'}, {}},
-         {{true, false, false}, {false, true, false}, {true, false, true}, {false, true, false}}},
+         {{'d'}, {}, {'u', 'd'}, {}, {}},
+         {{true, false, false}, {false, true, false}, {false, false, true}, {true, false, false},
+          {false, true, false}}},
     };
     struct Source {
         const char* name;

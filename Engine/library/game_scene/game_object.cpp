@@ -558,6 +558,19 @@ void cGameObject::CallAction(int id)
     callback(this);
 }
 
+cCallback<cGameObject*>& cGameObject::ActionSlot(const std::string& name) { return m_actions[getNameId(name)]; }
+
+bool cGameObject::FireAction(const cCallback<cGameObject*>& slot)
+{
+    if (slot.empty())
+        return true;
+    cLifeGuard life(this);
+    // A copy: the handler may replace the action or delete this object.
+    const cCallback<cGameObject*> callback = slot;
+    callback(this);
+    return static_cast<bool>(life);
+}
+
 bool cGameObject::HasAction(const std::string& name) const
 {
     const auto it = m_actions.find(getNameId(name));

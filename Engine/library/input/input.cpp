@@ -105,12 +105,13 @@ bool cInput::Update(float)
     }
     for (std::size_t i = 0; i < events.size(); ++i)
     {
-        if (ReleasesPressOfThisFrame(events[i]))
+        if (ChangesKeyAgain(events[i]))
         {
-            // A press and its release in one frame: the release and what
-            // followed it wait for the next frame, so every reader sees the
-            // press (went down, the pointer where it was pressed) in this
-            // frame and the release in the next.
+            // A key changes once per frame: a release after its press (or a
+            // press after its release) and what followed it wait for the
+            // next frame, so every reader sees the press (went down, the
+            // pointer where it was pressed) in one frame and the release in
+            // another.
             cCriticalSectionLock lock(m_queueLock);
             m_queue.insert(m_queue.begin(), events.begin() + static_cast<std::ptrdiff_t>(i), events.end());
             break;
@@ -135,19 +136,27 @@ cInput::sDevice* cInput::KeyDevice(int code) const
     return &m_devices[device];
 }
 
-bool cInput::ReleasesPressOfThisFrame(const sInputEvent& e) const
+bool cInput::ChangesKeyAgain(const sInputEvent& e) const
 {
     const sDevice& pointer = m_devices[DEVICE_POINTER];
     switch (e.type)
     {
+    case MOUSE_DOWN:
+        return !m_touchDown && ValidKey(e.id) && pointer.up[e.id] != 0;
     case MOUSE_UP:
         return !m_touchDown && ValidKey(e.id) && pointer.down[e.id] != 0;
+    case TOUCH_DOWN:
+        return !m_touchDown && pointer.up[0] != 0;  // the new first finger presses button 0
     case TOUCH_UP:
         return m_touchDown && e.id == m_primaryTouch && pointer.down[0] != 0;
+    case KEY_DOWN:
     case KEY_UP:
     {
         const sDevice* device = KeyDevice(e.id);
-        return device != nullptr && device->down[input_const::KeyCodeKey(e.id)] != 0;
+        if (device == nullptr)
+            return false;
+        const int key = input_const::KeyCodeKey(e.id);
+        return (e.type == KEY_DOWN ? device->up[key] : device->down[key]) != 0;
     }
     default:
         return false;

@@ -272,6 +272,13 @@ protected:
     // Reached only through Delete(), DeleteLater() and the parent's
     // deletion, which fire "on_delete" before any destructor runs.
     ~cGameObject() override;
+    // The entry of the action table for the name, made (empty) when there is
+    // none.  Entries never move, so a class may keep the reference: a later
+    // SetAction of the name fills the very entry it fires.
+    cCallback<cGameObject*>& ActionSlot(const std::string& name);
+    // Calls a kept entry with this object (nothing when it is empty); false
+    // when the handler destroyed this object.
+    bool FireAction(const cCallback<cGameObject*>& slot);
 
 private:
     friend class cGameObjectsGroup;

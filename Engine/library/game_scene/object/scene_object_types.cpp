@@ -1,5 +1,6 @@
 #include "scene_object_types.h"
 
+#include "game_button.h"
 #include "game_camera.h"
 #include "game_edit.h"
 #include "game_geometry.h"
@@ -13,6 +14,7 @@
 #include "game_texture_animation.h"
 #include "game_water2d.h"
 #include "ios_ad.h"
+#include "render_group.h"
 
 const char cGameTargetObject::sm_typeKey[] = "target_object";
 const char cGameDynamicTargetObject::sm_typeKey[] = "dynamic_target_object";
@@ -44,9 +46,9 @@ void RegisterSceneObjectTypes(cSceneObjectCreator& creator, bool shaders_on)
     creator.RegisterClass<cGameCamera>();                 //  3 "camera"
     creator.RegisterClass<cGameCameraEx>();               //  4 "camera_ex"
     creator.RegisterClass<cGameCameraScreen>();           //  5 "camera_screen"
-    // creator.RegisterClass<cGameButton>();              //  6 "button"
-    // creator.RegisterClass<APIButton>();                //  7 "api_button"
-    // creator.RegisterClass<cGameAnimatedButton>();      //  8 "anim_button"
+    creator.RegisterClass<cGameButton>();                 //  6 "button"
+    creator.RegisterClass<APIButton>();                   //  7 "api_button"
+    creator.RegisterClass<cGameAnimatedButton>();         //  8 "anim_button"
     creator.RegisterClass<cGameText>();                   //  9 "text"
     creator.RegisterClass<cGameFlash>();                  // 10 "flash"
     // creator.RegisterClass<cGameSlider>();              // 11 "slider"
@@ -76,5 +78,5 @@ void RegisterSceneObjectTypes(cSceneObjectCreator& creator, bool shaders_on)
     creator.RegisterClass<ciOSAd>();                      // 33 "ad"
     creator.RegisterClass<cGameTargetObject>();           // 34 "target_object"
     creator.RegisterClass<cGameDynamicTargetObject>();    // 35 "dynamic_target_object"
-    // creator.RegisterClass<GameRenderGroupObject>();    // 36 "render_group"
+    creator.RegisterClass<GameRenderGroupObject>();       // 36 "render_group"
 }

@@ -10,10 +10,11 @@
 // that state during the frame.
 //
 // Went down and went up hold for exactly the frame that drained the event;
-// held follows one frame after went down. A release drained in the same
-// frame as its press waits for the next frame (together with the events
-// queued after it), so a quick tap is one frame pressed at the press point
-// and one frame released at the lift point.
+// held follows one frame after went down. A key or button changes at most
+// once per frame: a release drained in the same frame as its press (or a
+// press in the same frame as its release) waits for the next frame,
+// together with the events queued after it, so a quick tap is one frame
+// pressed at the press point and one frame released at the lift point.
 #include <deque>
 #include <map>
 #include <string>
@@ -189,8 +190,8 @@ private:
     // null for any other code.
     sDevice* KeyDevice(int code) const;
     // Whether the event releases a key or button that went down in this
-    // frame's drain.
-    bool ReleasesPressOfThisFrame(const sInputEvent& e) const;
+    // frame's drain, or presses one that went up in it.
+    bool ChangesKeyAgain(const sInputEvent& e) const;
     std::deque<sTouchState>::iterator FindTouch(int id);
     void PromoteHeld(sDevice& d);
 
