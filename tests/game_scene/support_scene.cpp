@@ -12,8 +12,19 @@ TestSceneHost::TestSceneHost(bool shadersOn) : shaders(shadersOn)
 
 TestSceneHost::~TestSceneHost()
 {
+    while (!detached.empty()) {
+        cGameObject* object = detached.back();
+        detached.pop_back();
+        cGameObject::Delete(object);
+    }
     if (cGameObject::GetSceneHost() == this)
         cGameObject::SetSceneHost(nullptr);
+}
+
+void TestSceneHost::OnObjectDeleted(cGameObject* object)
+{
+    deleted.push_back(object);
+    detached.erase(std::remove(detached.begin(), detached.end(), object), detached.end());
 }
 
 void TestSceneHost::SetModal(cGameObject* object, bool on)

@@ -23,7 +23,7 @@ public:
 
     void Lock() override { ++lockCount; ++lockDepth; }
     void Unlock() override { --lockDepth; }
-    void OnObjectDeleted(cGameObject* object) override { deleted.push_back(object); }
+    void OnObjectDeleted(cGameObject* object) override;
     void SetModal(cGameObject* object, bool modal) override;
     cGameObject* GetModalTop() const override { return modal.empty() ? nullptr : modal.back(); }
     cRay GetCursorRay() const override { return ray; }
@@ -34,6 +34,8 @@ public:
     cGameCamera* GetCamera() const override { return nullptr; }
     // Draws nothing: the tests of real drawing run on the scene itself.
     void Render(cGameObject*, std::vector<sRenderData>&, const cCamera*) override { ++renders; }
+    // Kept until the host goes (or the test deletes them).
+    void DeleteDetached(cGameObject* object) override { detached.push_back(object); }
     bool IsBoundingBoxMode() const override { return boundingBoxMode; }
     bool IsAbortAfterClick() const override { return abortAfterClick; }
 
@@ -42,6 +44,7 @@ public:
     cRay ray;
     std::vector<cGameObject*> modal;
     std::vector<cGameObject*> deleted;
+    std::vector<cGameObject*> detached;
     int lockCount = 0;
     int lockDepth = 0;
     int renders = 0;

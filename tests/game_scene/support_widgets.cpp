@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "input.h"
+#include "model_controller.h"
 #include "resource.h"
 #include "scene_services.h"
 
@@ -83,6 +84,9 @@ void WidgetTest::TearDown()
     Singletone<cInput>::instance()->Reset();
     SceneRenderTest::TearDown();
     m_watches.clear();
+    for (const std::unique_ptr<cSceneResource>& scene : m_scenes)
+        scene->UnregisterObject();
+    m_scenes.clear();
     m_rateAnswer.reset();
     GetSceneServices() = sSceneServices();
     Sounds().clear();
@@ -95,7 +99,8 @@ void WidgetTest::Watch(cGameObject* root, const std::string& path, std::initiali
     ASSERT_NE(object, nullptr) << path;
     for (const char* action : actions) {
         std::string name = action;
-        m_watches.emplace_back(new sWatch{this, path + "." + (name.compare(0, 3, "on_") == 0 ? name.substr(3) : name)});
+        m_watches.emplace_back(
+            new sWatch{this, object, path + "." + (name.compare(0, 3, "on_") == 0 ? name.substr(3) : name)});
         object->SetAction(name, MakeCallback(m_watches.back().get(), &sWatch::Fired));
     }
 }
@@ -159,4 +164,20 @@ void WidgetTest::RunScript(const std::vector<sScriptFrame>& frames, float dt)
         if (frames[i].check)
             frames[i].check();
     }
+}
+
+void WidgetTest::AddScene(const std::string& name, const std::string& xml)
+{
+    const std::string file = name + ".rscene";
+    m_sceneDir.Write(file, xml);
+    m_scenes.emplace_back(new cSceneResource(name, cResourceLoader(m_sceneDir.Abs(file), false)));
+    m_scenes.back()->RegisterObject();
+}
+
+cVector2d WidgetTest::TextureOffset(cGameObject* object)
+{
+    const cModelControllerBase* model = object->GetRender() != nullptr ? object->GetRender()->model() : nullptr;
+    if (model == nullptr || model->materials().empty())
+        return cVector2d();
+    return model->materials()[0].get_offset();
 }

@@ -20,7 +20,8 @@
 // the next), "press code" and "release code" (one half each).  Expected
 // actions: "object.action" with the action's name without its "on_", in
 // the order they fired; the object is named by its path below the root
-// handed to Watch.  The scene's services are stand-ins that write into the
+// handed to Watch, and an action called with another object than the one
+// watched ("on_set_focus") adds ":" and that object's name.  The scene's services are stand-ins that write into the
 // same record: "sound.<name>" for a sound played (the sounds named in
 // m_sounds exist), "event.<id>.<value>" and "token.<id>" for analytics,
 // "browser.<id>", "mail", "message.<text>", "rate" for the platform.
@@ -31,6 +32,8 @@
 #include <vector>
 
 #include "callback.h"
+#include "scene_resource.h"
+#include "scratch_dir.h"
 #include "support_render.h"
 
 struct sScriptFrame {
@@ -55,6 +58,11 @@ protected:
     void RunScript(const std::vector<sScriptFrame>& frames, float dt = 1.f / 60.f);
     // One frame with the input given (see the top); answers what fired.
     std::string Frame(const std::string& input, float dt = 1.f / 60.f);
+    // A scene resource the resource manager finds by name (for pieces of
+    // other scenes), gone at the end of the test.
+    void AddScene(const std::string& name, const std::string& xml);
+    // The texture offset of the first material of the object's model.
+    static cVector2d TextureOffset(cGameObject* object);
 
     // What the watched objects fired since the last frame began.
     std::vector<std::string> m_fired;
@@ -67,12 +75,19 @@ private:
     friend struct WidgetTestServices;
     struct sWatch {
         WidgetTest* test;
+        cGameObject* object;
         std::string label;  // "path.action"
-        void Fired(cGameObject*) { test->m_fired.push_back(label); }
+        void Fired(cGameObject* argument)
+        {
+            test->m_fired.push_back(argument == object || argument == nullptr ? label
+                                                                           : label + ":" + argument->GetName());
+        }
     };
     void Queue(const std::string& step);
 
     std::vector<std::unique_ptr<sWatch>> m_watches;
+    std::vector<std::unique_ptr<cSceneResource>> m_scenes;
+    ScratchDir m_sceneDir{"widget_scenes"};
     int m_touch = 0;  // id of the finger down, 0 when none
     int m_nextTouch = 1;
 };

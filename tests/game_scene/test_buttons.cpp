@@ -112,8 +112,8 @@ TEST_P(ButtonTest, TheFourLooks)
     cGameButton* ok = LoadButton();
     auto looks = [ok](float u, float v) {
         return [ok, u, v]() {
-            EXPECT_FLOAT_EQ(ok->GetOffsetU(), u);
-            EXPECT_FLOAT_EQ(ok->GetOffsetV(), v);
+            EXPECT_FLOAT_EQ(TextureOffset(ok).x, u);
+            EXPECT_FLOAT_EQ(TextureOffset(ok).y, v);
         };
     };
     looks(0.f, 0.f)();
@@ -192,12 +192,12 @@ TEST_P(ButtonTest, VariantsAreChosenByTheDeviceAndReported)
     DeviceId id("ABC-07");
     cGameButton* ok = LoadButton("variants=\"4\"");
     Watch(m_form, "ok", {"on_click"});
-    EXPECT_FLOAT_EQ(ok->GetOffsetV(), 0.75f);
+    EXPECT_FLOAT_EQ(TextureOffset(ok).y, 0.75f);
     RunScript({
-        {"move 0 0", "", [ok]() { EXPECT_FLOAT_EQ(ok->GetOffsetU(), 0.f); }},
+        {"move 0 0", "", [ok]() { EXPECT_FLOAT_EQ(TextureOffset(ok).x, 0.f); }},
         {"down 0 0", "sound.button_click", [ok]() {
-             EXPECT_FLOAT_EQ(ok->GetOffsetU(), 0.5f);
-             EXPECT_FLOAT_EQ(ok->GetOffsetV(), 0.75f);
+             EXPECT_FLOAT_EQ(TextureOffset(ok).x, 0.5f);
+             EXPECT_FLOAT_EQ(TextureOffset(ok).y, 0.75f);
          }},
         {"up 0 0", "ok.click event.2000000.ok_3"},
     });

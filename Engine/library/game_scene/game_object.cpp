@@ -141,6 +141,11 @@ void cGameObject::DeleteLater()
 {
     cSceneLock lock;
     m_deleteLater = true;
+    // Without a parent no update walk reaches the object: the scene deletes it.
+    if (GetParent() == nullptr) {
+        if (iSceneHost* host = g_sceneHost.load())
+            host->DeleteDetached(this);
+    }
 }
 
 void cGameObject::AddDeletionListener(iDeletionListener* listener)
@@ -503,6 +508,20 @@ void cGameObject::Load(const sObjectTemplate* t)
         return;
     }
     Load(*view);
+}
+
+cGameObject* cGameObject::CreateFromTemplate(const iObjectTemplate& t, const std::string& name, cGameObject* parent)
+{
+    iSceneHost* host = g_sceneHost.load();
+    const cSceneObjectCreator* creator = host != nullptr ? host->GetObjectCreator() : nullptr;
+    const std::string key = t.GetTypeKey();
+    cGameObject* object = creator != nullptr ? creator->Create(key, name, parent) : nullptr;
+    if (object == nullptr) {
+        LOG_ERROR("Create object failed: %s, %s ", name.c_str(), key.c_str());
+        return nullptr;
+    }
+    object->Load(t);
+    return object;
 }
 
 void cGameObject::CreateChildren(const iObjectTemplate& t, const char* source)

@@ -77,6 +77,7 @@ cGameScene::~cGameScene()
             cGameObject::Delete(object);
         }
     }
+    DeleteDetachedNow();
     m_modal.clear();
     m_modal.shrink_to_fit();
     // The root (and with it the whole tree) goes with the members.
@@ -96,6 +97,7 @@ void cGameScene::ProcessInput()
 
 void cGameScene::Update(float dt)
 {
+    DeleteDetachedNow();
     ApplyReparent();
     m_render.Update(dt);
     m_root.Update(dt);
@@ -169,11 +171,38 @@ void cGameScene::Lock() { m_lock->Enter(); }
 
 void cGameScene::Unlock() { m_lock->Leave(); }
 
+void cGameScene::DeleteDetached(cGameObject* object)
+{
+    if (object == nullptr || object == &m_root)
+        return;
+    cCriticalSectionLock lock(*m_lock);
+    if (std::find(m_detached.begin(), m_detached.end(), object) == m_detached.end())
+        m_detached.push_back(object);
+}
+
+void cGameScene::DeleteDetachedNow()
+{
+    // One at a time: deleting one may delete or detach others.
+    for (;;) {
+        cGameObject* object = nullptr;
+        {
+            cCriticalSectionLock lock(*m_lock);
+            if (m_detached.empty())
+                return;
+            object = m_detached.back();
+            m_detached.pop_back();
+        }
+        if (object->GetParent() == nullptr)
+            cGameObject::Delete(object);
+    }
+}
+
 void cGameScene::OnObjectDeleted(cGameObject* object)
 {
     if (object == nullptr)
         return;
     cCriticalSectionLock lock(*m_lock);
+    m_detached.erase(std::remove(m_detached.begin(), m_detached.end(), object), m_detached.end());
     m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(),
                                  [object](const sReparentingStruct& e) {
                                      return e.object == object || e.new_parent == object;
@@ -234,14 +263,7 @@ cGameObject* cGameScene::CreateObject(const sObjectTemplate* t, const std::strin
             LOG_ERROR("CreateObject: the template belongs to no loaded scene");
         return nullptr;
     }
-    const std::string key = view->GetTypeKey();
-    cGameObject* object = m_factory.Create(key, name, parent);
-    if (object == nullptr) {
-        LOG_ERROR("Create object failed: %s, %s ", name.c_str(), key.c_str());
-        return nullptr;
-    }
-    object->Load(*view);
-    return object;
+    return cGameObject::CreateFromTemplate(*view, name, parent);
 }
 
 void cGameScene::ForceUpdateGeometry(cGameObject* object)

@@ -17,7 +17,8 @@
 // without touching them.
 //
 // Deleting: Delete() at once, or DeleteLater(), which the parent's next
-// update carries out, or with its parent.  Either way "on_delete" fires
+// update carries out (the scene's next update for an object without a
+// parent), or with its parent.  Either way "on_delete" fires
 // first, while the object is whole; then the object leaves its parent, the
 // scene forgets it and its children are deleted, the last one first.  The
 // destructor is protected, and so is that of every class the factory makes,
@@ -140,6 +141,11 @@ public:
     // The same from an object record of a loaded scene file; a record that
     // belongs to no loaded scene loads nothing (logged).
     void Load(const sObjectTemplate* t);
+    // Makes an object of the template's type key through the scene's
+    // factory, with the name given, as the parent's last child, and loads it
+    // from the template; null (logged) when the factory cannot make the type.
+    // The new object keeps the flags its constructor gave it.
+    static cGameObject* CreateFromTemplate(const iObjectTemplate& t, const std::string& name, cGameObject* parent);
     // Creates, under this object, the objects of the template's children
     // whose device condition holds, each with the enabled and visible flags
     // of its template and loaded from it; a child the factory cannot make is
@@ -212,7 +218,9 @@ public:
     void PreRenderChildren(std::vector<sRenderData>& list, const cCamera*& camera);
 
     // --- Deletion ------------------------------------------------------------------------
-    // Marks the object; its parent's next update deletes it.
+
+    // Marks the object; its parent's next update deletes it (the scene's
+    // next update when it has no parent).
     void DeleteLater();
     bool IsDeleteLater() const { return m_deleteLater; }
     // Deletes the object now.

@@ -120,6 +120,8 @@ public:
     void SetBoundingBoxMode(bool on) { m_boundingBoxMode = on; }
     bool IsAbortAfterClick() const override { return m_abortAfterClick; }
     void SetAbortAfterClick(bool on) { m_abortAfterClick = on; }
+    // Deleted at the start of the next Update (the root is refused).
+    void DeleteDetached(cGameObject* object) override;
 
     // --- Lights --------------------------------------------------------------------
     // The scene's light list.  Each scene light object owns one entry from
@@ -158,6 +160,10 @@ private:
         ~sHostReset();
     };
 
+    // Deletes the detached objects handed over (those given a parent again
+    // meanwhile are let go).
+    void DeleteDetachedNow();
+
     GameSceneRender m_render{this};
     NullParentObjectsManager m_nullParents;
     std::unique_ptr<cCriticalSection> m_lock;
@@ -167,6 +173,7 @@ private:
     // objects are cleared there as well).
     std::vector<std::vector<sReparentingStruct>*> m_applying;
     std::vector<cGameObject*> m_modal;
+    std::vector<cGameObject*> m_detached;  // detached objects to delete
     std::list<sSceneLight> m_lights;  // nodes stay put: entries are handed out
     std::size_t m_lightCount = 0;
     std::atomic<bool> m_ready{false};

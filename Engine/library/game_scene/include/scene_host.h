@@ -51,6 +51,10 @@ public:
     // Collects, sorts and draws the subtree of `object` into `list` with
     // `camera` as the camera in effect at its top.
     virtual void Render(cGameObject* object, std::vector<sRenderData>& list, const cCamera* camera) = 0;
+    // Takes an object without a parent that was marked for deletion later:
+    // the scene deletes it at the start of its next update (nothing names
+    // it meanwhile, so nothing else will).
+    virtual void DeleteDetached(cGameObject* object) = 0;
     // While on, buttons and menu items outline their touch areas.
     virtual bool IsBoundingBoxMode() const = 0;
     // Whether a button that fired a click ends the input pass of the frame

@@ -217,31 +217,24 @@ cGameButton::~cGameButton() { SetRender(nullptr); }
 
 const char* cGameButton::GetType() const { return sm_typeKey; }
 
-void cGameButton::SetOffset(float u, float v)
-{
-    m_u = u;
-    m_v = v;
-    m_render.set_texture_offset(u, v);
-}
-
 void cGameButton::UpdateState()
 {
     if (m_variants == 1) {
         if (!IsEnabled())
-            SetOffset(0.5f, 0.5f);
+            m_render.set_texture_offset(0.5f, 0.5f);
         else if (m_pressed)
-            SetOffset(0.f, 0.5f);
+            m_render.set_texture_offset(0.f, 0.5f);
         else if (m_mouseOver)
-            SetOffset(0.5f, 0.f);
+            m_render.set_texture_offset(0.5f, 0.f);
         else
-            SetOffset(0.f, 0.f);
+            m_render.set_texture_offset(0.f, 0.f);
         return;
     }
     // One row per variant, with a normal and a hover cell.
     if (!IsEnabled() || m_pressed)
         return;
     const float row = static_cast<float>(m_variant) / static_cast<float>(m_variants);
-    SetOffset(m_mouseOver ? 0.5f : 0.f, row);
+    m_render.set_texture_offset(m_mouseOver ? 0.5f : 0.f, row);
 }
 
 // ---------------------------------------------------------------------------

@@ -108,16 +108,9 @@ public:
     void UpdateState() override;
 
     cModelRender& GetModelRender() { return m_render; }
-    // The texture offset last given to the model.
-    float GetOffsetU() const { return m_u; }
-    float GetOffsetV() const { return m_v; }
 
 private:
-    void SetOffset(float u, float v);
-
     cModelRender m_render;
-    float m_u = 0.f;
-    float m_v = 0.f;
 };
 
 // The platform services by name: "subscribe" (newsletter form), "more_games"

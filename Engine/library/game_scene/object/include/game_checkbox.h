@@ -1,0 +1,84 @@
+#pragma once
+// Check boxes and radios: scene objects with a checked state worked by a
+// tap.  A check box ("checkbox") toggles; a radio ("radio") can only be
+// switched on, and switching it on switches off every other child of its
+// parent (through their property "radio").  Both draw a model whose texture
+// is a grid of 4 x 2 state images, and call "on_click" with themselves on
+// every change (also on a change made through the property "checked").
+// Unlike a button, their clicks leave the rest of the frame's input pass
+// alone.
+//
+//     <checkbox name="music" model="ui.check" checked="true"/>
+//     <radio name="easy" model="ui.radio" radio="true"/>
+//     <radio name="hard" model="ui.radio"/>
+//
+// A tap toggles a check box when the press began over it and the pointer
+// is still over it when it is let go; moving off cancels the press.  A tap
+// on a radio that is on does nothing.
+#include <string>
+
+#include "game_object.h"
+#include "model_render.h"
+
+// What check boxes and radios share: the model with its state images, the
+// hover, press and checked flags, and the tap.
+class cGameCheckControl : public cGameObject {
+public:
+    void PreProcessInput() override;
+    // The tap (see the top); answers false.
+    bool DoProcessInput() override;
+    void OnEnableUpdate() override;
+
+    void OnGetChecked(bool& checked);
+    virtual void OnSetChecked(const bool& checked) = 0;
+    // Selects the state image: disabled, pressed, hovered or plain, each
+    // unchecked or checked.
+    void UpdateTextureCoords();
+
+    bool IsChecked() const { return m_checked; }
+    cModelRender& GetModelRender() { return m_render; }
+
+protected:
+    cGameCheckControl(const std::string& name, cGameObject* parent);
+    ~cGameCheckControl() override;
+
+    // Whether a press may begin (a radio that is on takes none).
+    virtual bool CanPress() const = 0;
+    // A release after a press that began over the object.
+    virtual void OnTap() = 0;
+
+    cCallback<cGameObject*>& m_onClick;
+    cModelRender m_render;
+    bool m_hover = false;
+    bool m_pressed = false;
+    bool m_checked = false;
+};
+
+class cGameCheckbox : public cGameCheckControl {
+public:
+    static const char sm_typeKey[];  // "checkbox"
+    cGameCheckbox(const std::string& name, cGameObject* parent);
+    ~cGameCheckbox() override;
+    const char* GetType() const override;
+    // A change stores the state, shows it and calls "on_click".
+    void OnSetChecked(const bool& checked) override;
+
+protected:
+    bool CanPress() const override { return true; }
+    void OnTap() override;
+};
+
+class cGameRadio : public cGameCheckControl {
+public:
+    static const char sm_typeKey[];  // "radio"
+    cGameRadio(const std::string& name, cGameObject* parent);
+    ~cGameRadio() override;
+    const char* GetType() const override;
+    // A change stores the state; switching on sets "radio" to "false" on
+    // every sibling; then the state is shown and "on_click" called.
+    void OnSetChecked(const bool& checked) override;
+
+protected:
+    bool CanPress() const override { return !m_checked; }
+    void OnTap() override;
+};
