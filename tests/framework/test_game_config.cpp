@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "cursor.h"
 #include "file.h"
 #include "font_resource.h"
-#include "framework_hooks.h"
 #include "framework_utils.h"
 #include "game_variables.h"
 #include "graphics_text.h"
@@ -18,24 +18,6 @@
 #include "text_manager.h"
 
 namespace {
-
-using Lines = std::vector<std::string>;
-
-Lines g_cursors;
-
-std::string Number(float v)
-{
-    char text[32];
-    std::snprintf(text, sizeof(text), "%g", v);
-    return text;
-}
-
-void AddCursor(const std::string& name, const std::string& model) { g_cursors.push_back(name + "=" + model); }
-
-void AddCursorOffset(const std::string& name, const cVector3d& o)
-{
-    g_cursors.push_back(name + "@" + Number(o.x) + "," + Number(o.y) + "," + Number(o.z));
-}
 
 const char kTexts[] =
     "<t><group><group name=\"texts\"><group name=\"common\"><group><group>"
@@ -49,9 +31,6 @@ protected:
     {
         ASSERT_FALSE(dir.path().empty());
         SingletoneManager::process().DeleteAll();
-        g_cursors.clear();
-        GetFrameworkHooks().add_cursor = &AddCursor;
-        GetFrameworkHooks().add_cursor_offset = &AddCursorOffset;
         Manager()->SetResourceRoot(dir.path());
         cFontResource::Register(Manager());
         dir.Write("res/texts_main.xml", kTexts);
@@ -63,7 +42,6 @@ protected:
     void TearDown() override
     {
         SingletoneManager::process().DeleteAll();
-        GetFrameworkHooks() = sFrameworkHooks();
     }
     static cResourceManager* Manager() { return Singletone<cResourceManager>::instance(); }
     // Writes "game_config" and mounts the folder (once).
@@ -123,8 +101,17 @@ TEST_F(GameConfigTest, EveryElementSetsUpItsPartInDocumentOrder)
     EXPECT_TRUE(fonts.at(8)->IsFilterEnabled());
     EXPECT_FALSE(fonts.at(16)->IsFilterEnabled()) << "no_filter reached the font of id 16";
 
-    EXPECT_EQ(g_cursors, (Lines{"hand=cursor.hand", "hand@5,0,0", "arrow=cursor.arrow", "pen=cursor.pen",
-                                "pen@1.5,-2,3"}));
+    // Every cursor is kept by name, the offsets of those that have one (a
+    // single number is x).
+    const cCursor* cursors = Singletone<cCursor>::instance();
+    for (const char* name : {"hand", "arrow", "pen"})
+        EXPECT_TRUE(cursors->HasCursor(name)) << name;
+    cVector3d offset;
+    EXPECT_FALSE(cursors->GetOffset("arrow", offset));
+    ASSERT_TRUE(cursors->GetOffset("hand", offset));
+    EXPECT_TRUE(offset.x == 5.f && offset.y == 0.f && offset.z == 0.f);
+    ASSERT_TRUE(cursors->GetOffset("pen", offset));
+    EXPECT_TRUE(offset.x == 1.5f && offset.y == -2.f && offset.z == 3.f);
     EXPECT_NE(log.find("Engine is initialized."), std::string::npos);
     EXPECT_LT(log.find("Setting AppStore vars..."), log.find("Engine is initialized."));
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "file.h"
+#include "cursor.h"
 #include "framework_hooks.h"
 #include "game_variables.h"
 #include "graphics_text.h"
@@ -94,16 +95,15 @@ void LoadFonts(const cXmlNode* element)
 
 void LoadCursors(const cXmlNode* element)
 {
-    const sFrameworkHooks& hooks = GetFrameworkHooks();
+    cCursor* cursors = Singletone<cCursor>::instance();
     for (const cXmlNode* cursor = element->first_child(); cursor != nullptr; cursor = cursor->next()) {
         if (cursor->name != "cursor")
             continue;
         const std::string name = Attribute(cursor, "name");
-        if (hooks.add_cursor != nullptr)
-            hooks.add_cursor(name, Attribute(cursor, "model"));
+        cursors->add_cursor(name, Attribute(cursor, "model"));
         const std::string offset = Attribute(cursor, "offset");
-        if (!offset.empty() && hooks.add_cursor_offset != nullptr)
-            hooks.add_cursor_offset(name, ParseOffset(offset));
+        if (!offset.empty())
+            cursors->add_cursor_offset(name, ParseOffset(offset));
     }
 }
 

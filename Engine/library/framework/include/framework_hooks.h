@@ -17,9 +17,6 @@ class cGameForm;
 
 struct sFrameworkHooks {
     // --- Scene ------------------------------------------------------------------
-    // Adds a named cursor drawn with a model, and sets a cursor's offset.
-    void (*add_cursor)(const std::string& name, const std::string& model) = nullptr;
-    void (*add_cursor_offset)(const std::string& name, const cVector3d& offset) = nullptr;
     // Has every system text (texts drawn by the platform into textures)
     // made again, after the graphics context was lost.
     void (*regenerate_system_texts)() = nullptr;
