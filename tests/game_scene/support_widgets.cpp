@@ -88,6 +88,7 @@ void WidgetTest::TearDown()
         scene->UnregisterObject();
     m_scenes.clear();
     m_rateAnswer.reset();
+    m_onFrame = nullptr;
     GetSceneServices() = sSceneServices();
     Sounds().clear();
     g_test = nullptr;
@@ -138,6 +139,8 @@ void WidgetTest::Queue(const std::string& step)
 
 std::string WidgetTest::Frame(const std::string& input, float dt)
 {
+    if (m_onFrame)
+        m_onFrame(dt);
     m_fired.clear();
     std::size_t start = 0;
     while (start <= input.size()) {

@@ -66,6 +66,8 @@ protected:
 
     // What the watched objects fired since the last frame began.
     std::vector<std::string> m_fired;
+    // Called at the start of every frame with its time step (may be empty).
+    std::function<void(float)> m_onFrame;
     // The rating prompt's callback kept by the stand-in (answer with it).
     cCallback<int> m_rateAnswer;
     // What the stand-in answers for "has the player rated".
