@@ -307,6 +307,46 @@ TEST_P(ButtonTest, TheBoundingBoxModeOutlinesButtonsWithoutAnotherHighlight)
     EXPECT_EQ(b->GetHighlightType(), HighlightTypes::HIGHLIGHT);
 }
 
+// A text button shows its state by the font and colour of the state's set:
+// hovered, normal or disabled; a font id of -1 and a colour of 0 keep what
+// the text has.  Colours read with the automatic base and read back as
+// signed decimals; the text settings reach the text.
+TEST_P(ButtonTest, ATextButtonChangesFontAndColourWithItsState)
+{
+    cGameObject* form = Load("<scene><button_text name=\"go\" color_n=\"0xff102030\" fontid_s=\"2\" "
+                             "fontid_n=\"1\" text=\"Spiel \xc3\xbc\" text_id=\"menu/go\" alignment=\"cc\" "
+                             "font_id=\"1\"/></scene>");
+    cGameButtonText* go = static_cast<cGameButtonText*>(form->children().FindChild("go"));
+    go->geometry().SetLocalBBox(cBoundingBox(cVector3d(-10.f, -5.f, -1.f), cVector3d(10.f, 5.f, 1.f)));
+    const cTextPart& text = go->GetTextRender();
+    EXPECT_EQ(text.GetText(), L"Spiel \u00fc");
+    EXPECT_EQ(text.GetTextID(), "menu/go");
+    EXPECT_EQ(text.GetAlignmentLetters(), "cc");
+    std::string read;
+    go->properties().GetVariable("color_n", read);
+    EXPECT_EQ(read, "-15720400");
+    go->properties().GetVariable("color_s", read);
+    EXPECT_EQ(read, "536936192");
+    go->properties().GetVariable("fontid_d", read);
+    EXPECT_EQ(read, "-1");
+
+    auto shows = [go, &text](int font, float r, float a) {
+        return [go, &text, font, r, a]() {
+            EXPECT_EQ(text.GetFontID(), font);
+            EXPECT_NEAR(go->geometry().GetLocalColor().r, r, 0.002f);
+            EXPECT_NEAR(go->geometry().GetLocalColor().a, a, 0.002f);
+        };
+    };
+    shows(1, 0x10 / 255.f, 1.f)();
+    RunScript({
+        {"down 0 0", "sound.button_click", shows(2, 0.f, 0x20 / 255.f)},
+        {"up 0 0", "", shows(2, 0.f, 0x20 / 255.f)},
+        {"", "", shows(1, 0x10 / 255.f, 1.f)},
+    });
+    go->SetEnable(false);  // the disabled set keeps both
+    shows(1, 0x10 / 255.f, 1.f)();
+}
+
 // A render group takes one place in its parent's order: its red quad (sort
 // 5) goes under the green one (sort 2) because the group sorts as 1; its
 // children are sorted among themselves (blue, sort 7, over the red).

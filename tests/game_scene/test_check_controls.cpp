@@ -122,6 +122,54 @@ TEST_P(CheckControlTest, TheRadioLoadedLastStaysOn)
     Checked(form->children().FindChild("b"), true)();
 }
 
+// A release over a menu item checks it, wherever the press began, and
+// calls its "on_click" every time; its siblings' "menu_select" goes off;
+// the selection markers (a child "selection", or a sibling named after the
+// item and loaded before it) show the state.
+TEST_P(CheckControlTest, MenuItemsAreCheckedByAReleaseOverThem)
+{
+    cGameObject* form = Load("<scene><object name=\"menu\">"
+                             "<menu_item name=\"a\" menu_select=\"true\" local=\"1 0 0 0 1 0 0 0 1 -16 0 0\">"
+                             "<object name=\"selection\"/></menu_item>"
+                             "<object name=\"b_selection\"/>"
+                             "<menu_item name=\"b\" local=\"1 0 0 0 1 0 0 0 1 16 0 0\"/>"
+                             "</object></scene>");
+    cGameObject* menu = form->children().FindChild("menu");
+    for (const char* name : {"a", "b"})
+        menu->children().FindChild(name)->geometry().SetLocalBBox(
+            cBoundingBox(cVector3d(-15.f, -10.f, -1.f), cVector3d(15.f, 10.f, 1.f)));
+    cGameObject* aMarker = form->children().FindChildEx("menu/a/selection");
+    cGameObject* bMarker = menu->children().FindChild("b_selection");
+    auto markers = [aMarker, bMarker](bool a, bool b) {
+        return [aMarker, bMarker, a, b]() {
+            EXPECT_EQ(aMarker->IsVisible(), a);
+            EXPECT_EQ(bMarker->IsVisible(), b);
+        };
+    };
+    markers(true, false)();
+    Watch(form, "menu/a", {"on_click"});
+    Watch(form, "menu/b", {"on_click"});
+    RunScript({
+        {"down -16 0", ""},
+        {"move 16 0", ""},
+        {"up 16 0", "menu/b.click", markers(false, true)},
+        {"down 16 0", ""},
+        {"up 16 0", "menu/b.click", [&]() { Checked(menu->children().FindChild("b"), true)(); }},
+        {"down 16 0", ""},
+        {"move 16 20", ""},  // off the item before the release
+        {"up 16 20", "", markers(false, true)},
+        {"down -16 0; up -16 0", ""},
+        {"", "menu/a.click", markers(true, false)},
+    });
+
+    m_scene->SetBoundingBoxMode(true);
+    m_scene->Update(0.f);
+    EXPECT_EQ(menu->children().FindChild("a")->GetHighlightType(), HighlightTypes::BOUNDING_BOX);
+    m_scene->SetBoundingBoxMode(false);
+    m_scene->Update(0.f);
+    EXPECT_EQ(menu->children().FindChild("a")->GetHighlightType(), HighlightTypes::NONE);
+}
+
 INSTANTIATE_TEST_SUITE_P(Api, CheckControlTest, ::testing::ValuesIn(WidgetGlApis()),
                          GlApiName<::testing::TestParamInfo<GlApi>>);
 

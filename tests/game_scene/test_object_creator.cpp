@@ -67,7 +67,10 @@ TEST(ObjectCreatorTest, TypeTestsCompareThePointerNotTheText)
     cSceneObjectCreator factory;
     RegisterSceneObjectTypes(factory, false);
     cRootObject parent("parent");
-    const char* const keys[] = {"object", "clear_z", "target_object", "dynamic_target_object"};
+    const char* const keys[] = {"object",      "clear_z",     "target_object", "dynamic_target_object",
+                                "button",      "api_button",  "anim_button",   "button_text",
+                                "slider",      "checkbox",    "radio",         "menu_item",
+                                "focus_group", "subscene",    "subscene_changer", "render_group"};
     for (const char* key : keys) {
         SCOPED_TRACE(key);
         cGameObject* a = factory.Create(key, "a", &parent);

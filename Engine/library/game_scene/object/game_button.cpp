@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "converter.h"
+#include "graphics_text.h"
 #include "input.h"
 #include "platform.h"
 #include "scene_host.h"
@@ -11,6 +12,7 @@
 const char cGameButton::sm_typeKey[] = "button";
 const char APIButton::sm_typeKey[] = "api_button";
 const char cGameAnimatedButton::sm_typeKey[] = "anim_button";
+const char cGameButtonText::sm_typeKey[] = "button_text";
 
 namespace {
 
@@ -37,6 +39,16 @@ private:
 };
 
 }  // namespace
+
+void FollowBoundingBoxMode(cGameObject& object)
+{
+    iSceneHost* host = cGameObject::GetSceneHost();
+    const bool boxes = host != nullptr && host->IsBoundingBoxMode();
+    if (boxes && object.GetHighlightType() == HighlightTypes::NONE)
+        object.SetHighlightType(HighlightTypes::BOUNDING_BOX);
+    else if (!boxes && object.GetHighlightType() == HighlightTypes::BOUNDING_BOX)
+        object.SetHighlightType(HighlightTypes::NONE);
+}
 
 // ---------------------------------------------------------------------------
 // BaseButton
@@ -158,12 +170,7 @@ void BaseButton::Update(float dt)
     cGameObject::Update(dt);
     if (!life)
         return;
-    iSceneHost* host = GetSceneHost();
-    const bool boxes = host != nullptr && host->IsBoundingBoxMode();
-    if (boxes && GetHighlightType() == HighlightTypes::NONE)
-        SetHighlightType(HighlightTypes::BOUNDING_BOX);
-    else if (!boxes && GetHighlightType() == HighlightTypes::BOUNDING_BOX)
-        SetHighlightType(HighlightTypes::NONE);
+    FollowBoundingBoxMode(*this);
     if (!m_shownOnce && IsVisible())
         FirstShow();
 }
@@ -328,4 +335,63 @@ void cGameAnimatedButton::OnSetState(const std::string& state)
     const std::string current = controller != nullptr ? controller->GetCurrentName() : std::string();
     if (current != name)
         motion().Play(name);
+}
+
+// ---------------------------------------------------------------------------
+// cGameButtonText
+// ---------------------------------------------------------------------------
+
+cGameButtonText::cGameButtonText(const std::string& name, cGameObject* parent) : BaseButton(name, parent)
+{
+    SetRender(&m_text);
+    m_text.set_object(this);
+    cObjectProperty& p = properties();
+    p.RegisterFunctions<cGameButtonText, std::string>("color_s", this, &cGameButtonText::OnGetColorS,
+                                                      &cGameButtonText::OnSetColorS);
+    p.RegisterFunctions<cGameButtonText, std::string>("color_n", this, &cGameButtonText::OnGetColorN,
+                                                      &cGameButtonText::OnSetColorN);
+    p.RegisterFunctions<cGameButtonText, std::string>("color_d", this, &cGameButtonText::OnGetColorD,
+                                                      &cGameButtonText::OnSetColorD);
+    p.RegisterFunctions<cGameButtonText, int>("fontid_s", this, &cGameButtonText::GetFontS, &cGameButtonText::SetFontS);
+    p.RegisterFunctions<cGameButtonText, int>("fontid_n", this, &cGameButtonText::GetFontN, &cGameButtonText::SetFontN);
+    p.RegisterFunctions<cGameButtonText, int>("fontid_d", this, &cGameButtonText::GetFontD, &cGameButtonText::SetFontD);
+    p.RegisterFunctions<cTextPart, std::string>("alignment", &m_text, nullptr, &cTextPart::OnSetAligment);
+    p.RegisterFunctions<cTextPart, std::string>("text_id", &m_text, nullptr, &cTextPart::OnSetTextID);
+    p.RegisterFunctions<cTextPart, int>("font_id", &m_text, nullptr, &cTextPart::OnSetFontID);
+    p.RegisterFunctions<cTextPart, std::wstring>("text", &m_text, nullptr, &cTextPart::OnSetText);
+}
+
+cGameButtonText::~cGameButtonText() { SetRender(nullptr); }
+
+const char* cGameButtonText::GetType() const { return sm_typeKey; }
+
+void cGameButtonText::SetFont(int set, int id)
+{
+    m_fontIds[set] = id;
+    // Keeps the font loaded while the button lives.
+    m_fonts[set] = id == -1 ? static_cast<cFontResource*>(nullptr) : Singletone<cGraphicsText>::instance()->font(id);
+}
+
+void cGameButtonText::SetColor(int set, const std::string& text)
+{
+    m_colors[set] = static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 0));
+}
+
+void cGameButtonText::GetColor(int set, std::string& text) const
+{
+    text = std::to_string(static_cast<int32_t>(m_colors[set]));
+}
+
+void cGameButtonText::UpdateState()
+{
+    const int set = !IsEnabled() ? SET_DISABLED : (m_mouseOver ? SET_HOVERED : SET_NORMAL);
+    if (m_fontIds[set] != -1)
+        m_text.OnSetFontID(m_fontIds[set]);
+    const uint32_t c = m_colors[set];
+    if (c != 0) {
+        const sColor colour{((c >> 16) & 0xFF) / 255.f, ((c >> 8) & 0xFF) / 255.f, (c & 0xFF) / 255.f,
+                            ((c >> 24) & 0xFF) / 255.f};
+        geometry().SetLocalColor(colour);
+        geometry().MarkColorChanged();
+    }
 }

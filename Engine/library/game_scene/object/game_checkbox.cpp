@@ -1,9 +1,35 @@
 #include "game_checkbox.h"
 
+#include "game_button.h"
 #include "input.h"
 
 const char cGameCheckbox::sm_typeKey[] = "checkbox";
 const char cGameRadio::sm_typeKey[] = "radio";
+const char cGameMenuItem::sm_typeKey[] = "menu_item";
+
+namespace {
+
+// Sets the property to "false" on every other child of the object's
+// parent; false when a handler that ran destroyed the object.
+bool SwitchOffSiblings(cGameObject* object, const char* word)
+{
+    cGameObject* parent = object->GetParent();
+    if (parent == nullptr)
+        return true;
+    cGameObject::cLifeGuard life(object);
+    // A copy: a sibling's handler may change the list.
+    const std::vector<cGameObject*> siblings = parent->children().GetChildren();
+    for (cGameObject* sibling : siblings) {
+        if (sibling == object || !parent->children().Contains(sibling))
+            continue;
+        sibling->properties().SetVariable(word, "false");
+        if (!life)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // cGameCheckControl
@@ -113,20 +139,8 @@ void cGameRadio::OnSetChecked(const bool& checked)
     if (checked == m_checked)
         return;
     m_checked = checked;
-    cLifeGuard life(this);
-    if (checked) {
-        if (cGameObject* parent = GetParent()) {
-            // A copy: a sibling's "on_click" may change the list.
-            const std::vector<cGameObject*> siblings = parent->children().GetChildren();
-            for (cGameObject* sibling : siblings) {
-                if (sibling == this || !parent->children().Contains(sibling))
-                    continue;
-                sibling->properties().SetVariable("radio", "false");
-                if (!life)
-                    return;
-            }
-        }
-    }
+    if (checked && !SwitchOffSiblings(this, "radio"))
+        return;
     UpdateTextureCoords();
     FireAction(m_onClick);
 }
@@ -135,4 +149,85 @@ void cGameRadio::OnTap()
 {
     if (!m_checked)
         OnSetChecked(true);
+}
+
+// ---------------------------------------------------------------------------
+// cGameMenuItem
+// ---------------------------------------------------------------------------
+
+cGameMenuItem::cGameMenuItem(const std::string& name, cGameObject* parent)
+    : cGameObject(name, parent), m_onClick(ActionSlot("on_click"))
+{
+    SetRender(&m_text);
+    m_text.set_object(this);
+    cObjectProperty& p = properties();
+    p.RegisterFunctions<cTextPart, std::string>("alignment", &m_text, nullptr, &cTextPart::OnSetAligment);
+    p.RegisterFunctions<cTextPart, std::string>("text_id", &m_text, nullptr, &cTextPart::OnSetTextID);
+    p.RegisterFunctions<cTextPart, int>("font_id", &m_text, nullptr, &cTextPart::OnSetFontID);
+    p.RegisterFunctions<cTextPart, std::wstring>("text", &m_text, nullptr, &cTextPart::OnSetText);
+    p.RegisterFunctions<cTextPart, bool>("replaceMissingCharacters", &m_text, nullptr,
+                                         &cTextPart::OnSetReplaceMissingCharacters);
+    p.RegisterFunctions<cGameMenuItem, bool>("checked", this, &cGameMenuItem::OnGetChecked,
+                                             &cGameMenuItem::OnSetChecked);
+    p.RegisterFunctions<cGameMenuItem, bool>("menu_select", this, &cGameMenuItem::OnGetChecked,
+                                             &cGameMenuItem::OnSetChecked);
+}
+
+cGameMenuItem::~cGameMenuItem() { SetRender(nullptr); }
+
+const char* cGameMenuItem::GetType() const { return sm_typeKey; }
+
+void cGameMenuItem::OnGetChecked(bool& checked) { checked = m_checked; }
+
+void cGameMenuItem::OnSetChecked(const bool& checked)
+{
+    if (checked == m_checked)
+        return;
+    m_checked = checked;
+    if (checked && !SwitchOffSiblings(this, "menu_select"))
+        return;
+    if (m_selection != nullptr)
+        m_selection->SetVisible(m_checked);
+}
+
+void cGameMenuItem::PostLoad()
+{
+    m_selection = children().FindChild("selection");
+    if (m_selection == nullptr && GetParent() != nullptr)
+        m_selection = GetParent()->children().FindChild(GetName() + "_selection");
+    if (m_selection != nullptr)
+        m_selection->SetVisible(m_checked);
+}
+
+void cGameMenuItem::Update(float dt)
+{
+    cLifeGuard life(this);
+    cGameObject::Update(dt);
+    if (life)
+        FollowBoundingBoxMode(*this);
+}
+
+bool cGameMenuItem::DoProcessInput()
+{
+    const cInput* input = Singletone<cInput>::instance();
+    const bool over = geometry().GetLocalBBox().IsIntersect(get_ray());
+    if (over != m_hover) {
+        m_hover = over;
+        if (!over)
+            m_pressed = false;
+    }
+    if (over && input->IsPressed(DEVICE_POINTER, 0)) {
+        m_pressed = true;
+        return false;
+    }
+    if (input->IsReleased(DEVICE_POINTER, 0)) {
+        m_pressed = false;
+        if (m_hover) {
+            cLifeGuard life(this);
+            OnSetChecked(true);
+            if (life)
+                FireAction(m_onClick);
+        }
+    }
+    return false;
 }

@@ -20,6 +20,11 @@
 //                                       state ("normal", "mouse_over",
 //                                       "pushed", "disabled", "_<n>" added for
 //                                       variant n when there are variants)
+//   "button_text"  cGameButtonText      a text whose font and colour change
+//                                       with the state ("fontid_s", "_n", "_d"
+//                                       and "color_s", "_n", "_d": hovered,
+//                                       normal, disabled; -1 and 0 keep the
+//                                       font and colour)
 //
 // Actions fired with the button: "on_click", "on_mouse_down", "on_mouse_up"
 // (on every pointer release the button sees), "on_mouse_pressed" (every
@@ -40,6 +45,8 @@
 #include "game_object.h"
 #include "model_render.h"
 #include "scene_services.h"
+#include "text_part.h"
+#include "font_resource.h"
 
 class BaseButton : public cGameObject {
 public:
@@ -154,3 +161,45 @@ public:
 private:
     cModelRender m_render;
 };
+
+class cGameButtonText : public BaseButton {
+    enum { SET_HOVERED = 0, SET_NORMAL = 1, SET_DISABLED = 2 };
+
+public:
+    static const char sm_typeKey[];  // "button_text"
+    cGameButtonText(const std::string& name, cGameObject* parent);
+    ~cGameButtonText() override;
+    const char* GetType() const override;
+    // The font and colour of the state's set (disabled, hovered, normal).
+    void UpdateState() override;
+
+    void GetFontS(int& id) { id = m_fontIds[SET_HOVERED]; }
+    void SetFontS(const int& id) { SetFont(SET_HOVERED, id); }
+    void GetFontN(int& id) { id = m_fontIds[SET_NORMAL]; }
+    void SetFontN(const int& id) { SetFont(SET_NORMAL, id); }
+    void GetFontD(int& id) { id = m_fontIds[SET_DISABLED]; }
+    void SetFontD(const int& id) { SetFont(SET_DISABLED, id); }
+
+    cTextPart& GetTextRender() { return m_text; }
+
+private:
+    void SetFont(int set, int id);
+    void SetColor(int set, const std::string& text);
+    void GetColor(int set, std::string& text) const;
+    void OnSetColorS(const std::string& text) { SetColor(SET_HOVERED, text); }
+    void OnGetColorS(std::string& text) { GetColor(SET_HOVERED, text); }
+    void OnSetColorN(const std::string& text) { SetColor(SET_NORMAL, text); }
+    void OnGetColorN(std::string& text) { GetColor(SET_NORMAL, text); }
+    void OnSetColorD(const std::string& text) { SetColor(SET_DISABLED, text); }
+    void OnGetColorD(std::string& text) { GetColor(SET_DISABLED, text); }
+
+    cTextPart m_text;
+    int m_fontIds[3] = {-1, -1, -1};
+    uint32_t m_colors[3] = {0x2000ff00u, 0xffffffffu, 0u};
+    res_ptr<cFontResource> m_fonts[3];
+};
+
+// The scene's bounding-box mode on an object that shows its touch area:
+// while the mode is on an object without another highlight outlines its
+// box; when it goes off the outline goes.
+void FollowBoundingBoxMode(cGameObject& object);

@@ -15,10 +15,20 @@
 // A tap toggles a check box when the press began over it and the pointer
 // is still over it when it is let go; moving off cancels the press.  A tap
 // on a radio that is on does nothing.
+//
+// A menu item ("menu_item") is a line of text that a release over it
+// checks (wherever the press began), switching off its siblings through
+// their "menu_select", and that calls "on_click" on every such release.
+// Its selection marker (its child "selection", else the sibling named
+// after it with "_selection") is shown exactly while it is checked.
+//
+//     <menu_item name="easy" text_id="menu/easy" font_id="1" menu_select="true"/>
+//     <object name="easy_selection" model="ui.marker"/>
 #include <string>
 
 #include "game_object.h"
 #include "model_render.h"
+#include "text_part.h"
 
 // What check boxes and radios share: the model with its state images, the
 // hover, press and checked flags, and the tap.
@@ -81,4 +91,35 @@ public:
 protected:
     bool CanPress() const override { return !m_checked; }
     void OnTap() override;
+};
+
+class cGameMenuItem : public cGameObject {
+public:
+    static const char sm_typeKey[];  // "menu_item"
+    cGameMenuItem(const std::string& name, cGameObject* parent);
+    ~cGameMenuItem() override;
+    // Finds the selection marker and shows it with the state.
+    void PostLoad() override;
+    // The release that checks; answers false.
+    bool DoProcessInput() override;
+    const char* GetType() const override;
+    // The base update and the bounding-box mode's outline.
+    void Update(float dt) override;
+
+    void OnGetChecked(bool& checked);
+    // A change stores the state; checking sets "menu_select" to "false" on
+    // every sibling; the marker follows.  No action is called.
+    void OnSetChecked(const bool& checked);
+
+    bool IsChecked() const { return m_checked; }
+    cGameObject* GetSelectionMarker() const { return m_selection; }
+    cTextPart& GetTextRender() { return m_text; }
+
+private:
+    cCallback<cGameObject*>& m_onClick;
+    cTextPart m_text;
+    cGameObject* m_selection = nullptr;
+    bool m_hover = false;
+    bool m_pressed = false;
+    bool m_checked = false;
 };
