@@ -225,7 +225,7 @@ TEST_F(GameFormTest, RunAndStopPlayTheirSoundsAndRunStartsTheMusic)
     form->m_music = "";
     EXPECT_TRUE(form->m_appearSound.empty());
     EXPECT_TRUE(form->m_music.empty());
-    GetFrameworkHooks() = sFrameworkHooks();
+    GetSceneServices() = sSceneServices();
     form->m_disappearSound = "close";
     EXPECT_TRUE(form->m_disappearSound.empty());
     TestJournal().Clear();
