@@ -26,9 +26,14 @@ constexpr float kMaxFrameStep = 0.1f;
 
 }  // namespace
 
-BaseApp::BaseApp() = default;
+BaseApp::BaseApp()
+{
+    // The scene's objects reach the framework's facades while the
+    // application lives.
+    InstallFrameworkSceneServices(true);
+}
 
-BaseApp::~BaseApp() = default;
+BaseApp::~BaseApp() { InstallFrameworkSceneServices(false); }
 
 void BaseApp::OnActivateChangedInternal() { }
 

@@ -150,3 +150,8 @@ private:
 
 // The application object the game runs in.  Defined by the platform shell.
 BaseApp* GetApplication();
+
+// Fills the scene's services for buttons (analytics, links, mail and
+// messages, the rating prompt) with the framework's facades (true), or
+// empties them (false).  The application base does it while it lives.
+void InstallFrameworkSceneServices(bool install);
