@@ -62,6 +62,9 @@ std::vector<GlApi> WidgetGlApis() { return {GlApi::Gles2}; }
 
 void WidgetTest::SetUp()
 {
+    // The device's application object fills the services with the
+    // framework's facades: the stand-ins come after it.
+    SceneRenderTest::SetUp();
     g_test = this;
     for (const char* name : {"button_click", "button_select", "slider_release"})
         Sounds()[name].reset(new FakeSound(name));
@@ -75,7 +78,6 @@ void WidgetTest::SetUp()
     services.open_send_message_window = &WidgetTestServices::OpenMessage;
     services.show_rating_request = &WidgetTestServices::ShowRating;
     services.is_rated_by_current_profile = &WidgetTestServices::IsRated;
-    SceneRenderTest::SetUp();
     Singletone<cInput>::instance()->Reset();
 }
 
