@@ -57,6 +57,7 @@ TEST_P(SliderTest, TheValueSetsTheThumbAndTheFill)
         {"0", "100", "50", 50, 8.f, 0.5f},  {"0", "100", "150", 100, 16.f, 1.5f},
         {"0", "100", "-20", 0, 0.f, -0.2f}, {"10", "20", "15", 15, 8.f, 0.5f},
         {"5", "5", "9", 5, 0.f, 0.f},
+        {"-2147483648", "2147483647", "0", 0, 8.f, 0.5f},  // the range does not fit in 32 bits
     };
     cGameSlider* slider = LoadSlider();
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 #include "game_slider.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "input.h"
 #include "log.h"
@@ -42,7 +43,9 @@ float cGameSlider::Fraction(int v) const
 {
     if (m_max == m_min)
         return 0.f;
-    return static_cast<float>(v - m_min) / static_cast<float>(m_max - m_min);
+    // In 64 bits: the range of two 32-bit ends does not fit in 32.
+    return static_cast<float>(static_cast<double>(static_cast<int64_t>(v) - m_min) /
+                              static_cast<double>(static_cast<int64_t>(m_max) - m_min));
 }
 
 void cGameSlider::OnSetCur(const int& v)
@@ -124,13 +127,13 @@ bool cGameSlider::DoProcessInput()
             d = d < 0.f ? 0.f : d;
         else
             d = d < length ? length : (d > 0.f ? 0.f : d);
-        const float along = length != 0.f ? d / length : 0.f;
-        const float range = static_cast<float>(m_max - m_min);
-        const float value = static_cast<float>(m_min) + range * (m_vertical ? 1.f - along : along);
-        int next = static_cast<int>(value);  // towards zero
+        const double along = length != 0.f ? static_cast<double>(d) / length : 0.0;
+        const double range = static_cast<double>(static_cast<int64_t>(m_max) - m_min);
+        double value = std::trunc(m_min + range * (m_vertical ? 1.0 - along : along));  // towards zero
         // Kept within the range before it is compared, so a pointer beyond
         // the end of the track changes nothing once the end is reached.
-        next = next < m_min ? m_min : (next > m_max ? m_max : next);
+        value = value < m_min ? m_min : (value > m_max ? m_max : value);
+        const int next = static_cast<int>(value);
         if (next != m_value)
             OnSetCur(next);
         return false;
