@@ -1,5 +1,7 @@
 #include "game_button.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "converter.h"
@@ -181,7 +183,7 @@ void BaseButton::FirstShow()
     properties().GetVariable("variants", text);
     if (!text.empty()) {
         const long read = ReadAutoBase(text);
-        m_variants = read < 1 ? 1 : static_cast<int>(read);
+        m_variants = read < 1 ? 1 : static_cast<int>(std::min<long>(read, INT_MAX));
         if (read >= 1) {
             std::string id;
             GetUDID(id);
