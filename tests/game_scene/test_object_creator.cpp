@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "game_button.h"
+#include "game_checkbox.h"
+#include "game_focus_group.h"
 #include "game_object.h"
+#include "game_slider.h"
+#include "game_subscene.h"
 #include "object_creator.h"
+#include "render_group.h"
 #include "scene_object_types.h"
 #include "stderr_capture.h"
 #include "support_scene.h"
@@ -61,6 +68,17 @@ TEST(ObjectCreatorTest, KeysPickTheLatestRegistrationAndUnknownKeysGiveNone)
     EXPECT_EQ(&parent, plain->GetParent());
     EXPECT_EQ(cGameObject::sm_typeKey, plain->GetType());
 }
+
+// The widget types are deleted through Delete() too.
+template <class... T>
+constexpr bool NoneDestructible()
+{
+    return (!std::is_destructible<T>::value && ...);
+}
+static_assert(NoneDestructible<cGameButton, APIButton, cGameAnimatedButton, cGameButtonText, GameRenderGroupObject,
+                               cGameFocusGroup, cGameSlider, cGameCheckbox, cGameRadio, cGameMenuItem, cGameSubscene,
+                               cGameSubsceneChanger>(),
+              "widgets have protected destructors");
 
 TEST(ObjectCreatorTest, TypeTestsCompareThePointerNotTheText)
 {

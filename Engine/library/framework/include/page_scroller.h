@@ -49,7 +49,6 @@ public:
     enum enEasing { EASING_LINEAR = 0, EASING_EASE_OUT = 1 };
 
     PageScroller(const std::string& name, cGameObject* parent);
-    ~PageScroller() override;
 
     // Press, drag, release and the arrow keys (see page_scroller.cpp), then
     // the object's own input step.
@@ -102,6 +101,7 @@ public:
     static constexpr std::size_t kMaxSamples = 30;
 
 protected:
+    ~PageScroller() override;
     std::vector<cGameObject*> m_pages;
     std::vector<cGameObject*> m_pageMarkers;
     std::deque<sOffsetTime> m_offsets;

@@ -51,7 +51,6 @@
 class BaseButton : public cGameObject {
 public:
     BaseButton(const std::string& name, cGameObject* parent);
-    ~BaseButton() override;
 
     // The input step; true when it clicked the button (the children's input
     // is then restricted).
@@ -83,6 +82,7 @@ public:
     enum : int { EVENT_CLICKED = 2000000, EVENT_SHOWN = 2000001 };
 
 protected:
+    ~BaseButton() override;
     int m_variants = 1;
     int m_variant = 0;
     bool m_mouseOver = false;
@@ -110,11 +110,13 @@ class cGameButton : public BaseButton {
 public:
     static const char sm_typeKey[];  // "button"
     cGameButton(const std::string& name, cGameObject* parent);
-    ~cGameButton() override;
     const char* GetType() const override;
     void UpdateState() override;
 
     cModelRender& GetModelRender() { return m_render; }
+
+protected:
+    ~cGameButton() override;
 
 private:
     cModelRender m_render;
@@ -129,7 +131,6 @@ class APIButton : public cGameButton {
 public:
     static const char sm_typeKey[];  // "api_button"
     APIButton(const std::string& name, cGameObject* parent);
-    ~APIButton() override;
     const char* GetType() const override;
     void ProcessClick() override;
     // The rating prompt's answer (not used): shows the button unless the
@@ -138,6 +139,9 @@ public:
 
     // Analytics tokens of the services.
     enum : int { TOKEN_MORE_GAMES = 1000010, TOKEN_SUBSCRIBE = 1000011, TOKEN_INVITE = 1000033 };
+
+protected:
+    ~APIButton() override;
 
 private:
     // Cleared when the button goes, so an answer that comes later finds no
@@ -149,7 +153,6 @@ class cGameAnimatedButton : public BaseButton {
 public:
     static const char sm_typeKey[];  // "anim_button"
     cGameAnimatedButton(const std::string& name, cGameObject* parent);
-    ~cGameAnimatedButton() override;
     const char* GetType() const override;
     void UpdateState() override;
     // Plays the state's animation and motion (with the variant's suffix)
@@ -157,6 +160,9 @@ public:
     void OnSetState(const std::string& state);
 
     cModelRender& GetModelRender() { return m_render; }
+
+protected:
+    ~cGameAnimatedButton() override;
 
 private:
     cModelRender m_render;
@@ -168,7 +174,6 @@ class cGameButtonText : public BaseButton {
 public:
     static const char sm_typeKey[];  // "button_text"
     cGameButtonText(const std::string& name, cGameObject* parent);
-    ~cGameButtonText() override;
     const char* GetType() const override;
     // The font and colour of the state's set (disabled, hovered, normal).
     void UpdateState() override;
@@ -181,6 +186,9 @@ public:
     void SetFontD(const int& id) { SetFont(SET_DISABLED, id); }
 
     cTextPart& GetTextRender() { return m_text; }
+
+protected:
+    ~cGameButtonText() override;
 
 private:
     void SetFont(int set, int id);

@@ -68,12 +68,12 @@ class cGameCheckbox : public cGameCheckControl {
 public:
     static const char sm_typeKey[];  // "checkbox"
     cGameCheckbox(const std::string& name, cGameObject* parent);
-    ~cGameCheckbox() override;
     const char* GetType() const override;
     // A change stores the state, shows it and calls "on_click".
     void OnSetChecked(const bool& checked) override;
 
 protected:
+    ~cGameCheckbox() override;
     bool CanPress() const override { return true; }
     void OnTap() override;
 };
@@ -82,13 +82,13 @@ class cGameRadio : public cGameCheckControl {
 public:
     static const char sm_typeKey[];  // "radio"
     cGameRadio(const std::string& name, cGameObject* parent);
-    ~cGameRadio() override;
     const char* GetType() const override;
     // A change stores the state; switching on sets "radio" to "false" on
     // every sibling; then the state is shown and "on_click" called.
     void OnSetChecked(const bool& checked) override;
 
 protected:
+    ~cGameRadio() override;
     bool CanPress() const override { return !m_checked; }
     void OnTap() override;
 };
@@ -97,7 +97,6 @@ class cGameMenuItem : public cGameObject {
 public:
     static const char sm_typeKey[];  // "menu_item"
     cGameMenuItem(const std::string& name, cGameObject* parent);
-    ~cGameMenuItem() override;
     // Finds the selection marker and shows it with the state.
     void PostLoad() override;
     // The release that checks; answers false.
@@ -114,6 +113,9 @@ public:
     bool IsChecked() const { return m_checked; }
     cGameObject* GetSelectionMarker() const { return m_selection; }
     cTextPart& GetTextRender() { return m_text; }
+
+protected:
+    ~cGameMenuItem() override;
 
 private:
     cCallback<cGameObject*>& m_onClick;

@@ -31,7 +31,6 @@ public:
     enum enDirection { DIRECTION_LEFT = 0, DIRECTION_UP = 1, DIRECTION_DOWN = 2, DIRECTION_RIGHT = 3 };
 
     cGameFocusGroup(const std::string& name, cGameObject* parent);
-    ~cGameFocusGroup() override;
 
     // Plays "normal" on the group, then focuses the child named by "focus".
     void PostLoad() override;
@@ -58,6 +57,9 @@ public:
     bool IsPushed() const { return m_pushed; }
 
     static bool IsFocusable(const cGameObject* child);
+
+protected:
+    ~cGameFocusGroup() override;
 
 private:
     // The focused child is being deleted (its cGameObject part is whole).

@@ -27,7 +27,6 @@ class cGameSlider : public cGameObject {
 public:
     static const char sm_typeKey[];  // "slider"
     cGameSlider(const std::string& name, cGameObject* parent);
-    ~cGameSlider() override;
 
     // Finds the thumb and the track and measures the track.
     void PostLoad() override;
@@ -48,6 +47,9 @@ public:
     bool IsDragging() const { return m_dragging; }
     cGameObject* GetButton() const { return m_button; }
     cGameObject* GetTracker() const { return m_tracker; }
+
+protected:
+    ~cGameSlider() override;
 
 private:
     // (v - minimum) / (maximum - minimum), 0 for an empty range.

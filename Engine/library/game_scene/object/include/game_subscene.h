@@ -32,10 +32,12 @@ class cGameSubscene : public cGameObject {
 public:
     static const char sm_typeKey[];  // "subscene"
     cGameSubscene(const std::string& name, cGameObject* parent);
-    ~cGameSubscene() override;
     const char* GetType() const override;
     // Builds the children of the piece the path names (logged when none).
     virtual void SetScene(const std::string& path);
+
+protected:
+    ~cGameSubscene() override;
 };
 
 class cGameSubsceneChanger : public cGameObject {
@@ -43,13 +45,15 @@ public:
     static const char sm_typeKey[];  // "subscene_changer"
     static const char kPieceName[];  // "__sys_subscene"
     cGameSubsceneChanger(const std::string& name, cGameObject* parent);
-    ~cGameSubsceneChanger() override;
     const char* GetType() const override;
     // Shows "default_scene" when it is set.
     void PostLoad() override;
 
     void SetCurrentScene(const std::string& name);
     void GetCurrentScene(std::string& name);
+
+protected:
+    ~cGameSubsceneChanger() override;
 
 private:
     std::string m_current;

@@ -16,7 +16,6 @@ class GameRenderGroupObject : public cGameObject {
 public:
     static const char sm_typeKey[];  // "render_group"
     GameRenderGroupObject(const std::string& name, cGameObject* parent);
-    ~GameRenderGroupObject() override;
     const char* GetType() const override;
 
     // In the outer pass: one entry for the group itself.  While the group
@@ -25,6 +24,9 @@ public:
     // Collects, sorts and draws the subtree with the camera in effect, and
     // puts that camera back when the subtree changed it.
     void Render() override;
+
+protected:
+    ~GameRenderGroupObject() override;
 
 private:
     std::vector<sRenderData> m_list;
