@@ -125,6 +125,24 @@ TEST_P(SubsceneTest, TheChangerSwitchesFromAHandlerInsideItsPiece)
     EXPECT_EQ(ChildNames(changer), std::vector<std::string>{cGameSubsceneChanger::kPieceName});
 }
 
+// A piece that holds itself, directly or through another piece, is built
+// once; where it comes again it is refused with an error.
+TEST_P(SubsceneTest, APieceThatHoldsItselfIsRefusedWhereItComesAgain)
+{
+    AddScene("loop", "<scene><object name=\"x\"/><subscene name=\"again\" scene=\"loop\"/>"
+                     "<subscene_changer name=\"shown\" default_scene=\"other\"/></scene>");
+    AddScene("other", "<scene><subscene name=\"back\" scene=\"loop\"/></scene>");
+    StderrCapture capture;
+    cGameObject* form = Load("<scene><subscene name=\"sub\" scene=\"loop\"/></scene>");
+    const std::string log = capture.Text();
+    EXPECT_NE(log.find("subscene holds itself: loop in object: again"), std::string::npos) << log;
+    EXPECT_NE(log.find("subscene holds itself: loop in object: back"), std::string::npos) << log;
+    cGameObject* sub = form->children().FindChild("sub");
+    EXPECT_EQ(ChildNames(sub), (std::vector<std::string>{"x", "again", "shown"}));
+    EXPECT_TRUE(sub->children().FindChild("again")->children().empty());
+    EXPECT_TRUE(sub->children().FindChildEx("shown/__sys_subscene/back")->children().empty());
+}
+
 // An object loads from a template record of a loaded scene like from its
 // view; a record of no loaded scene loads nothing.
 TEST_P(SubsceneTest, AnObjectLoadsFromATemplateRecord)

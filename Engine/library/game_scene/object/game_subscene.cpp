@@ -1,5 +1,8 @@
 #include "game_subscene.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "log.h"
 #include "scene_resource.h"
 
@@ -8,7 +11,44 @@ const char cGameSubsceneChanger::sm_typeKey[] = "subscene_changer";
 const char cGameSubsceneChanger::kPieceName[] = "__sys_subscene";
 
 namespace {
+
 const char* const kSubsceneSource = "Engine/library/game_scene/source/impl/cGameSubscene";
+
+// The pieces being built on this thread (loader threads build scenes too),
+// outermost first: pieces may hold subscenes, but a piece that holds itself
+// (directly or further down) is refused.
+std::vector<const sObjectTemplate*>& Building()
+{
+    thread_local std::vector<const sObjectTemplate*> pieces;
+    return pieces;
+}
+
+class cBuilding {
+public:
+    // False (logged) when the piece is being built already.
+    bool Enter(const sObjectTemplate* piece, const std::string& path, const std::string& object)
+    {
+        std::vector<const sObjectTemplate*>& pieces = Building();
+        if (std::find(pieces.begin(), pieces.end(), piece) != pieces.end()) {
+            MessageManager* log = Singletone<MessageManager>::instance();
+            log->PrepareMessage(MessageManager::Error, kSubsceneSource, __LINE__);
+            log->WriteMessage("subscene holds itself: %s in object: %s", path.c_str(), object.c_str());
+            return false;
+        }
+        pieces.push_back(piece);
+        m_entered = true;
+        return true;
+    }
+    ~cBuilding()
+    {
+        if (m_entered)
+            Building().pop_back();
+    }
+
+private:
+    bool m_entered = false;
+};
+
 }  // namespace
 
 const sObjectTemplate* ParsePath(const std::string& path, res_ptr<cSceneResource>& resource)
@@ -45,7 +85,9 @@ void cGameSubscene::SetScene(const std::string& path)
         log->WriteMessage("missing subscene: %s in object: %s", path.c_str(), GetName().c_str());
         return;
     }
-    CreateChildren(*piece, kSubsceneSource);
+    cBuilding building;
+    if (building.Enter(piece->get(), path, GetName()))
+        CreateChildren(*piece, kSubsceneSource);
 }
 
 // ---------------------------------------------------------------------------
@@ -81,7 +123,8 @@ void cGameSubsceneChanger::SetCurrentScene(const std::string& name)
         properties().GetVariable(name.substr(1), path);
     res_ptr<cSceneResource> resource;
     const std::unique_ptr<cSceneTemplateView> piece = cSceneTemplateView::Of(ParsePath(path, resource));
-    if (!piece)
+    cBuilding building;
+    if (!piece || !building.Enter(piece->get(), path, GetName()))
         return;
     if (cGameObject* shown = CreateFromTemplate(*piece, kPieceName, this)) {
         shown->geometry().SetLocalMatrix(cMatrix4x4::Identity);

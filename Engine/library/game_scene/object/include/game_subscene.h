@@ -18,7 +18,9 @@
 // A path names a scene resource ("panels": its root template) or an object
 // in one ("panels/sound": the resource before the first "/", the object by
 // the whole path from the scene's root).  The resource is held only while
-// the piece is built.  The shown piece may be replaced from a handler that
+// the piece is built.  Pieces may hold subscenes, but a piece that holds
+// itself (directly or further down) is refused with an error where it
+// comes again.  The shown piece may be replaced from a handler that
 // runs inside it (a button of the piece): the old piece leaves the tree at
 // once and is deleted by the scene's next update.
 #include <string>
