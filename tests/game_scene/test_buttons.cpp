@@ -8,7 +8,11 @@
 #include <cstdlib>
 
 #include "game_button.h"
+#include "graphics_text.h"
+#include "resource_manager.h"
 #include "render_group.h"
+#include "scratch_dir.h"
+#include "support_fonts.h"
 #include "support_scene.h"
 #include "support_widgets.h"
 #include "text_manager.h"
@@ -313,15 +317,24 @@ TEST_P(ButtonTest, TheBoundingBoxModeOutlinesButtonsWithoutAnotherHighlight)
 // signed decimals; the text settings reach the text.
 TEST_P(ButtonTest, ATextButtonChangesFontAndColourWithItsState)
 {
+    // Two fonts, ids 1 and 2.
+    ScratchDir fonts("button_fonts");
+    RegisterGraphicsTypesAsDevice();
+    ASSERT_TRUE(WriteGridFont(fonts.path(), "font_a") && WriteGridFont(fonts.path(), "font_b"));
+    ASSERT_TRUE(Singletone<cResourceManager>::instance()->LoadFile(fonts.path()));
+    cGraphicsText* renderer = Singletone<cGraphicsText>::instance();
+    ASSERT_EQ(renderer->AddFont(1, "font_a"), 1);
+    ASSERT_EQ(renderer->AddFont(2, "font_b"), 2);
     cGameObject* form = Load("<scene><button_text name=\"go\" color_n=\"0xff102030\" fontid_s=\"2\" "
-                             "fontid_n=\"1\" text=\"Spiel \xc3\xbc\" text_id=\"menu/go\" alignment=\"cc\" "
-                             "font_id=\"1\"/></scene>");
+                             "fontid_n=\"1\" text=\"Spiel \xc3\xbc\" alignment=\"cc\" font_id=\"1\"/></scene>");
     cGameButtonText* go = static_cast<cGameButtonText*>(form->children().FindChild("go"));
     go->geometry().SetLocalBBox(cBoundingBox(cVector3d(-10.f, -5.f, -1.f), cVector3d(10.f, 5.f, 1.f)));
-    const cTextPart& text = go->GetTextRender();
+    const cTextRender& text = go->GetTextRender();
     EXPECT_EQ(text.GetText(), L"Spiel \u00fc");
-    EXPECT_EQ(text.GetTextID(), "menu/go");
-    EXPECT_EQ(text.GetAlignmentLetters(), "cc");
+    EXPECT_EQ(text.GetAlignment(), cTextRender::ParseAlignment("cc"));
+    Singletone<cTextManager>::instance()->add_text("default", "menu", "go", L"Go!");
+    go->properties().SetVariable("text_id", "menu/go");
+    EXPECT_EQ(text.GetText(), L"Go!");
     std::string read;
     go->properties().GetVariable("color_n", read);
     EXPECT_EQ(read, "-15720400");

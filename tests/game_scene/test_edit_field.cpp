@@ -10,7 +10,7 @@
 
 #include "game_edit.h"
 #include "input.h"
-#include "scene_sound.h"
+#include "scene_services.h"
 #include "support_text.h"
 #include "text_manager.h"
 
@@ -50,12 +50,12 @@ protected:
         m_input->Reset();
         g_click = &m_clickResource;
         g_journal = &m_journal;
-        GetSceneSoundHooks().find_sound = &FindClick;
-        GetSceneSoundHooks().play_sound = &PlayClick;
+        GetSceneServices().find_sound = &FindClick;
+        GetSceneServices().play_sound = &PlayClick;
     }
     void TearDown() override
     {
-        GetSceneSoundHooks() = sSceneSoundHooks();
+        GetSceneServices() = sSceneServices();
         g_journal = nullptr;
         m_input->Reset();
         TextSceneTest::TearDown();

@@ -11,7 +11,7 @@
 
 #include "game_sound_control.h"
 #include "resource.h"
-#include "scene_sound.h"
+#include "scene_services.h"
 #include "support_scene.h"
 
 namespace {
@@ -32,7 +32,7 @@ public:
         sm_this = this;
         for (const char* name : {"start", "ten", "twenty", "thirty", "bell"})
             m_sounds[name].reset(new FakeSound(name));
-        sSceneSoundHooks& hooks = GetSceneSoundHooks();
+        sSceneServices& hooks = GetSceneServices();
         m_saved = hooks;
         hooks.find_sound = [](const std::string& name) -> cResource* {
             const auto it = sm_this->m_sounds.find(name);
@@ -47,7 +47,7 @@ public:
     }
     ~RecordingSounds()
     {
-        GetSceneSoundHooks() = m_saved;
+        GetSceneServices() = m_saved;
         sm_this = nullptr;
     }
     std::vector<std::string> Take()
@@ -62,7 +62,7 @@ public:
 private:
     static RecordingSounds* sm_this;
     std::map<std::string, std::unique_ptr<FakeSound>> m_sounds;
-    sSceneSoundHooks m_saved;
+    sSceneServices m_saved;
 };
 
 RecordingSounds* RecordingSounds::sm_this = nullptr;
@@ -173,7 +173,7 @@ TEST_F(SoundControlTest, WithoutAMotionOrASoundLibraryNothingPlays)
     d->properties().SetVariable("sound1", "5, nothing_of_that_name");
     d->PostLoad();
     EXPECT_TRUE(d->GetSounds()[0].sound.empty());
-    GetSceneSoundHooks() = sSceneSoundHooks();
+    GetSceneServices() = sSceneServices();
     m_motion->Play("walk");
     m_motion->keyTime = 30.f;
     d->Update(0.1f);

@@ -16,11 +16,18 @@ cSoundRef& cSoundRef::operator=(const std::string& name)
     return *this;
 }
 
-void cSoundRef::Play() const
+void cSoundRef::Play(bool loop) const
 {
     const sSceneServices& services = GetSceneServices();
     if (!m_sound.empty() && services.play_sound != nullptr)
-        services.play_sound(m_sound.get(), false, 0.f, 1.f);
+        services.play_sound(m_sound.get(), loop, 0.f, 1.f);
+}
+
+void cSoundRef::Stop() const
+{
+    const sSceneServices& services = GetSceneServices();
+    if (!m_sound.empty() && services.stop_sound != nullptr)
+        services.stop_sound(m_sound.get(), 0.f);
 }
 
 void cSoundRef::PlayAsMusic() const

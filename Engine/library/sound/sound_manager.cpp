@@ -2,7 +2,6 @@
 
 #include "scene_services.h"
 #include "log.h"
-#include "scene_sound.h"
 #include "sound_device.h"
 #include "sound_player.h"
 
@@ -61,12 +60,7 @@ void InstallSoundServices(bool install)
     hooks.find_sound = install ? FindSoundForForms : nullptr;
     hooks.play_sound = install ? PlaySoundForForms : nullptr;
     hooks.play_music = install ? PlayMusicForForms : nullptr;
-    // The scene's objects (edit fields, sound controls) play through the
-    // same two and stop their looping sounds.
-    sSceneSoundHooks& scene = GetSceneSoundHooks();
-    scene.find_sound = install ? FindSoundForForms : nullptr;
-    scene.play_sound = install ? PlaySoundForForms : nullptr;
-    scene.stop_sound = install ? StopSoundForScene : nullptr;
+    hooks.stop_sound = install ? StopSoundForScene : nullptr;
 }
 
 cSoundManager::cSoundManager()

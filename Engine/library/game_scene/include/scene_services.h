@@ -1,6 +1,7 @@
 #pragma once
 // What scene objects and forms ask of the libraries above the scene: the
-// sound library (sounds of buttons, sliders and forms) and the framework's
+// sound library (sounds of buttons, sliders, edit fields, sound controls
+// and forms) and the framework's
 // service facades (analytics, outside links, mail and messages, the rating
 // prompt) that buttons call.  Each service is a function pointer that its
 // provider installs at start-up; a service nobody installed does nothing
@@ -31,6 +32,8 @@ struct sSceneServices {
     // plays already), stopping the music that plays; the sound manager uses
     // its own default for the track's other timing.
     void (*play_music)(cResource* music, float volume, bool loop) = nullptr;
+    // Stops every playback of the sound, fading out over `fade` seconds.
+    void (*stop_sound)(cResource* sound, float fade) = nullptr;
 
     // --- Analytics --------------------------------------------------------------
     // The template event `event_id` with its first value set to the text.
@@ -75,8 +78,10 @@ public:
     explicit operator bool() const { return !m_sound.empty(); }
     cResource* get() const { return m_sound.get(); }
 
-    // Plays the sound once (no loop, no fade-in, full volume).
-    void Play() const;
+    // Plays the sound once, or looping (no fade-in, full volume).
+    void Play(bool loop = false) const;
+    // Stops every playback of the sound at once.
+    void Stop() const;
     // Starts it as the music (full volume, looping).
     void PlayAsMusic() const;
 

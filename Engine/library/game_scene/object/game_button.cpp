@@ -357,10 +357,10 @@ cGameButtonText::cGameButtonText(const std::string& name, cGameObject* parent) :
     p.RegisterFunctions<cGameButtonText, int>("fontid_s", this, &cGameButtonText::GetFontS, &cGameButtonText::SetFontS);
     p.RegisterFunctions<cGameButtonText, int>("fontid_n", this, &cGameButtonText::GetFontN, &cGameButtonText::SetFontN);
     p.RegisterFunctions<cGameButtonText, int>("fontid_d", this, &cGameButtonText::GetFontD, &cGameButtonText::SetFontD);
-    p.RegisterFunctions<cTextPart, std::string>("alignment", &m_text, nullptr, &cTextPart::OnSetAligment);
-    p.RegisterFunctions<cTextPart, std::string>("text_id", &m_text, nullptr, &cTextPart::OnSetTextID);
-    p.RegisterFunctions<cTextPart, int>("font_id", &m_text, nullptr, &cTextPart::OnSetFontID);
-    p.RegisterFunctions<cTextPart, std::wstring>("text", &m_text, nullptr, &cTextPart::OnSetText);
+    p.RegisterFunctions<cTextRender, std::string>("alignment", &m_text, nullptr, &cTextRender::OnSetAligment);
+    p.RegisterFunctions<cTextRender, std::string>("text_id", &m_text, nullptr, &cTextRender::OnSetTextID);
+    p.RegisterFunctions<cTextRender, int>("font_id", &m_text, nullptr, &cTextRender::OnSetFontID);
+    p.RegisterFunctions<cTextRender, std::wstring>("text", &m_text, nullptr, &cTextRender::OnSetText);
 }
 
 cGameButtonText::~cGameButtonText() { SetRender(nullptr); }

@@ -161,12 +161,12 @@ cGameMenuItem::cGameMenuItem(const std::string& name, cGameObject* parent)
     SetRender(&m_text);
     m_text.set_object(this);
     cObjectProperty& p = properties();
-    p.RegisterFunctions<cTextPart, std::string>("alignment", &m_text, nullptr, &cTextPart::OnSetAligment);
-    p.RegisterFunctions<cTextPart, std::string>("text_id", &m_text, nullptr, &cTextPart::OnSetTextID);
-    p.RegisterFunctions<cTextPart, int>("font_id", &m_text, nullptr, &cTextPart::OnSetFontID);
-    p.RegisterFunctions<cTextPart, std::wstring>("text", &m_text, nullptr, &cTextPart::OnSetText);
-    p.RegisterFunctions<cTextPart, bool>("replaceMissingCharacters", &m_text, nullptr,
-                                         &cTextPart::OnSetReplaceMissingCharacters);
+    p.RegisterFunctions<cTextRender, std::string>("alignment", &m_text, nullptr, &cTextRender::OnSetAligment);
+    p.RegisterFunctions<cTextRender, std::string>("text_id", &m_text, nullptr, &cTextRender::OnSetTextID);
+    p.RegisterFunctions<cTextRender, int>("font_id", &m_text, nullptr, &cTextRender::OnSetFontID);
+    p.RegisterFunctions<cTextRender, std::wstring>("text", &m_text, nullptr, &cTextRender::OnSetText);
+    p.RegisterFunctions<cTextRender, bool>("replaceMissingCharacters", &m_text, nullptr,
+                                         &cTextRender::OnSetReplaceMissingCharacters);
     p.RegisterFunctions<cGameMenuItem, bool>("checked", this, &cGameMenuItem::OnGetChecked,
                                              &cGameMenuItem::OnSetChecked);
     p.RegisterFunctions<cGameMenuItem, bool>("menu_select", this, &cGameMenuItem::OnGetChecked,

@@ -67,7 +67,7 @@ void cGameEdit::OnSetText(const std::wstring& text)
     UpdateText();
 }
 
-void cGameEdit::OnSetSound(const std::string& name) { m_sound.Set(name); }
+void cGameEdit::OnSetSound(const std::string& name) { m_sound = name; }
 
 void cGameEdit::PostLoad()
 {

@@ -62,7 +62,7 @@ void cGameSoundControl::PostLoad()
         sSound entry;
         std::string name;
         ParseSound(value, entry.key_time, name, entry.loop);
-        entry.sound.Set(name);
+        entry.sound = name;
         m_sounds.push_back(entry);
     }
 }

@@ -45,7 +45,7 @@
 #include "game_object.h"
 #include "model_render.h"
 #include "scene_services.h"
-#include "text_part.h"
+#include "text_render.h"
 #include "font_resource.h"
 
 class BaseButton : public cGameObject {
@@ -185,7 +185,7 @@ public:
     void GetFontD(int& id) { id = m_fontIds[SET_DISABLED]; }
     void SetFontD(const int& id) { SetFont(SET_DISABLED, id); }
 
-    cTextPart& GetTextRender() { return m_text; }
+    cTextRender& GetTextRender() { return m_text; }
 
 protected:
     ~cGameButtonText() override;
@@ -201,7 +201,7 @@ private:
     void OnSetColorD(const std::string& text) { SetColor(SET_DISABLED, text); }
     void OnGetColorD(std::string& text) { GetColor(SET_DISABLED, text); }
 
-    cTextPart m_text;
+    cTextRender m_text;
     int m_fontIds[3] = {-1, -1, -1};
     uint32_t m_colors[3] = {0x2000ff00u, 0xffffffffu, 0u};
     res_ptr<cFontResource> m_fonts[3];

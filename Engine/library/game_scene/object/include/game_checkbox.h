@@ -28,7 +28,7 @@
 
 #include "game_object.h"
 #include "model_render.h"
-#include "text_part.h"
+#include "text_render.h"
 
 // What check boxes and radios share: the model with its state images, the
 // hover, press and checked flags, and the tap.
@@ -112,14 +112,14 @@ public:
 
     bool IsChecked() const { return m_checked; }
     cGameObject* GetSelectionMarker() const { return m_selection; }
-    cTextPart& GetTextRender() { return m_text; }
+    cTextRender& GetTextRender() { return m_text; }
 
 protected:
     ~cGameMenuItem() override;
 
 private:
     cCallback<cGameObject*>& m_onClick;
-    cTextPart m_text;
+    cTextRender m_text;
     cGameObject* m_selection = nullptr;
     bool m_hover = false;
     bool m_pressed = false;

@@ -27,7 +27,7 @@
 #include <string>
 
 #include "game_object.h"
-#include "scene_sound.h"
+#include "scene_services.h"
 #include "text_render.h"
 
 class cGameEdit : public cGameObject {
@@ -67,7 +67,7 @@ private:
     // Whether a typed character may be appended.
     bool Accepts(wchar_t c) const;
 
-    cSceneSound m_sound;
+    cSoundRef m_sound;
     // Word ids of the two actions.
     int m_onEnter;
     int m_onChange;

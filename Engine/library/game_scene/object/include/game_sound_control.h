@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "game_object.h"
-#include "scene_sound.h"
+#include "scene_services.h"
 
 class cGameSoundControl : public cGameObject {
 public:
@@ -26,7 +26,7 @@ public:
     struct sSound {
         float key_time = 0.f;
         bool loop = false;
-        cSceneSound sound;
+        cSoundRef sound;
         bool started = false;  // a looping sound this object started
     };
 
