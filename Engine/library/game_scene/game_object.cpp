@@ -570,11 +570,8 @@ void cGameObject::CallAction(const std::string& name) { CallAction(getNameId(nam
 void cGameObject::CallAction(int id)
 {
     const auto it = m_actions.find(id);
-    if (it == m_actions.end())
-        return;
-    // A copy: the handler may replace the action or delete this object.
-    const cCallback<cGameObject*> callback = it->second;
-    callback(this);
+    if (it != m_actions.end())
+        FireAction(it->second);
 }
 
 cCallback<cGameObject*>& cGameObject::ActionSlot(const std::string& name) { return m_actions[getNameId(name)]; }
