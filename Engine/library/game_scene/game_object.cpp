@@ -90,7 +90,22 @@ void cGameObject::FireOnDelete()
     if (m_deleteFired)
         return;
     m_deleteFired = true;
+    cLifeGuard life(this);
     CallAction(cWordDictionary::WORD_ON_DELETE);
+    // Then the listeners, while the whole object (its derived parts too)
+    // still stands; a handler that deleted it told them from the destructor.
+    if (life)
+        TellDeletionListeners();
+}
+
+void cGameObject::TellDeletionListeners()
+{
+    if (m_deletionListeners.empty())
+        return;
+    std::vector<iDeletionListener*> listeners;
+    listeners.swap(m_deletionListeners);
+    for (iDeletionListener* listener : listeners)
+        listener->OnObjectDeleted(this);
 }
 
 void cGameObject::Destroy()
@@ -110,12 +125,7 @@ cGameObject::~cGameObject()
     // For an object deleted directly (not through Delete): the handler still
     // sees the base part whole.
     FireOnDelete();
-    if (!m_deletionListeners.empty()) {
-        std::vector<iDeletionListener*> listeners;
-        listeners.swap(m_deletionListeners);
-        for (iDeletionListener* listener : listeners)
-            listener->OnObjectDeleted(this);
-    }
+    TellDeletionListeners();
     m_children.SetOwner(nullptr, false);
     if (iSceneHost* host = g_sceneHost.load()) {
         host->SetModal(this, false);

@@ -254,8 +254,10 @@ public:
     // Told when an object it listens to is destroyed, whichever way: Delete,
     // DeleteLater, its parent's deletion, the end of a root kept by value.
     // The call comes after "on_delete" and before the children go, while
-    // the cGameObject part is still whole; the object forgets its listeners
-    // first, so the listener need not (and must not) remove itself.
+    // the object is whole (when "on_delete" itself deleted the object, from
+    // its destructor, while its cGameObject part is whole); the object
+    // forgets its listeners first, so the listener need not (and must not)
+    // remove itself.
     //
     //     object->AddDeletionListener(this);      // once per watch
     //     ...
@@ -296,6 +298,8 @@ private:
     // (unless the handler's doing deleted it already).
     void Destroy();
     void FireOnDelete();
+    // Tells the deletion listeners (once: they are forgotten first).
+    void TellDeletionListeners();
 
     cGameObjectsGroup m_children;
     std::string m_name;
