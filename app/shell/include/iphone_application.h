@@ -18,6 +18,7 @@
 // Making the application reads the app's settings file (cAppSettings).
 // Tests inject a clock (SetClock) to run frames headless at chosen times.
 #include "base_app.h"
+#include "callback.h"
 #include "singleton.h"
 #include "thread.h"
 
@@ -61,6 +62,12 @@ public:
     // The game thread, spared when the loop ends the other workers.
     void SetGameThread(cThread* thread) { m_gameThread = thread; }
 
+    // The handler a window close goes to (the game installs a quit
+    // question); empty: the close terminates the application.  Called with
+    // true on the main thread.
+    void SetCloseHandler(const cCallback<bool>& handler) { m_closeHandler = handler; }
+    const cCallback<bool>& GetCloseHandler() const { return m_closeHandler; }
+
     // --- Window -------------------------------------------------------------------
     // Stores the window rectangle as (0, 0, width, height) (x and y are not
     // used) and, when `fullscreen`, the same rectangle as the full-screen
@@ -75,6 +82,7 @@ private:
     cFrameClock* m_clock = nullptr;
     cCriticalSection m_pauseLock;
     cThread* m_gameThread = nullptr;
+    cCallback<bool> m_closeHandler;
     bool m_fullScreen = true;
     sWindowRect m_windowRect;
     sWindowRect m_fullScreenRect;

@@ -131,3 +131,28 @@ void HideAd(int id);
 // otherwise one made for the user folder on first use and kept in its file
 // "device_id" (when that cannot be written, the one made stays for the run).
 void GetUDID(std::string& out);
+
+// ---------------------------------------------------------------------------
+// The native logo sequence and loading picture shown while the engine starts.
+
+// Passes the loading progress (0..1) to the loading picture's progress bar.
+void SetProgressValue(float value);
+// Asks the platform to finish the logo sequence and the loading picture
+// (the flag is not used).
+void StopLogos(bool flag);
+// True once the logo sequence has ended.
+bool IsLogosPlayFinished();
+
+// ---------------------------------------------------------------------------
+// The native text field of the text entry window.
+
+class cGameObject;
+
+// Opens the text field over `textObject`, whose text render decides which
+// typed characters are kept (those its font can draw).
+void ShowTextField(cGameObject* textObject);
+// Closes the text field.
+void HideTextField();
+// Copies the text field's current text (its last text once closed) into
+// `text`; `closed` is true when the field is not being edited.
+void GetUserProfileName(std::wstring& text, bool& closed);
