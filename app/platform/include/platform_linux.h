@@ -35,3 +35,18 @@ void SetOtherAudioPlaying(bool playing);
 // The advertising banners shown (ShowAdInRect) and not yet hidden, by id:
 // x, y, width and height in the rectangle's left, top, right and bottom.
 std::map<int, sRect> GetShownAdBanners();
+
+// The full-screen movie player behind PlayMovieWithName: the shell installs
+// one (none at first: IsMovieEnableOnDevice then answers false).  Show
+// starts the movie of that name without waiting and answers whether the
+// application has such a movie; when the movie's screen has gone the
+// player calls FullScreenMovieStopped().
+class iFullScreenMoviePlayer {
+public:
+    virtual ~iFullScreenMoviePlayer() = default;
+    virtual bool Show(const std::string& name) = 0;
+};
+// Not owned; null takes the player away.
+void SetFullScreenMoviePlayer(iFullScreenMoviePlayer* player);
+// Clears the playing flag IsMoviePlaying answers.
+void FullScreenMovieStopped();

@@ -98,6 +98,20 @@ bool IsShadersEnable();
 bool isiPodPlaying();
 
 // ---------------------------------------------------------------------------
+// Full-screen movies: the platform's own player over the whole screen.
+
+// Whether this device plays full-screen movies.
+bool IsMovieEnableOnDevice();
+// Set by PlayMovieWithName when a movie starts, cleared when the player's
+// screen has gone.
+bool IsMoviePlaying();
+// Shows the application's movie file of that name full screen, without
+// waiting for it.  The names "appear", "working" and "disappear" and any
+// call while a movie plays are ignored; nothing plays on a device that has
+// no player; a name without a movie file clears the playing flag again.
+void PlayMovieWithName(const std::string& name);
+
+// ---------------------------------------------------------------------------
 // Text: system fonts and the keyboard.
 
 // Draws `text` with the system font found by the family name `fontName` at

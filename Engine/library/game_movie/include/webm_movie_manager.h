@@ -73,9 +73,12 @@ public:
     WebmMovieManager() = default;
     ~WebmMovieManager() override;
 
-    // Start-up: makes the manager (and its decode thread when `threaded`),
-    // names the movie shader, fills remapY and registers the resource type
-    // "webm" (extension "webm").  `fps` has no effect.
+    // Start-up, once before any scene is loaded: makes the manager (and its
+    // decode thread when `threaded`), has the scene (made if need be) torn
+    // down right before it, names the movie shader, fills remapY, registers
+    // the resource types "webm" and "mp4" (extensions of the same names) and
+    // the scene object types "movie_player" and "rect_movie_player".  `fps`
+    // has no effect.
     static void Initialize(float fps, bool threaded);
 
     // Forwarded to the decode thread; nothing without one.

@@ -14,7 +14,10 @@
 // picture is written into the top-left corner; the rest stays zero.
 // FinalizeLock uploads the used rectangle with that pitch (BGRA order) and
 // frees the array; without a Lock since the last upload it does nothing, and
-// the texture keeps its last frame.
+// the texture keeps its last frame.  Every writer locks once for what it
+// writes, so LockCount tells how many pictures went into the buffer since
+// the last upload (a colour and an alpha picture: 2); DiscardLock drops the
+// buffer without uploading (a frame only half written is never shown).
 #include <memory>
 
 #include "texture.h"
@@ -51,7 +54,9 @@ public:
 
     const sVideoLock& Lock();
     void FinalizeLock();
+    void DiscardLock();
     bool IsLocked() const { return m_locked; }
+    int LockCount() const { return m_lockCount; }
 
     unsigned mode = MODE_NONE;
 
@@ -60,6 +65,7 @@ private:
     std::unique_ptr<unsigned char[]> m_pixels;
     sVideoLock m_lock;
     bool m_locked = false;
+    int m_lockCount = 0;
 };
 
 // YCbCr 4:2:0 (BT.601 video range) to RGB, 6 fractional bits, for the whole

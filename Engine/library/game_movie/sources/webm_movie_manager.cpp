@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "game_scene.h"
+#include "game_webm_movie_player.h"
 #include "resource_manager.h"
 #include "webm_movie_resource.h"
 
@@ -87,6 +89,10 @@ WebmMovieManager::~WebmMovieManager() { delete m_thread; }
 void WebmMovieManager::Initialize(float, bool threaded)
 {
     WebmMovieManager* manager = Singletone<WebmMovieManager>::instance();
+    // The scene, whose movie objects use the decoders, goes right before
+    // the manager at exit.
+    cGameScene* scene = Singletone<cGameScene>::instance();
+    SingletoneBase::delete_order(manager, scene);
     if (threaded && !manager->m_thread)
         manager->m_thread = new WebmMovieThread();
     m_shader = "movie_shader";
@@ -94,6 +100,10 @@ void WebmMovieManager::Initialize(float, bool threaded)
     cResourceManager* resources = Singletone<cResourceManager>::instance();
     resources->Register("webm", ResCreate<WebmMovieResource>);
     resources->RegisterExtension("webm", "webm");
+    MpegMovieResource::Register();
+    cSceneObjectCreator& factory = scene->GetObjectFactory();
+    factory.RegisterClass<GameWebmMoviePlayer>();
+    factory.RegisterClass<GameRectangularWebmMoviePlayer>();
 }
 
 void WebmMovieManager::BuildRemapY(unsigned char table[256])

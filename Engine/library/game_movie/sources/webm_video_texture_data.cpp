@@ -20,6 +20,7 @@ inline unsigned char Clamp6(int sum)
 
 const sVideoLock& WebmVideoTextureData::Lock()
 {
+    ++m_lockCount;
     if (m_locked)
         return m_lock;
     m_locked = true;
@@ -43,6 +44,13 @@ void WebmVideoTextureData::FinalizeLock()
     m_locked = false;
     if (m_texture && m_pixels)
         m_texture->bind_data(m_pixels.get(), kGlBgra, m_lock.pitch);
+    DiscardLock();
+}
+
+void WebmVideoTextureData::DiscardLock()
+{
+    m_locked = false;
+    m_lockCount = 0;
     m_pixels.reset();
     m_lock = sVideoLock();
 }
