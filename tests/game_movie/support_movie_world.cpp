@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game_object.h"
+#include "game_scene.h"
 #include "gl_view.h"
+#include "scene_resource.h"
 #include "graphics.h"
 #include "graphics_text.h"
 #include "iphone_application.h"
@@ -45,10 +48,14 @@ bool cMovieWorld::Open(GlApi api, int width, int height, bool sound)
     return true;
 }
 
+cMovieWorld::cMovieWorld() = default;
+cMovieWorld::~cMovieWorld() { Close(); }
+
 void cMovieWorld::Close()
 {
     if (!m_open)
         return;
+    DeleteObjects();
     m_device.Close();
     cSoundImpl::SetDeviceOpener(nullptr);
     cSoundImpl::SetTickInterval(cSoundImpl::kTickInterval);
@@ -80,6 +87,37 @@ bool cMovieWorld::Mount()
     }
     Singletone<cGraphicsText>::instance()->AddFont(1, "grid");
     return true;
+}
+
+void cMovieWorld::DeleteObjects()
+{
+    for (auto it = m_loaded.rbegin(); it != m_loaded.rend(); ++it)
+        cGameObject::Delete(*it);
+    m_loaded.clear();
+    if (Singletone<cGameScene>::m_bReady)
+        Singletone<cGameScene>::sm_pInstance->Update(0.f);
+    m_scenes.clear();
+}
+
+cGameObject* cMovieWorld::LoadScene(const std::string& xml)
+{
+    const std::string file = "scene" + std::to_string(m_scenes.size()) + ".rscene";
+    m_dir.Write(file, xml);
+    m_scenes.emplace_back(new cSceneResource("scene", cResourceLoader(m_dir.Abs(file), false)));
+    cSceneResource* scene = m_scenes.back().get();
+    if (!scene->Load() || scene->get() == nullptr) {
+        ADD_FAILURE() << "the scene does not load:\n" << xml;
+        return nullptr;
+    }
+    cGameScene* host = Singletone<cGameScene>::instance();
+    cGameObject* top = host->CreateObject(scene->get(), host->GetCamera());
+    if (top == nullptr) {
+        ADD_FAILURE() << "the scene makes no object:\n" << xml;
+        return nullptr;
+    }
+    m_loaded.push_back(top);
+    host->Update(0.f);
+    return top;
 }
 
 void cMovieWorld::Tick(float dt)
@@ -130,4 +168,16 @@ int FrameIndexOf(const std::vector<uint8_t>& rgba, int pitch, int width, int hei
             index |= 1 << bit;
     }
     return index;
+}
+
+::testing::AssertionResult ColorIs(const sRGBA& actual, const sRGBA& expected, int tolerance)
+{
+    const auto near = [tolerance](uint8_t a, uint8_t b) { return std::abs(int(a) - int(b)) <= tolerance; };
+    if (near(actual.r, expected.r) && near(actual.g, expected.g) && near(actual.b, expected.b) &&
+        near(actual.a, expected.a))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << int(actual.r) << ", " << int(actual.g) << ", " << int(actual.b)
+                                         << ", " << int(actual.a) << ") is not (" << int(expected.r) << ", "
+                                         << int(expected.g) << ", " << int(expected.b) << ", " << int(expected.a)
+                                         << ")";
 }

@@ -16,7 +16,10 @@
 //
 // Close (also the destructor) tears every singleton down; objects the test
 // made must be gone first.
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,13 +27,15 @@
 #include "support_device.h"
 #include "support_loopback.h"
 
+class cGameObject;
+class cSceneResource;
 class cSnd;
 class cTexture;
 
 class cMovieWorld {
 public:
-    cMovieWorld() = default;
-    ~cMovieWorld() { Close(); }
+    cMovieWorld();
+    ~cMovieWorld();
     cMovieWorld(const cMovieWorld&) = delete;
     cMovieWorld& operator=(const cMovieWorld&) = delete;
 
@@ -46,6 +51,13 @@ public:
     // Also the grid font (grid.resource) as font id 1 of the text renderer.
     bool Mount();
 
+    // Instantiates a scene file's XML under the scene's camera object (its
+    // objects made by the scene's factory); null, with a failure reported,
+    // when it does not load.  The world deletes it at Close.
+    cGameObject* LoadScene(const std::string& xml);
+    // Deletes what LoadScene made (Close does it too).
+    void DeleteObjects();
+
     void Tick(float dt);
     // That many seconds from the loopback device (interleaved stereo floats).
     std::vector<float> Render(double seconds);
@@ -60,7 +72,13 @@ private:
     ScratchDir m_dir{"movie_world"};
     bool m_open = false;
     bool m_sound = false;
+    std::vector<std::unique_ptr<cSceneResource>> m_scenes;
+    std::vector<cGameObject*> m_loaded;
 };
+
+// Whether a pixel is the colour (each channel within the tolerance), with
+// both in the message when it is not.
+::testing::AssertionResult ColorIs(const sRGBA& actual, const sRGBA& expected, int tolerance = 4);
 
 // Levels of rendered samples.
 float RmsOf(const std::vector<float>& samples, size_t from = 0, size_t count = size_t(-1));

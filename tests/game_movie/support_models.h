@@ -1,0 +1,3 @@
+#pragma once
+// The model-resource helper of the graphics tests (see there).
+#include "../graphics/support_models.h"
