@@ -166,6 +166,7 @@ TEST_P(MovieControllerTest, ALoadMakesTheTextureTheSoundPlayerAndFindsTheAlphaMo
 TEST_P(MovieControllerTest, OnlyAPlayedMovieIsDrawnAndAStoppedOneStillIs)
 {
     world.AddMovie("clip", MovieBytes(8, 8, 0));
+    world.AddMovie("next", MovieBytes(8, 8, 0));
     ASSERT_TRUE(world.Mount());
     WebmMovieController& movie = Load("clip");
     movie.Render(sColor(1, 1, 1, 1));
@@ -187,6 +188,13 @@ TEST_P(MovieControllerTest, OnlyAPlayedMovieIsDrawnAndAStoppedOneStillIs)
     EXPECT_FALSE(movie.IsPlaying());
     movie.Render(sColor(1, 1, 1, 1));
     EXPECT_EQ(display.renders, 3) << "a stopped movie is still drawn";
+
+    // Another movie (both silent: the controller's own play state) is not
+    // drawn before it is played, and never through the first one's playback.
+    movie.LoadMovie("next");
+    movie.Render(sColor(1, 1, 1, 1));
+    EXPECT_EQ(display.renders, 3);
+    EXPECT_EQ(movie.GetTime(), 0.0f);
 }
 
 // Play starts from the beginning every time; the loop flag set before Play
