@@ -43,6 +43,7 @@
 class cSoundPlayer;
 class cTexture;
 class WebmMovieResourceBase;
+class WebmVideoStreamBase;
 
 class WebmMovieController : public MovieControllerBase {
 public:
@@ -95,10 +96,14 @@ public:
     sSoundFormatData& AlphaPlayState() { return m_alphaState; }
 
 private:
-    // Starts the picture and the sound again from the beginning (a looping
-    // movie whose picture wrapped).
-    void RestartPass();
+    // Starts sound, picture and alpha from the beginning: the whole movie,
+    // or, for a looping picture that wrapped by itself, its sound (which
+    // takes the picture along on a new stream) and its alpha.
+    void StartPass(bool wholeMovie);
     void DeletePlayer();
+    // A question about the playback, asked under the player's lock; false
+    // without a movie.
+    bool AskPlayback(bool (WebmVideoStreamBase::*query)(sSoundFormatData&)) const;
     // The player's lock while there is a player (the sound thread reads the
     // play state under it).
     class cStateLock;

@@ -32,6 +32,7 @@
 #include "object_render.h"
 #include "webm_subtitle_renderer.h"
 
+class GraphicsMaterial;
 class IMovieRenderable;
 class WebmMovieController;
 
@@ -90,6 +91,8 @@ public:
 
 private:
     IMovieRenderable* Display() const;
+    // The display's movie material (empty without one).
+    std::shared_ptr<GraphicsMaterial> MovieMaterial() const;
 
     WebmSubtitleRenderer m_subtitles;
     std::string m_animationName;

@@ -148,29 +148,22 @@ void WebmMovieController::SetSharedTexture(const std::shared_ptr<cTexture>& text
 void WebmMovieController::Play()
 {
     Stop();
-    WebmVideoStreamBase* video = VideoOf(m_movie);
-    if (!video)
-        return;
-    sSoundFormatData& state = PlayState();
-    cStateLock lock(m_player);
-    if (m_player)
-        m_player->play(0.0f);
-    else
-        AudioOf(m_movie)->Restart(state);
-    if (m_alpha)
-        AudioOf(m_alpha)->Restart(m_alphaState);
-    video->Play(state);
-    if (m_alpha)
-        VideoOf(m_alpha)->Play(m_alphaState);
+    if (VideoOf(m_movie))
+        StartPass(true);
 }
 
-void WebmMovieController::RestartPass()
+void WebmMovieController::StartPass(bool wholeMovie)
 {
     sSoundFormatData& state = PlayState();
-    if (m_player) {
+    {
         cStateLock lock(m_player);
-        m_player->play(0.0f);
-        VideoOf(m_movie)->Play(state);
+        // The player's restart opens a new stream, picture included.
+        if (m_player)
+            m_player->play(0.0f);
+        else if (wholeMovie)
+            AudioOf(m_movie)->Restart(state);
+        if (m_player || wholeMovie)
+            VideoOf(m_movie)->Play(state);
     }
     if (m_alpha) {
         AudioOf(m_alpha)->Restart(m_alphaState);
@@ -203,27 +196,19 @@ void WebmMovieController::SetLoop(bool loop)
         VideoOf(m_alpha)->SetLoop(m_alphaState, loop);
 }
 
-bool WebmMovieController::IsLoop() const
+bool WebmMovieController::AskPlayback(bool (WebmVideoStreamBase::*query)(sSoundFormatData&)) const
 {
     WebmVideoStreamBase* video = VideoOf(m_movie);
     if (!video)
         return false;
-    WebmMovieController* self = const_cast<WebmMovieController*>(this);
-    sSoundFormatData& state = self->PlayState();
+    sSoundFormatData& state = const_cast<WebmMovieController*>(this)->PlayState();
     cStateLock lock(m_player);
-    return video->IsLoop(state);
+    return (video->*query)(state);
 }
 
-bool WebmMovieController::IsPlaying() const
-{
-    WebmVideoStreamBase* video = VideoOf(m_movie);
-    if (!video)
-        return false;
-    WebmMovieController* self = const_cast<WebmMovieController*>(this);
-    sSoundFormatData& state = self->PlayState();
-    cStateLock lock(m_player);
-    return video->IsPlaying(state);
-}
+bool WebmMovieController::IsLoop() const { return AskPlayback(&WebmVideoStreamBase::IsLoop); }
+
+bool WebmMovieController::IsPlaying() const { return AskPlayback(&WebmVideoStreamBase::IsPlaying); }
 
 float WebmMovieController::GetTime() const
 {
@@ -262,7 +247,7 @@ cTexture* WebmMovieController::Texture()
     // The picture wrapped to its start (its clock went back to 0): a new
     // pass, with its sound and its alpha from their starts too.
     if (video->GetTime(state) < before)
-        RestartPass();
+        StartPass(false);
 
     if (m_alpha && got == 1) {
         WebmStream* colour = WebmMovieReader::StreamOf(PlayState());

@@ -33,6 +33,12 @@ WebmMovieRender::~WebmMovieRender()
 
 IMovieRenderable* WebmMovieRender::Display() const { return m_controller->GetDisplay(); }
 
+std::shared_ptr<GraphicsMaterial> WebmMovieRender::MovieMaterial() const
+{
+    IMovieRenderable* display = Display();
+    return display ? display->GetMovieMaterial() : std::shared_ptr<GraphicsMaterial>();
+}
+
 void WebmMovieRender::set_object(cGameObject* object)
 {
     cObjectRender::set_object(object);
@@ -108,8 +114,8 @@ void WebmMovieRender::SetModel(const std::string& name)
     IMovieRenderable* display = Display();
     if (display)
         display->SetModel(name);
-    if (display && ShadersOn()) {
-        if (const std::shared_ptr<GraphicsMaterial> material = display->GetMovieMaterial())
+    if (ShadersOn()) {
+        if (const std::shared_ptr<GraphicsMaterial> material = MovieMaterial())
             material->m_shader = MovieShaderFor("default");
     }
     if (m_object) {
@@ -124,15 +130,13 @@ void WebmMovieRender::SetModel(const std::string& name)
 
 void WebmMovieRender::SetShader(const std::string& name)
 {
-    IMovieRenderable* display = Display();
-    if (const std::shared_ptr<GraphicsMaterial> material = display ? display->GetMovieMaterial() : nullptr)
+    if (const std::shared_ptr<GraphicsMaterial> material = MovieMaterial())
         material->m_shader = MovieShaderFor(name);
 }
 
 void WebmMovieRender::SetFilter(const std::string& value)
 {
-    IMovieRenderable* display = Display();
-    const std::shared_ptr<GraphicsMaterial> material = display ? display->GetMovieMaterial() : nullptr;
+    const std::shared_ptr<GraphicsMaterial> material = MovieMaterial();
     if (!material)
         return;
     if (value == "true" || value == "linear")
@@ -143,8 +147,7 @@ void WebmMovieRender::SetFilter(const std::string& value)
 
 void WebmMovieRender::SetIntensive(const bool& on)
 {
-    IMovieRenderable* display = Display();
-    if (const std::shared_ptr<GraphicsMaterial> material = display ? display->GetMovieMaterial() : nullptr)
+    if (const std::shared_ptr<GraphicsMaterial> material = MovieMaterial())
         material->SetBlendState(on ? BLEND_ADDITIVE : BLEND_ALPHA);
 }
 
