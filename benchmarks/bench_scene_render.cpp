@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench_device.h"
 #include "camera.h"
 #include "game_scene.h"
 #include "graphics.h"
@@ -53,14 +54,8 @@ class World {
 public:
     World()
     {
-        if (!m_device.Open(kSize, kSize, GlApi::Gles2)) {
-            std::fprintf(stderr, "no GL view: %s\n", m_device.LastError().c_str());
+        if (!OpenBenchDevice(m_device, kSize))
             return;
-        }
-        cGraphics* g = m_device.Device();
-        g->Lock();
-        cShaderResource::Register();
-        Singletone<cResourceManager>::instance()->LoadFile(std::string(ENGINE_SOURCE_DIR) + "/data/shaders");
         m_texture.reset(new cTestTextureResource("bench_white", 2, 2, std::vector<uint8_t>(16, 255)));
         m_texture->RegisterObject();
 

@@ -9,6 +9,9 @@ ENGINE_PACKAGES=(
   libbox2d-dev libcurl4-openssl-dev libssl-dev
 )
 
+# The benchmarks (scripts/bench) also compare with pugixml.
+BENCH_PACKAGES=(libpugixml-dev)
+
 # The fuzz harnesses (scripts/fuzz) also need clang with the libFuzzer runtime.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 
