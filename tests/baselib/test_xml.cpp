@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "callback.h"
@@ -279,6 +281,74 @@ TEST(XmlNode, CreateMoveSwapClear)
     // Deleting a child unlinks it from its parent.
     delete other;
     EXPECT_EQ(DumpTree(&root), "root[other[q]]");
+}
+
+// Nodes a reader made go wherever the program takes them: moved into other
+// trees that outlive the document, deleted one by one or on other threads.
+TEST(XmlNode, NodesOfAReadDocumentOutliveItAndDieAnywhere)
+{
+    std::string text = "<doc>";
+    for (int i = 0; i < 2000; ++i)
+        text += "<item id=\"" + std::to_string(i) + "\" note=\"a longer value that leaves the string's own room\"/>";
+    text += "</doc>";
+    struct Form {
+        const char* what;
+        std::function<void(cXmlNode&)> read;
+    };
+    cMemoryStream binary;
+    {
+        cXmlFile source;
+        cMemoryStream s = StreamOf(text);
+        ASSERT_TRUE(source.Load(&s));
+        ASSERT_TRUE(cXmlFile::SaveNodeBinary(&binary, source.root()));
+    }
+    const Form forms[] = {
+        {"text", [&](cXmlNode& into) {
+             cXmlFile f;
+             cMemoryStream s = StreamOf(text);
+             ASSERT_TRUE(f.Load(&s));
+             into.swap(*f.root());
+         }},
+        {"binary node form", [&](cXmlNode& into) {
+             binary.seek(0, SEEK_OFFSET_BEGIN);
+             cXmlFile::LoadNodeBinary(&binary, &into);
+         }},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.what);
+        cXmlNode kept("kept");
+        {
+            cXmlNode doc;
+            form.read(doc);
+            ASSERT_EQ(doc.children_count(), 2000);
+            // Every tenth item moves to a tree of its own; every third one
+            // still in the document is deleted on its own.
+            int n = 0;
+            for (cXmlNode* c = doc.first_child(); c;) {
+                cXmlNode* next = c->next();
+                if (n % 10 == 0)
+                    kept.add_node(c);
+                else if (n % 3 == 0)
+                    delete c;
+                c = next;
+                ++n;
+            }
+            // The rest goes in two halves on two threads at once.
+            cXmlNode half;
+            for (int i = 0; i < 600 && doc.first_child(); ++i)
+                half.add_node(doc.first_child());
+            std::thread other([&half] { half.clear(); });
+            doc.clear();
+            other.join();
+        }
+        ASSERT_EQ(kept.children_count(), 200);
+        int id = 0;
+        for (const cXmlNode* c = kept.first_child(); c; c = c->next(), id += 10) {
+            ASSERT_NE(c->find_attrib("id"), nullptr);
+            EXPECT_EQ(c->find_attrib("id")->value, std::to_string(id));
+            EXPECT_EQ(c->find_attrib("note")->value, "a longer value that leaves the string's own room");
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

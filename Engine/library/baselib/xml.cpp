@@ -1,7 +1,11 @@
 #include "xml.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -12,13 +16,206 @@
 #include "utils.h"
 
 // ---------------------------------------------------------------------------
+// Node memory
+//
+// The readers make nodes by the hundred thousand and whole trees mostly die
+// at once, so the nodes a reader makes are cut from blocks of its own
+// instead of one heap allocation each.  Every node carries a word in front
+// of it: the block it lies in, or null for a node of the heap (nodes made
+// outside a reader).  A block counts its nodes still alive and is freed
+// with the last of them, on whatever thread that dies.  Memory of a block
+// is never handed out twice.  Under AddressSanitizer the parts of a block
+// that hold no living node are poisoned, so a node's use after its deletion
+// is still reported.
+
+#if defined(__SANITIZE_ADDRESS__)
+#define XML_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define XML_ASAN 1
+#endif
+#endif
+#ifdef XML_ASAN
+#include <sanitizer/asan_interface.h>
+#define XML_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define XML_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define XML_POISON(p, n) ((void)(p), (void)(n))
+#define XML_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace {
+
+// While its reader fills a block, its count starts from a bias so large
+// that deletions meanwhile cannot bring it to 0; the reader takes the bias
+// off, less the nodes it made, when it leaves the block.
+constexpr size_t kFillingBias = size_t(1) << (sizeof(size_t) * 8 - 2);
+
+struct sNodeBlock {
+    std::atomic<size_t> live{kFillingBias};
+};
+
+struct sNodeWord {
+    sNodeBlock* block;  // null: the node is a heap allocation of its own
+#ifdef XML_ASAN
+    size_t bytes;  // word and node, poisoned when the node dies
+#endif
+};
+constexpr size_t kNodeWord = (sizeof(sNodeWord) + 7) & ~size_t(7);
+static_assert(alignof(cXmlNode) <= 8, "a node must be aligned after its word");
+constexpr size_t kBlockHeader = (sizeof(sNodeBlock) + 15) & ~size_t(15);
+
+sNodeWord& WordOf(void* node) { return *reinterpret_cast<sNodeWord*>(static_cast<char*>(node) - kNodeWord); }
+
+// Takes `count` from the block's count; the last frees it.
+void ReleaseBlock(sNodeBlock* block, size_t count)
+{
+    if (block->live.fetch_sub(count, std::memory_order_acq_rel) == count) {
+        block->~sNodeBlock();
+        std::free(block);
+    }
+}
+
+}  // namespace
+
+// The blocks of one reader; while it lives, nodes made on its thread come
+// from its blocks.
+class cXmlNodeBlocks {
+public:
+    cXmlNodeBlocks() : m_outer(t_current) { t_current = this; }
+    ~cXmlNodeBlocks()
+    {
+        t_current = m_outer;
+        Leave();
+    }
+    cXmlNodeBlocks(const cXmlNodeBlocks&) = delete;
+    cXmlNodeBlocks& operator=(const cXmlNodeBlocks&) = delete;
+
+    static cXmlNodeBlocks* Current() { return t_current; }
+
+    // Room for a node of `size` bytes and its word, or null.
+    void* Take(size_t size)
+    {
+        const size_t need = (kNodeWord + size + 7) & ~size_t(7);
+        if (!m_block || static_cast<size_t>(m_end - m_next) < need) {
+            // Blocks grow with the document, from 16 KB to 256 KB.
+            const size_t room = std::max(need, m_room);
+            m_room = std::min<size_t>(m_room * 2, 256 * 1024);
+            void* raw = std::malloc(kBlockHeader + room);
+            if (!raw)
+                return nullptr;
+            Leave();
+            m_block = new (raw) sNodeBlock();
+            m_next = static_cast<char*>(raw) + kBlockHeader;
+            m_end = m_next + room;
+            XML_POISON(m_next, room);
+        }
+        char* p = m_next;
+        m_next += need;
+        ++m_made;
+        XML_UNPOISON(p, need);
+        sNodeWord* word = reinterpret_cast<sNodeWord*>(p);
+        word->block = m_block;
+#ifdef XML_ASAN
+        word->bytes = need;
+#endif
+        return p + kNodeWord;
+    }
+
+private:
+    // Done with the current block: its count becomes that of its nodes.
+    void Leave()
+    {
+        if (m_block)
+            ReleaseBlock(m_block, kFillingBias - m_made);
+        m_block = nullptr;
+        m_made = 0;
+    }
+
+    static thread_local cXmlNodeBlocks* t_current;
+    cXmlNodeBlocks* m_outer;
+    sNodeBlock* m_block = nullptr;
+    char* m_next = nullptr;
+    char* m_end = nullptr;
+    size_t m_made = 0;  // nodes made in the current block
+    size_t m_room = 16 * 1024;
+};
+
+thread_local cXmlNodeBlocks* cXmlNodeBlocks::t_current = nullptr;
+
+// Gives nodes back after their destructors ran, a run of nodes of one block
+// with one count.
+class cNodeRelease {
+public:
+    cNodeRelease() = default;
+    ~cNodeRelease() { Flush(); }
+    cNodeRelease(const cNodeRelease&) = delete;
+    cNodeRelease& operator=(const cNodeRelease&) = delete;
+
+    void Add(void* node)
+    {
+        sNodeWord& word = WordOf(node);
+        sNodeBlock* block = word.block;
+        if (!block) {
+            std::free(&word);
+            return;
+        }
+#ifdef XML_ASAN
+        XML_POISON(&word, word.bytes);
+#endif
+        if (block != m_block) {
+            Flush();
+            m_block = block;
+        }
+        ++m_count;
+    }
+
+private:
+    void Flush()
+    {
+        if (m_block)
+            ReleaseBlock(m_block, m_count);
+        m_block = nullptr;
+        m_count = 0;
+    }
+
+    sNodeBlock* m_block = nullptr;
+    size_t m_count = 0;
+};
+
+void* cXmlNode::operator new(std::size_t size)
+{
+    if (cXmlNodeBlocks* blocks = cXmlNodeBlocks::Current())
+        if (void* p = blocks->Take(size))
+            return p;
+    void* raw = std::malloc(kNodeWord + size);
+    if (!raw)
+        throw std::bad_alloc();
+    static_cast<sNodeWord*>(raw)->block = nullptr;
+    return static_cast<char*>(raw) + kNodeWord;
+}
+
+void cXmlNode::operator delete(void* p)
+{
+    if (p) {
+        cNodeRelease release;
+        release.Add(p);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // cXmlNode
+
+cXmlNode::cXmlNode() {}
 
 cXmlNode::cXmlNode(const std::string& nodeName) : name(nodeName) {}
 
+cXmlNode::cXmlNode(const char* nodeName, size_t length) : name(nodeName, length) {}
+
 cXmlNode::~cXmlNode()
 {
-    clear();
+    if (m_firstChild || m_firstAttrib)
+        clear();
     if (m_parent)
         unlink();
 }
@@ -26,21 +223,31 @@ cXmlNode::~cXmlNode()
 void cXmlNode::delete_list(cXmlNode* first)
 {
     // Iterative, so that a very deep tree (damaged or hostile input) cannot
-    // exhaust the stack while it is deleted.
-    std::vector<cXmlNode*> pending;
-    for (cXmlNode* n = first; n; n = n->m_next)
-        pending.push_back(n);
-    while (!pending.empty()) {
-        cXmlNode* n = pending.back();
-        pending.pop_back();
-        for (cXmlNode* c = n->m_firstChild; c; c = c->m_next)
-            pending.push_back(c);
-        for (cXmlNode* a = n->m_firstAttrib; a; a = a->m_next)
-            pending.push_back(a);
+    // exhaust the stack, and without memory of its own: the nodes still to
+    // delete form one list through their sibling links, and each node's
+    // attributes and children are spliced in front of the rest before the
+    // node itself goes.  Runs of nodes from one block are given back to it
+    // together.
+    cNodeRelease release;
+    cXmlNode* pending = first;
+    while (pending) {
+        cXmlNode* n = pending;
+        pending = n->m_next;
+        // Attributes first, then children: the order the readers made them
+        // in, so the walk runs through memory in one direction.
+        if (n->m_firstChild) {
+            n->m_lastChild->m_next = pending;
+            pending = n->m_firstChild;
+        }
+        if (n->m_firstAttrib) {
+            n->m_lastAttrib->m_next = pending;
+            pending = n->m_firstAttrib;
+        }
         n->m_firstChild = n->m_lastChild = nullptr;
         n->m_firstAttrib = n->m_lastAttrib = nullptr;
         n->m_parent = n->m_next = n->m_prev = nullptr;
-        delete n;
+        n->~cXmlNode();
+        release.Add(n);
     }
 }
 
@@ -230,33 +437,32 @@ int cXmlNode::children_count() const
 
 namespace {
 
-bool is_blank(unsigned char c)
-{
-    return c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' ';
-}
+// Byte classes of the reader and the writer, one table lookup each.
+enum : uint8_t {
+    CLASS_BLANK = 1,      // 0, tab, line feed, carriage return, space
+    CLASS_DELIMITER = 2,  // ends a token (blanks but 0, and " / < = >)
+    CLASS_ESCAPED = 4,    // written as an entity or a reference (& " < > LF CR)
+};
 
-bool is_delimiter(unsigned char c)
-{
-    switch (c) {
-    case ' ':
-    case '\t':
-    case '\n':
-    case '\r':
-    case '"':
-    case '/':
-    case '<':
-    case '=':
-    case '>':
-        return true;
-    default:
-        return false;
+struct sByteClasses {
+    uint8_t of[256] = {};
+    sByteClasses()
+    {
+        static const unsigned char blanks[] = {0, '\t', '\n', '\r', ' '};
+        static const unsigned char delimiters[] = {' ', '\t', '\n', '\r', '"', '/', '<', '=', '>'};
+        static const unsigned char escaped[] = {'&', '"', '<', '>', '\n', '\r'};
+        for (unsigned char c : blanks)
+            of[c] |= CLASS_BLANK;
+        for (unsigned char c : delimiters)
+            of[c] |= CLASS_DELIMITER;
+        for (unsigned char c : escaped)
+            of[c] |= CLASS_ESCAPED;
     }
-}
+};
+const sByteClasses kClasses;
 
-bool starts_with(const std::string& s, const char* prefix)
-{
-    return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
+inline bool is_blank(unsigned char c) { return (kClasses.of[c] & CLASS_BLANK) != 0; }
+inline bool is_delimiter(unsigned char c) { return (kClasses.of[c] & CLASS_DELIMITER) != 0; }
 
 // The writer's form of a line feed (a carriage return and a line feed).
 const char kLineFeedRef[] = "&#xD;&#xA;";
@@ -265,16 +471,16 @@ constexpr size_t kLineFeedRefLength = sizeof(kLineFeedRef) - 1;
 constexpr size_t kLongestEntity = 10;
 
 // The character a numeric reference ("#65", "#x41") names, or -1.
-int32_t numeric_reference(const std::string& text, size_t from, size_t to)
+int32_t numeric_reference(const char* from, const char* to)
 {
-    const bool hex = from < to && (text[from] == 'x' || text[from] == 'X');
+    const bool hex = from < to && (*from == 'x' || *from == 'X');
     if (hex)
         ++from;
     if (from == to)
         return -1;
     int32_t code = 0;
-    for (size_t i = from; i < to; ++i) {
-        const char c = text[i];
+    for (const char* i = from; i < to; ++i) {
+        const char c = *i;
         int digit;
         if (c >= '0' && c <= '9')
             digit = c - '0';
@@ -293,53 +499,53 @@ int32_t numeric_reference(const std::string& text, size_t from, size_t to)
     return code;
 }
 
-void append_reference(std::string& out, unsigned char c)
+bool same(const char* p, size_t n, const char* word, size_t length)
 {
-    static const char digits[] = "0123456789ABCDEF";
-    out += "&#x";
-    if (c >= 16)
-        out += digits[c >> 4];
-    out += digits[c & 15];
-    out += ';';
+    return n == length && std::memcmp(p, word, n) == 0;
 }
 
-}  // namespace
-
-std::string decode_text(const std::string& text)
+// Decodes [text, end) into out (replacing what it held).
+void decode_into(const char* text, const char* end, std::string& out)
 {
-    size_t amp = text.find('&');
-    if (amp == std::string::npos)
-        return text;
-    std::string out(text, 0, amp);
-    out.reserve(text.size());
-    for (size_t i = amp; i < text.size();) {
-        if (text[i] != '&') {
-            out += text[i++];
+    const char* amp = static_cast<const char*>(std::memchr(text, '&', static_cast<size_t>(end - text)));
+    if (!amp) {
+        out.assign(text, end);
+        return;
+    }
+    out.assign(text, amp);
+    for (const char* i = amp; i < end;) {
+        if (*i != '&') {
+            const char* next = static_cast<const char*>(std::memchr(i, '&', static_cast<size_t>(end - i)));
+            if (!next)
+                next = end;
+            out.append(i, next);
+            i = next;
             continue;
         }
-        if (text.compare(i, kLineFeedRefLength, kLineFeedRef) == 0) {
+        if (static_cast<size_t>(end - i) >= kLineFeedRefLength && std::memcmp(i, kLineFeedRef, kLineFeedRefLength) == 0) {
             out += '\n';
             i += kLineFeedRefLength;
             continue;
         }
-        size_t semi = i + 1;
-        const size_t limit = std::min(text.size(), i + 1 + kLongestEntity);
-        while (semi < limit && text[semi] != ';')
+        const char* limit = end - i > static_cast<ptrdiff_t>(1 + kLongestEntity) ? i + 1 + kLongestEntity : end;
+        const char* semi = i + 1;
+        while (semi < limit && *semi != ';')
             ++semi;
         char named = 0;
         int32_t code = -1;
         if (semi < limit) {
-            const size_t from = i + 1, length = semi - from;
-            if (text.compare(from, length, "quot") == 0)
+            const char* from = i + 1;
+            const size_t length = static_cast<size_t>(semi - from);
+            if (same(from, length, "quot", 4))
                 named = '"';
-            else if (text.compare(from, length, "lt") == 0)
+            else if (same(from, length, "lt", 2))
                 named = '<';
-            else if (text.compare(from, length, "gt") == 0 || text.compare(from, length, "rt") == 0)
+            else if (same(from, length, "gt", 2) || same(from, length, "rt", 2))
                 named = '>';  // "&rt;" is an old spelling of "&gt;"
-            else if (text.compare(from, length, "amp") == 0)
+            else if (same(from, length, "amp", 3))
                 named = '&';
-            else if (length > 1 && text[from] == '#')
-                code = numeric_reference(text, from + 1, semi);
+            else if (length > 1 && *from == '#')
+                code = numeric_reference(from + 1, semi);
         }
         if (named != 0) {
             out += named;
@@ -352,116 +558,253 @@ std::string decode_text(const std::string& text)
         }
         i = semi + 1;
     }
-    return out;
 }
 
-std::string validate_text(const std::string& text, bool elementText)
+void append_reference(std::string& out, unsigned char c)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    char ref[6] = {'&', '#', 'x'};
+    size_t n = 3;
+    if (c >= 16)
+        ref[n++] = digits[c >> 4];
+    ref[n++] = digits[c & 15];
+    ref[n++] = ';';
+    out.append(ref, n);
+}
+
+// Appends the escaped form of [text, text + size) (see validate_text).
+void append_escaped(std::string& out, const char* text, size_t size, bool elementText)
 {
     // The reader trims the blanks (bytes up to 0x20) at both ends of element
     // text before decoding it, so there they are written as references.
-    size_t first = 0, last = text.size();
+    size_t first = 0, last = size;
     if (elementText) {
         while (first < last && static_cast<unsigned char>(text[first]) <= 0x20)
             ++first;
         while (last > first && static_cast<unsigned char>(text[last - 1]) <= 0x20)
             --last;
     }
-    std::string out;
-    out.reserve(text.size() + 16);
-    for (size_t i = 0; i < text.size(); ++i) {
+    // A blank at an end: a line feed in the writer's form, anything else
+    // as a reference.
+    auto edge = [&out](unsigned char c) {
+        if (c == '\n')
+            out.append(kLineFeedRef, kLineFeedRefLength);
+        else
+            append_reference(out, c);
+    };
+    for (size_t i = 0; i < first; ++i)
+        edge(static_cast<unsigned char>(text[i]));
+    size_t run = first;
+    for (size_t i = first; i < last; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (!(kClasses.of[c] & CLASS_ESCAPED))
+            continue;
+        out.append(text + run, i - run);
+        run = i + 1;
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '\n': out += kLineFeedRef; break;
-        case '\r': out += "&#xD;"; break;
-        case '"': out += "&quot;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default:
-            if (c <= 0x20 && (i < first || i >= last))
-                append_reference(out, c);
-            else
-                out += static_cast<char>(c);
-            break;
+        case '&': out.append("&amp;", 5); break;
+        case '\n': out.append(kLineFeedRef, kLineFeedRefLength); break;
+        case '\r': out.append("&#xD;", 5); break;
+        case '"': out.append("&quot;", 6); break;
+        case '<': out.append("&lt;", 4); break;
+        default: out.append("&gt;", 4); break;
         }
     }
+    out.append(text + run, last - run);
+    for (size_t i = last; i < size; ++i)
+        edge(static_cast<unsigned char>(text[i]));
+}
+
+}  // namespace
+
+std::string decode_text(const std::string& text)
+{
+    std::string out;
+    decode_into(text.data(), text.data() + text.size(), out);
+    return out;
+}
+
+std::string validate_text(const std::string& text, bool elementText)
+{
+    std::string out;
+    out.reserve(text.size() + 16);
+    append_escaped(out, text.data(), text.size(), elementText);
     return out;
 }
 
 // ---------------------------------------------------------------------------
 // XmlLoader
+//
+// The reader runs over the memory stream's bytes in place.  Its state is the
+// current byte (m_char) and the position of the byte after it (m_p), as if
+// each byte were read from the stream in turn: a read past the end gives 0,
+// and the stream is at its end when m_p is.  The stream's position follows
+// m_p when a public operation returns.
 
 XmlLoader::XmlLoader(cMemoryStream* stream) : m_stream(stream)
 {
     m_token.reserve(1000);
 }
 
-bool XmlLoader::at_end() const
+void XmlLoader::attach()
 {
-    return !m_stream || m_stream->is_eos();
+    m_begin = m_p = m_end = nullptr;
+    if (m_stream && m_stream->data()) {
+        m_begin = m_stream->data();
+        m_p = m_begin + m_stream->tell();
+        m_end = m_begin + m_stream->size();
+        if (m_p > m_end)
+            m_p = m_end;
+    }
+}
+
+void XmlLoader::skip_blanks()
+{
+    if (!is_blank(m_char) || m_p == m_end)
+        return;
+    while (m_p != m_end) {
+        m_char = *m_p++;
+        m_fromStream = true;
+        if (!is_blank(m_char))
+            break;
+    }
+}
+
+void XmlLoader::detach()
+{
+    if (m_stream && m_begin)
+        m_stream->seek(static_cast<int>(m_p - m_begin), SEEK_OFFSET_BEGIN);
 }
 
 void XmlLoader::next_byte()
 {
-    unsigned char b = 0;
-    if (m_stream && m_stream->read(&b, 1) == 1)
-        m_char = b;
-    else
-        m_char = 0;  // a read past the end gives 0
+    m_fromStream = m_p != m_end;
+    m_char = m_fromStream ? *m_p++ : 0;
 }
 
-void XmlLoader::read_token()
+bool XmlLoader::read_token()
 {
-    while (is_blank(m_char) && !at_end())
-        next_byte();
-    m_token.assign(1, static_cast<char>(m_char));
+    skip_blanks();
+    // At the end the reader stops, whatever the token would have been.
+    if (m_p == m_end)
+        return false;
+    // The current byte came from the stream (it is no blank): the token
+    // starts at it.
+    m_tokenBegin = m_p - 1;
     if (is_delimiter(m_char)) {
-        next_byte();
+        m_tokenLength = 1;
+        m_char = *m_p++;
+        m_fromStream = true;
+        return m_p != m_end;
+    }
+    const unsigned char* q = m_p;
+    while (q != m_end && !is_delimiter(*q))
+        ++q;
+    m_tokenLength = static_cast<size_t>(q - m_tokenBegin);
+    if (q == m_end) {
+        m_p = m_end;
+        m_char = m_end[-1];
+        return false;
+    }
+    m_char = *q;
+    m_p = q + 1;
+    return m_p != m_end;
+}
+
+
+void XmlLoader::read_text(std::string& out)
+{
+    skip_blanks();
+    if (!m_fromStream) {
+        // Nothing left to read: the text is the current byte, a 0.
+        out.clear();
         return;
     }
-    while (!at_end()) {
-        next_byte();
-        if (is_delimiter(m_char))
-            break;
-        m_token += static_cast<char>(m_char);
+    // The current byte is the one before m_p; the text runs from it to the
+    // next '<' (which becomes the current byte) or to the end.
+    const char* b = reinterpret_cast<const char*>(m_p - 1);
+    const char* e = b;
+    if (m_char != '<') {
+        const void* lt = std::memchr(m_p, '<', static_cast<size_t>(m_end - m_p));
+        if (lt) {
+            e = static_cast<const char*>(lt);
+            m_p = static_cast<const unsigned char*>(lt) + 1;
+            m_char = '<';
+        } else {
+            e = reinterpret_cast<const char*>(m_end);
+            m_p = m_end;
+            m_char = m_end[-1];
+        }
     }
+    while (b < e && static_cast<unsigned char>(*b) <= 0x20)
+        ++b;
+    while (e > b && static_cast<unsigned char>(e[-1]) <= 0x20)
+        --e;
+    decode_into(b, e, out);
 }
 
 void XmlLoader::find_open_tag()
 {
-    while (is_blank(m_char) && !at_end())
-        next_byte();
-    std::string text;
-    while (m_char != '<') {
-        text += static_cast<char>(m_char);
-        if (at_end())
-            break;
-        next_byte();
+    attach();
+    read_text(m_token);
+    detach();
+}
+
+void XmlLoader::read_attribute_value(std::string& out)
+{
+    // After "=": on to the first double quote, then every byte up to the
+    // next one (or the end), taken raw and decoded.
+    if (m_char != '"') {
+        const void* quote = std::memchr(m_p, '"', static_cast<size_t>(m_end - m_p));
+        if (!quote) {
+            m_p = m_end;
+            out.clear();
+            return;
+        }
+        m_p = static_cast<const unsigned char*>(quote) + 1;
+        m_char = '"';
+        m_fromStream = true;
     }
-    size_t b = 0, e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= 0x20)
-        ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= 0x20)
-        --e;
-    m_token = decode_text(text.substr(b, e - b));
+    // Values are short: one pass finds the closing quote and tells whether
+    // there is anything to decode.
+    const unsigned char* from = m_p;
+    const unsigned char* to = m_p;
+    bool entity = false;
+    while (to != m_end && *to != '"') {
+        entity |= *to == '&';
+        ++to;
+    }
+    m_p = to != m_end ? to + 1 : m_end;
+    if (entity)
+        decode_into(reinterpret_cast<const char*>(from), reinterpret_cast<const char*>(to), out);
+    else
+        out.assign(reinterpret_cast<const char*>(from), reinterpret_cast<const char*>(to));
 }
 
 cXmlNode* XmlLoader::LoadNode()
 {
-    cXmlNode* root = new cXmlNode("");
+    attach();
+    cXmlNodeBlocks blocks;
+    cXmlNode* root = new cXmlNode();
+    if (!m_begin) {
+        // No bytes: nothing to read.
+        return root;
+    }
     cXmlNode* open = nullptr;
     int state = 0;
 
     // Every token is followed by a test for the end of the stream: at the end
     // the reader answers what it has read so far.
-#define XML_NEXT_TOKEN()   \
-    do {                   \
-        read_token();      \
-        if (at_end())      \
-            return root;   \
+#define XML_NEXT_TOKEN()      \
+    do {                      \
+        if (!read_token()) {  \
+            detach();         \
+            return root;      \
+        }                     \
     } while (0)
 #define XML_SYNTAX_ERROR() \
     do {                   \
+        detach();          \
         delete root;       \
         return nullptr;    \
     } while (0)
@@ -470,41 +813,51 @@ cXmlNode* XmlLoader::LoadNode()
         XML_NEXT_TOKEN();
         switch (state) {
         case 0:
-            if (m_token == "<")
+            if (token_is("<"))
                 state = 1;
-            else if (!starts_with(m_token, "\xEF\xBB\xBF"))
+            else if (!token_starts("\xEF\xBB\xBF"))
                 XML_SYNTAX_ERROR();
             break;
 
         case 1:
-            if (starts_with(m_token, "!--")) {
-                // Keep only the last three bytes: the comment itself is dropped.
-                std::string tail = m_token.substr(m_token.size() - 3);
-                for (;;) {
-                    tail += static_cast<char>(m_char);
-                    if (tail.size() > 3)
-                        tail.erase(0, tail.size() - 3);
-                    if (tail == "-->" || at_end())
+            if (token_starts("!--")) {
+                // The comment is the token and the bytes after it up to the
+                // first "-->" that ends after the token's own first three
+                // bytes; the reader goes on after it (or at the end).
+                const unsigned char* from = m_tokenBegin + m_tokenLength - 2;
+                const unsigned char* found = nullptr;
+                for (const unsigned char* q = from; m_end - q >= 3;) {
+                    const void* dash = std::memchr(q, '-', static_cast<size_t>(m_end - q - 2));
+                    if (!dash)
                         break;
-                    next_byte();
+                    q = static_cast<const unsigned char*>(dash);
+                    if (q[1] == '-' && q[2] == '>') {
+                        found = q + 2;
+                        break;
+                    }
+                    ++q;
                 }
+                if (found)
+                    m_p = found + 1;
+                else
+                    m_p = m_end;
                 next_byte();
                 state = 0;
-            } else if (m_token == "/") {
+            } else if (token_is("/")) {
                 state = 2;
-            } else if (m_token == "?xml") {
+            } else if (token_is("?xml")) {
                 do {
                     XML_NEXT_TOKEN();
-                } while (m_token != ">");
+                } while (!token_is(">"));
                 state = 0;
             } else {
                 if (!open) {
-                    root->name = m_token;
+                    root->name.assign(reinterpret_cast<const char*>(m_tokenBegin), m_tokenLength);
                     open = root;
                 } else {
                     // Appended directly: a name may hold '\\', which
                     // create_child would take as a path.
-                    cXmlNode* child = new cXmlNode(m_token);
+                    cXmlNode* child = new cXmlNode(reinterpret_cast<const char*>(m_tokenBegin), m_tokenLength);
                     open->append(child, false);
                     open = child;
                 }
@@ -513,46 +866,35 @@ cXmlNode* XmlLoader::LoadNode()
             break;
 
         case 2:
-            if (!open || m_token != open->name)
+            if (!open || !same(reinterpret_cast<const char*>(m_tokenBegin), m_tokenLength, open->name.data(),
+                               open->name.size()))
                 XML_SYNTAX_ERROR();
             open = open->parent();
             do {
                 XML_NEXT_TOKEN();
-            } while (m_token != ">");
+            } while (!token_is(">"));
             state = 0;
             break;
 
         case 3:
-            if (m_token == "/") {
+            if (token_is("/")) {
                 XML_NEXT_TOKEN();
-                if (m_token != ">")
+                if (!token_is(">"))
                     XML_SYNTAX_ERROR();
                 open = open->parent();
                 state = 0;
-            } else if (m_token == ">") {
-                find_open_tag();
-                open->value = m_token;
+            } else if (token_is(">")) {
+                read_text(open->value);
                 state = 0;
             } else {
-                cXmlNode* attrib = open->create_attrib(m_token);
+                cXmlNode* attrib = new cXmlNode(reinterpret_cast<const char*>(m_tokenBegin), m_tokenLength);
+                open->append(attrib, true);
                 XML_NEXT_TOKEN();
-                if (m_token != "=")
+                if (!token_is("="))
                     XML_SYNTAX_ERROR();
-                while (is_blank(m_char) && !at_end())
-                    next_byte();
-                while (m_char != '"' && !at_end())
-                    next_byte();
-                std::string text;
-                if (m_char == '"') {
-                    while (!at_end()) {
-                        next_byte();
-                        if (m_char == '"')
-                            break;
-                        text += static_cast<char>(m_char);
-                    }
-                }
-                attrib->value = decode_text(text);
+                read_attribute_value(attrib->value);
                 m_char = 0;
+                m_fromStream = false;
             }
             break;
         }
@@ -612,22 +954,59 @@ bool cXmlFile::LoadFromFile(const std::string& path)
 
 namespace {
 
-class TextWriter {
+// Collects output in a buffer and hands it to the stream in large pieces.
+class BufferedOutput {
 public:
-    explicit TextWriter(cStream* stream) : m_stream(stream) {}
-    void put(const std::string& s) { put(s.data(), s.size()); }
-    void put(const char* s, size_t n)
+    explicit BufferedOutput(cStream* stream) : m_stream(stream) { m_buffer.reserve(kChunk + 4096); }
+    ~BufferedOutput() { flush(); }
+    BufferedOutput(const BufferedOutput&) = delete;
+    BufferedOutput& operator=(const BufferedOutput&) = delete;
+    // Hands everything to the stream; false once the stream refused bytes.
+    bool flush()
     {
-        if (n == 0 || !m_ok)
-            return;
-        if (m_stream->write(s, n) != n)
-            m_ok = false;
+        if (!m_buffer.empty() && m_ok) {
+            const unsigned long n = static_cast<unsigned long>(m_buffer.size());
+            if (m_stream->write(m_buffer.data(), n) != n)
+                m_ok = false;
+        }
+        m_buffer.clear();
+        return m_ok;
     }
     bool ok() const { return m_ok; }
 
+protected:
+    void check()
+    {
+        if (m_buffer.size() >= kChunk)
+            flush();
+    }
+    std::string m_buffer;
+
 private:
+    static constexpr size_t kChunk = 64 * 1024;
     cStream* m_stream;
     bool m_ok = true;
+};
+
+class TextWriter : public BufferedOutput {
+public:
+    using BufferedOutput::BufferedOutput;
+    void put(const std::string& s)
+    {
+        m_buffer.append(s);
+        check();
+    }
+    void put(const char* s, size_t n)
+    {
+        m_buffer.append(s, n);
+        check();
+    }
+    void put(char c) { m_buffer += c; }
+    void put_escaped(const std::string& s, bool elementText)
+    {
+        append_escaped(m_buffer, s.data(), s.size(), elementText);
+        check();
+    }
 };
 
 // Writes "<name attr=...", then "/>" for a childless element without text,
@@ -635,25 +1014,25 @@ private:
 // Answers whether the element stays open for its children.
 bool write_start(TextWriter& w, const cXmlNode* node)
 {
-    w.put("<");
+    w.put('<');
     w.put(node->name);
     for (const cXmlNode* a = node->first_attrib(); a; a = a->next()) {
-        w.put(" ");
+        w.put(' ');
         w.put(a->name);
-        w.put("=\"");
-        w.put(validate_text(a->value));
-        w.put("\"");
+        w.put("=\"", 2);
+        w.put_escaped(a->value, false);
+        w.put('"');
     }
     if (!node->first_child() && node->value.empty()) {
-        w.put("/>");
+        w.put("/>", 2);
         return false;
     }
-    w.put(">");
-    w.put(validate_text(node->value, true));
+    w.put('>');
+    w.put_escaped(node->value, true);
     if (!node->first_child()) {
-        w.put("</");
+        w.put("</", 2);
         w.put(node->name);
-        w.put(">");
+        w.put('>');
         return false;
     }
     return true;
@@ -680,7 +1059,7 @@ bool cXmlFile::SaveNode(cStream* stream, const cXmlNode* node, const std::string
     TextWriter w(stream);
     write_indent(w, indent, 0);
     if (!write_start(w, node))
-        return w.ok();
+        return w.flush();
 
     // Children are written without recursion: each open element keeps the
     // next child still to be written; its depth is its place in the stack.
@@ -695,20 +1074,20 @@ bool cXmlFile::SaveNode(cStream* stream, const cXmlNode* node, const std::string
         if (top.nextChild) {
             const cXmlNode* child = top.nextChild;
             top.nextChild = child->next();
-            w.put("\n");
+            w.put('\n');
             write_indent(w, indent, stack.size());
             if (write_start(w, child))
                 stack.push_back(Frame{child, child->first_child()});
         } else {
-            w.put("\n");
+            w.put('\n');
             write_indent(w, indent, stack.size() - 1);
-            w.put("</");
+            w.put("</", 2);
             w.put(top.node->name);
-            w.put(">");
+            w.put('>');
             stack.pop_back();
         }
     }
-    return w.ok();
+    return w.flush();
 }
 
 bool cXmlFile::Save(cStream* stream) const
@@ -741,19 +1120,19 @@ bool cXmlFile::SaveToFile(const std::string& path) const
 
 namespace {
 
-class BinaryWriter {
+class BinaryWriter : public BufferedOutput {
 public:
-    explicit BinaryWriter(cStream* stream) : m_stream(stream) {}
+    using BufferedOutput::BufferedOutput;
     void put_u32(uint32_t v)
     {
         unsigned char b[4];
         utils::WriteLE32(b, v);
-        put_raw(b, 4);
+        m_buffer.append(reinterpret_cast<const char*>(b), 4);
     }
     void put_string(const std::string& s)
     {
         put_u32(static_cast<uint32_t>(s.size()));
-        put_raw(s.data(), s.size());
+        m_buffer.append(s);
     }
     void put_header(const cXmlNode* node)
     {
@@ -765,50 +1144,97 @@ public:
             put_string(a->value);
         }
         put_u32(static_cast<uint32_t>(node->children_count()));
+        check();
     }
-    bool ok() const { return m_ok; }
-
-private:
-    void put_raw(const void* data, size_t size)
-    {
-        if (size == 0 || !m_ok)
-            return;
-        if (m_stream->write(data, size) != size)
-            m_ok = false;
-    }
-    cStream* m_stream;
-    bool m_ok = true;
 };
 
+// The bytes of a memory stream, read in place from its position.
+class MemorySource {
+public:
+    explicit MemorySource(cMemoryStream* stream) : m_stream(stream)
+    {
+        m_begin = stream->data();
+        m_p = m_begin + std::min(stream->tell(), stream->size());
+        m_end = m_begin + stream->size();
+    }
+    ~MemorySource() { m_stream->seek(static_cast<int>(m_p - m_begin), SEEK_OFFSET_BEGIN); }
+    unsigned long remaining() const { return static_cast<unsigned long>(m_end - m_p); }
+    // False (all that is left consumed) when fewer than 4 bytes remain.
+    bool u32(uint32_t& v)
+    {
+        if (m_end - m_p < 4) {
+            m_p = m_end;
+            return false;
+        }
+        v = utils::ReadLE32(m_p);
+        m_p += 4;
+        return true;
+    }
+    // `length` bytes into s (the caller keeps it within remaining()).
+    void bytes(std::string& s, uint32_t length)
+    {
+        s.assign(reinterpret_cast<const char*>(m_p), length);
+        m_p += length;
+    }
+
+private:
+    cMemoryStream* m_stream;
+    const unsigned char* m_begin;
+    const unsigned char* m_p;
+    const unsigned char* m_end;
+};
+
+// Any other stream, read as it comes.
+class StreamSource {
+public:
+    explicit StreamSource(cStream* stream) : m_stream(stream) {}
+    unsigned long remaining() const { return m_stream->remaining(); }
+    bool u32(uint32_t& v)
+    {
+        unsigned char b[4];
+        if (m_stream->read(b, 4) != 4)
+            return false;
+        v = utils::ReadLE32(b);
+        return true;
+    }
+    void bytes(std::string& s, uint32_t length)
+    {
+        // Missing bytes stay 0.
+        s.assign(length, '\0');
+        if (length)
+            m_stream->read(&s[0], length);
+    }
+
+private:
+    cStream* m_stream;
+};
+
+template <class Source>
 class BinaryReader {
 public:
-    explicit BinaryReader(cStream* stream) : m_stream(stream)
+    explicit BinaryReader(Source& source) : m_source(source)
     {
         // Every attribute record takes at least 8 bytes and every node record
         // at least 16: a consistent stream can never hold more records than
         // this, so damaged counts cannot make the reader build more.
-        m_budget = static_cast<uint64_t>(stream->remaining()) / 8 + 1;
+        m_budget = static_cast<uint64_t>(source.remaining()) / 8 + 1;
     }
 
     uint32_t get_u32()
     {
-        unsigned char b[4];
-        if (m_stream->read(b, 4) != 4)
-            return 0;
-        return utils::ReadLE32(b);
+        uint32_t v = 0;
+        return m_source.u32(v) ? v : 0;
     }
 
     void get_string(std::string& s)
     {
         uint32_t len = get_u32();
-        unsigned long left = m_stream->remaining();
+        const unsigned long left = m_source.remaining();
         if (len > left) {
             report("length");
             len = static_cast<uint32_t>(left);
         }
-        s.assign(len, '\0');
-        if (len)
-            m_stream->read(&s[0], len);
+        m_source.bytes(s, len);
     }
 
     // Reads name, value and attributes into node; answers the child count
@@ -817,14 +1243,15 @@ public:
     {
         get_string(node->name);
         get_string(node->value);
-        int32_t attribs = static_cast<int32_t>(get_u32());
+        const int32_t attribs = static_cast<int32_t>(get_u32());
         for (int32_t i = 0; i < attribs; ++i) {
-            if (!take()) break;
+            if (!take())
+                break;
             cXmlNode* a = node->create_attrib(std::string());
             get_string(a->name);
             get_string(a->value);
         }
-        int32_t children = static_cast<int32_t>(get_u32());
+        const int32_t children = static_cast<int32_t>(get_u32());
         return children > 0 ? static_cast<uint32_t>(children) : 0;
     }
 
@@ -846,7 +1273,7 @@ private:
         m_reported = true;
     }
 
-    cStream* m_stream;
+    Source& m_source;
     uint64_t m_budget = 0;
     bool m_reported = false;
 };
@@ -873,14 +1300,14 @@ bool cXmlFile::SaveNodeBinary(cStream* stream, const cXmlNode* node)
         w.put_header(cur);
         stack.push_back(cur->first_child());
     }
-    return w.ok();
+    return w.flush();
 }
 
-void cXmlFile::LoadNodeBinary(cStream* stream, cXmlNode* node)
+template <class Source>
+void cXmlFile::LoadNodeRecords(Source& source, cXmlNode* node)
 {
-    if (!stream || !node)
-        return;
-    BinaryReader r(stream);
+    cXmlNodeBlocks blocks;
+    BinaryReader<Source> r(source);
     struct Frame {
         cXmlNode* node;
         uint32_t children;
@@ -894,9 +1321,25 @@ void cXmlFile::LoadNodeBinary(cStream* stream, cXmlNode* node)
             continue;
         }
         --top.children;
-        cXmlNode* child = top.node->create_child(std::string());
-        uint32_t n = r.get_header(child);
+        cXmlNode* child = new cXmlNode();
+        top.node->append(child, false);
+        const uint32_t n = r.get_header(child);
         stack.push_back(Frame{child, n});
+    }
+}
+
+void cXmlFile::LoadNodeBinary(cStream* stream, cXmlNode* node)
+{
+    if (!stream || !node)
+        return;
+    // A memory stream is read in place; others through their reads.
+    cMemoryStream* memory = dynamic_cast<cMemoryStream*>(stream);
+    if (memory && memory->data()) {
+        MemorySource source(memory);
+        LoadNodeRecords(source, node);
+    } else {
+        StreamSource source(stream);
+        LoadNodeRecords(source, node);
     }
 }
 

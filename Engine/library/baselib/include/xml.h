@@ -7,6 +7,8 @@
 // directly after a start tag, comments, the "?xml" declaration and a UTF-8
 // byte-order mark. A syntax error gives an empty result; a truncated document
 // gives what was read before the cut.
+#include <cstddef>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -20,8 +22,15 @@ class cMemoryStream;
 // attributes. Names and values are raw bytes; comparisons are byte for byte.
 class cXmlNode {
 public:
-    explicit cXmlNode(const std::string& name = std::string());
+    cXmlNode();
+    explicit cXmlNode(const std::string& name);
     virtual ~cXmlNode();
+
+    // Nodes the readers make share blocks of memory (see xml.cpp); every
+    // other node comes from the heap.  A class derived from cXmlNode keeps
+    // these two (trees are deleted through them).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p);
 
     cXmlNode(const cXmlNode&) = delete;
     cXmlNode& operator=(const cXmlNode&) = delete;
@@ -61,6 +70,8 @@ public:
 
 private:
     friend class XmlLoader;
+    friend class cXmlFile;
+    cXmlNode(const char* name, size_t length);
     void append(cXmlNode* node, bool attrib);
     void unlink();
     static void delete_list(cXmlNode* first);
@@ -76,6 +87,8 @@ private:
 };
 
 // Reader state over one memory stream (not owned), from its current position.
+// It reads the stream's bytes in place; when an operation returns, the
+// stream's position is where the reading stopped.
 class XmlLoader {
 public:
     explicit XmlLoader(cMemoryStream* stream);
@@ -86,16 +99,39 @@ public:
     // current token (trimmed and decoded), leaving '<' as the current byte.
     void find_open_tag();
 
+    // The text find_open_tag collected.
     const std::string& token() const { return m_token; }
 
 private:
+    void attach();
+    void detach();
     void next_byte();
-    bool at_end() const;
-    void read_token();
+    void skip_blanks();
+    // Reads a token (m_tokenBegin, m_tokenLength); false at the end of the
+    // stream, where the reader stops.
+    bool read_token();
+    template <size_t N>
+    bool token_is(const char (&word)[N]) const
+    {
+        return m_tokenLength == N - 1 && std::memcmp(m_tokenBegin, word, N - 1) == 0;
+    }
+    template <size_t N>
+    bool token_starts(const char (&prefix)[N]) const
+    {
+        return m_tokenLength >= N - 1 && std::memcmp(m_tokenBegin, prefix, N - 1) == 0;
+    }
+    void read_text(std::string& out);
+    void read_attribute_value(std::string& out);
 
     cMemoryStream* m_stream;
     std::string m_token;
+    const unsigned char* m_begin = nullptr;
+    const unsigned char* m_p = nullptr;  // the byte after the current one
+    const unsigned char* m_end = nullptr;
+    const unsigned char* m_tokenBegin = nullptr;
+    size_t m_tokenLength = 0;
     unsigned char m_char = 0;
+    bool m_fromStream = false;  // the current byte is a byte of the stream
 };
 
 // An escaped copy of text as the writer writes it: "&amp;", "&quot;",
@@ -150,6 +186,9 @@ public:
     static void LoadNodeBinary(cStream* stream, cXmlNode* node);
 
 private:
+    template <class Source>
+    static void LoadNodeRecords(Source& source, cXmlNode* node);
+
     cXmlNode m_root;
 };
 
