@@ -161,6 +161,39 @@ TEST(ReparentTest, AParentInsideTheOwnSubtreeIsRefused)
     EXPECT_EQ(a, b->GetParent());
 }
 
+TEST(ReparentTest, ChildrenLeaveTheirListFromAnyPlace)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> leaving;  // indices into a..f, in the order they leave
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {"first ones first", {0, 1}, {"c", "d", "e", "f"}},
+        {"last ones first", {5, 4}, {"a", "b", "c", "d"}},
+        {"from the middle", {2, 3}, {"a", "b", "e", "f"}},
+        {"ends and middle mixed", {5, 0, 3, 1}, {"c", "e"}},
+        {"all of them", {4, 1, 5, 0, 2, 3}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cRootObject root("root");
+        cRootObject other("other");
+        std::vector<cGameObject*> children;
+        for (const char* name : {"a", "b", "c", "d", "e", "f"})
+            children.push_back(new cGameObject(name, &root));
+        for (int i : c.leaving) {
+            children[size_t(i)]->children().SetOwner(&other, false);
+            EXPECT_FALSE(root.children().Contains(children[size_t(i)]));
+            EXPECT_EQ(other.children().IndexOf(children[size_t(i)]), other.children().size() - 1);
+        }
+        EXPECT_EQ(c.left, ChildNames(&root));
+        for (size_t i = 0; i < root.children().size(); ++i)
+            EXPECT_EQ(root.children().IndexOf(root.children()[i]), i);
+        EXPECT_EQ(root.children().IndexOf(&other), cGameObjectsGroup::npos);
+    }
+}
+
 TEST(ReparentTest, SortOrderMovesWithinTheParentsList)
 {
     cRootObject root("root");

@@ -11,9 +11,22 @@ cGameObjectsGroup::cGameObjectsGroup(cGameObject* owner) : m_owner(owner) { }
 
 cGameObjectsGroup::~cGameObjectsGroup() { DeleteChildren(); }
 
-bool cGameObjectsGroup::Contains(const cGameObject* child) const
+bool cGameObjectsGroup::Contains(const cGameObject* child) const { return IndexOf(child) != npos; }
+
+std::size_t cGameObjectsGroup::IndexOf(const cGameObject* child) const
 {
-    return std::find(m_children.begin(), m_children.end(), child) != m_children.end();
+    // From both ends towards the middle: children leave from the front (a
+    // list moved elsewhere in order) or from the back (a deletion, the last
+    // child first), and either way are found at once.
+    const std::size_t n = m_children.size();
+    for (std::size_t front = 0, back = n; front < back;) {
+        if (m_children[--back] == child)
+            return back;
+        if (front < back && m_children[front] == child)
+            return front;
+        ++front;
+    }
+    return npos;
 }
 
 void cGameObjectsGroup::SetOwner(cGameObject* new_parent, bool keep_world)
@@ -32,11 +45,14 @@ void cGameObjectsGroup::SetOwner(cGameObject* new_parent, bool keep_world)
     const cMatrix4x4 world = keep_world ? geometry.GetCurrentWorld() : cMatrix4x4::Identity;
 
     if (m_parent != nullptr) {
-        std::vector<cGameObject*>& siblings = m_parent->m_children.m_children;
-        const auto it = std::find(siblings.begin(), siblings.end(), m_owner);
-        if (it != siblings.end()) {
-            siblings.erase(it);
-            m_parent->m_children.MarkChanged();
+        if (m_listed) {
+            cGameObjectsGroup& siblings = m_parent->m_children;
+            const std::size_t at = siblings.IndexOf(m_owner);
+            if (at != npos) {
+                siblings.m_children.erase(siblings.m_children.begin() + static_cast<std::ptrdiff_t>(at));
+                siblings.MarkChanged();
+            }
+            m_listed = false;
         }
         geometry.SetParentGeometry(nullptr);
         geometry.MarkMatrixChanged();
@@ -44,10 +60,12 @@ void cGameObjectsGroup::SetOwner(cGameObject* new_parent, bool keep_world)
     }
     m_parent = new_parent;
     if (m_parent != nullptr) {
+        // A child is listed by its parent alone, and only once: it cannot be
+        // in the new parent's list already.
         cGameObjectsGroup& group = m_parent->m_children;
         group.MarkChanged();
-        if (!group.Contains(m_owner))
-            group.m_children.push_back(m_owner);
+        group.m_children.push_back(m_owner);
+        m_listed = true;
         geometry.SetParentGeometry(&m_parent->geometry());
         geometry.MarkMatrixChanged();
         geometry.MarkColorChanged();
@@ -60,10 +78,10 @@ void cGameObjectsGroup::SetOwner(cGameObject* new_parent, bool keep_world)
 
 void cGameObjectsGroup::SetSortOrder(cGameObject* child, bool to_front)
 {
-    const auto it = std::find(m_children.begin(), m_children.end(), child);
-    if (it == m_children.end())
+    const std::size_t at = IndexOf(child);
+    if (at == npos)
         return;
-    m_children.erase(it);
+    m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(at));
     if (to_front)
         m_children.insert(m_children.begin(), child);
     else
@@ -185,6 +203,7 @@ cGameObject* cGameObjectsGroup::TakeOut(std::size_t index)
         return nullptr;
     cGameObject* child = m_children[index];
     m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(index));
+    child->m_children.m_listed = false;
     return child;
 }
 

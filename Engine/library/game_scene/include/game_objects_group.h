@@ -57,6 +57,9 @@ public:
     bool empty() const { return m_children.empty(); }
     cGameObject* operator[](std::size_t i) const { return i < m_children.size() ? m_children[i] : nullptr; }
     bool Contains(const cGameObject* child) const;
+    // The place of a direct child in the list, or npos.
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    std::size_t IndexOf(const cGameObject* child) const;
 
     // The change count of the list (see the top of the file).
     unsigned GetChangeCount() const { return m_changes; }
@@ -75,4 +78,6 @@ private:
     cGameObject* m_owner;
     std::vector<cGameObject*> m_children;
     unsigned m_changes = 0;
+    // Whether the owner is in its parent's list (it is not once taken out).
+    bool m_listed = false;
 };
