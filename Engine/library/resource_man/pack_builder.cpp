@@ -186,14 +186,12 @@ bool cPackBuilder::AddFile(const std::string& path)
     const std::string type = converter ? converter->type : rule.type;
     if (name.empty())
         m_warnings.push_back(path + ": the resource name is empty, so nothing can find it");
-    const std::pair<std::string, std::string> key(LookupClass(type), name);
-    for (const auto& added : m_added) {
-        if (added == key && !name.empty()) {
-            m_warnings.push_back(path + ": replaces the " + type + " \"" + name +
-                                 "\" added before (the later file wins, as in the folder)");
-            break;
-        }
-    }
+    std::string key = LookupClass(type);
+    key += '\0';
+    key += name;
+    if (!name.empty() && m_added.count(key) != 0)
+        m_warnings.push_back(path + ": replaces the " + type + " \"" + name +
+                             "\" added before (the later file wins, as in the folder)");
 
     const cResourceLoader loader(path, false);
     bool added;
@@ -232,7 +230,7 @@ bool cPackBuilder::AddFile(const std::string& path)
         Refuse(path, "could not be stored");
         return false;
     }
-    m_added.push_back(key);
+    m_added.insert(std::move(key));
     return true;
 }
 

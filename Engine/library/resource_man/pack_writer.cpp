@@ -48,15 +48,17 @@ bool Stored(const std::string& method, const void* data, uint32_t size, std::str
 
 }  // namespace
 
-cPackWriter::cPackWriter(const std::string& directoryMethod) : m_directoryMethod(directoryMethod) {}
-
-uint32_t cPackWriter::IndexOf(std::vector<std::string>& table, const std::string& text)
+cPackWriter::cPackWriter(const std::string& directoryMethod) : m_directoryMethod(directoryMethod)
 {
-    for (size_t i = 0; i < table.size(); ++i)
-        if (table[i] == text)
-            return static_cast<uint32_t>(i);
-    table.push_back(text);
-    return static_cast<uint32_t>(table.size() - 1);
+    m_methods.IndexOf(std::string());
+}
+
+uint32_t cPackWriter::sTable::IndexOf(const std::string& text)
+{
+    const auto found = index.emplace(text, static_cast<uint32_t>(strings.size()));
+    if (found.second)
+        strings.push_back(text);
+    return found.first->second;
 }
 
 bool cPackWriter::AddEntry(const std::string& type, const std::string& name, const void* data, uint32_t size,
@@ -65,9 +67,9 @@ bool cPackWriter::AddEntry(const std::string& type, const std::string& name, con
     sEntry entry;
     if (!Stored(method, data, size, entry.stored))
         return false;
-    entry.typeIndex = IndexOf(m_types, type);
-    entry.nameIndex = IndexOf(m_names, name);
-    entry.methodIndex = IndexOf(m_methods, method);
+    entry.typeIndex = m_types.IndexOf(type);
+    entry.nameIndex = m_names.IndexOf(name);
+    entry.methodIndex = m_methods.IndexOf(method);
     m_entries.push_back(std::move(entry));
     return true;
 }
@@ -117,9 +119,9 @@ bool cPackWriter::Write(cStream* out, sPackLayout* layout) const
     if (!out)
         return false;
     cMemoryStream directory;
-    PutTable(directory, m_methods);
-    PutTable(directory, m_types);
-    PutTable(directory, m_names);
+    PutTable(directory, m_methods.strings);
+    PutTable(directory, m_types.strings);
+    PutTable(directory, m_names.strings);
     directory.seek(0, SEEK_OFFSET_BEGIN);
     cMemoryStream storedDirectory;
     if (!Singletone<cArchiver>::instance()->Compress(&directory, &storedDirectory, m_directoryMethod)) {
@@ -128,9 +130,9 @@ bool cPackWriter::Write(cStream* out, sPackLayout* layout) const
     }
 
     sPackLayout result;
-    result.methods = m_methods;
-    result.types = m_types;
-    result.names = m_names;
+    result.methods = m_methods.strings;
+    result.types = m_types.strings;
+    result.names = m_names.strings;
     result.directoryOffset = 8 + static_cast<uint32_t>(m_directoryMethod.size());
     result.entryCountOffset = result.directoryOffset + 4 + static_cast<uint32_t>(storedDirectory.size());
     result.entryTableOffset = result.entryCountOffset + 4;

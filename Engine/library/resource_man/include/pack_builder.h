@@ -24,6 +24,7 @@
 // library registers for the extension (RegisterConverter); a registered
 // converter takes precedence over the extension's rule, refusal included.
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "pack_writer.h"
@@ -79,7 +80,8 @@ private:
     cPackWriter m_writer;
     std::vector<std::string> m_errors;
     std::vector<std::string> m_warnings;
-    std::vector<std::pair<std::string, std::string>> m_added;  // (lookup class, name)
+    // The (lookup class, name) keys added so far, as "class" 0 "name".
+    std::unordered_set<std::string> m_added;
 };
 
 // The command-line tool: "packer <folder> <pack file>".  Answers the exit

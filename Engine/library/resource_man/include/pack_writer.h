@@ -12,6 +12,7 @@
 // entry table, in the order the entries were added.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "resource_file.h"
@@ -65,11 +66,17 @@ private:
         uint32_t methodIndex;
         std::string stored;  // the bytes as stored in the pack
     };
-    static uint32_t IndexOf(std::vector<std::string>& table, const std::string& text);
+    // One string table with the index of each of its strings.
+    struct sTable {
+        std::vector<std::string> strings;
+        std::unordered_map<std::string, uint32_t> index;
+        // The string's index, appended when it is new.
+        uint32_t IndexOf(const std::string& text);
+    };
 
     std::string m_directoryMethod;
-    std::vector<std::string> m_methods{std::string()};
-    std::vector<std::string> m_types;
-    std::vector<std::string> m_names;
+    sTable m_methods;  // always starts with ""
+    sTable m_types;
+    sTable m_names;
     std::vector<sEntry> m_entries;
 };
