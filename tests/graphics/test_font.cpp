@@ -22,6 +22,7 @@
 #include "support_fonts.h"
 #include "texture.h"
 #include "texture_resource.h"
+#include "xml.h"
 
 namespace {
 
@@ -119,6 +120,12 @@ TEST_F(FontTest, XmlFormGivesMetricsAndSymbols)
         {"height replaces the computed line height",
          R"(<resource type="font" name="f" height="32"><symbol char="65" rect="0 0 10 40"/></resource>)",
          3, 1.0f, 32, false, {{65, 10, 0, 0, 0}}},
+        {"codes of every plane and both ends of a page of 256",
+         R"(<resource type="font" name="f"><symbol char="0" rect="0 0 1 2"/><symbol char="255" rect="0 0 2 2"/>)"
+         R"(<symbol char="0x4E00" rect="0 0 3 2"/><symbol char="0xFFFF" rect="0 0 4 2"/>)"
+         R"(<symbol char="0x10000" rect="0 0 5 2"/><symbol char="0x1F600" rect="0 0 6 2"/></resource>)",
+         3, 1.0f, 2, false, {{0, 1, 0, 0, 0}, {255, 2, 0, 0, 0}, {0x4E00, 3, 0, 0, 0}, {0xFFFF, 4, 0, 0, 0},
+                             {0x10000, 5, 0, 0, 0}, {0x1F600, 6, 0, 0, 0}}},
         {"unknown children and grandchildren are skipped",
          R"(<resource type="font" name="f"><glyph char="66" rect="0 0 1 1"/><group><symbol char="67" rect="0 0 1 1"/></group>)"
          R"(<symbol char="65" rect="0 0 10 20"/></resource>)",
@@ -142,8 +149,32 @@ TEST_F(FontTest, XmlFormGivesMetricsAndSymbols)
             EXPECT_EQ(info->left, s.left) << s.code;
             EXPECT_EQ(info->right, s.right) << s.code;
         }
+        for (int absent : {-1, 1, 0x4E01, 0x10001, 0x7FFFFFFF})
+            EXPECT_EQ(f->GetSymbol(absent), nullptr) << absent;
         EXPECT_EQ(f->GetCharWidth('Z'), 0.0f);  // no symbol, no room
     }
+    // Loading the same font again leaves only what the new form holds.
+    cFontResource again("again", cResourceLoader());
+    auto load = [&again](const std::string& element) {
+        cMemoryStream text;
+        text.write(element.data(), static_cast<unsigned long>(element.size()));
+        text.seek(0, SEEK_OFFSET_BEGIN);
+        cXmlFile file;
+        return file.Load(&text) && again.LoadFromXml(file.root());
+    };
+    ASSERT_TRUE(load(R"(<resource><symbol char="65" rect="0 0 4 4"/><symbol char="0x1F600" rect="0 0 4 4"/></resource>)"));
+    ASSERT_TRUE(load(R"(<resource><symbol char="66" rect="0 0 2 4"/></resource>)"));
+    EXPECT_EQ(again.GetSymbol(65), nullptr);
+    EXPECT_EQ(again.GetSymbol(0x1F600), nullptr);
+    ASSERT_NE(again.GetSymbol(66), nullptr);
+    EXPECT_EQ(again.GetCharWidth(66), 2.0f);
+    // ... and a damaged form leaves none.
+    {
+        StderrCapture log;
+        EXPECT_FALSE(load(R"(<resource><symbol char="67" rect="0 0 2 4"/><symbol char="x"/></resource>)"));
+    }
+    EXPECT_EQ(again.GetSymbol(66), nullptr);
+    EXPECT_EQ(again.GetSymbol(67), nullptr);
 }
 
 TEST_F(FontTest, DecimalNumbersReadTheSameUnderACommaLocale)
@@ -365,6 +396,7 @@ TEST_F(FontTest, DamagedXmlFontsAreRefused)
                                            name));
         ASSERT_TRUE(f);
         EXPECT_TRUE(f->GetSymbols().empty());
+        EXPECT_EQ(f->GetSymbol(66), nullptr);
         EXPECT_TRUE(f->GetPages().empty());
         EXPECT_NE(log.Text().find("font " + name + ": "), std::string::npos);
     }
@@ -381,6 +413,8 @@ TEST_F(FontTest, DamagedXmlFontsAreRefused)
         ASSERT_TRUE(f);
         EXPECT_EQ(f->GetSymbols().size(), 1u);
         EXPECT_EQ(f->GetSymbols().count(66), 1u);
+        EXPECT_EQ(f->GetSymbol(65), nullptr);
+        EXPECT_NE(f->GetSymbol(66), nullptr);
         EXPECT_NE(log.Text().find("skipped"), std::string::npos);
     }
     for (const char* attributes : {R"(scale="x")", R"(space="")", R"(height="9999999999")"}) {

@@ -58,6 +58,51 @@ struct sVertex {
 };
 static_assert(sizeof(sVertex) == kVertexSize, "text vertex layout");
 
+// One vertex (x, y, 0, u, v) at `out`.
+inline void PutVertex(uint8_t* out, float x, float y, float u, float v)
+{
+    const float z = 0.0f;
+    std::memcpy(out, &x, 4);
+    std::memcpy(out + 4, &y, 4);
+    std::memcpy(out + 8, &z, 4);
+    std::memcpy(out + 12, &u, 4);
+    std::memcpy(out + 16, &v, 4);
+}
+
+// The quad of one symbol at x, y (see PutGlyph); answers the advance.
+inline float PlaceGlyph(sParsedText* text, float s, const sSymbolInfo& symbol,
+                        std::vector<cGraphicsTextBase::sParseHelper>& helpers, uint8_t* vertices, float x, float y,
+                        bool extraBottomRow)
+{
+    const sRect& r = symbol.rect;
+    const float w = s * static_cast<float>(r.right - r.left);
+    const float advance = symbol.left + w + symbol.right;
+    if (symbol.tex_id < 0 || static_cast<size_t>(symbol.tex_id) >= helpers.size())
+        return advance;
+    const size_t p = static_cast<size_t>(symbol.tex_id);
+    cGraphicsTextBase::sParseHelper& h = helpers[p];
+    if (!vertices || h.pos + kQuadVerticesPerQuad > h.end)
+        return advance;  // no room reserved (cannot happen for counted characters)
+    const float x0 = x + symbol.left;
+    const float x1 = x0 + w;
+    const float y1 = y + s * static_cast<float>(r.bottom - r.top);
+    const float u0 = static_cast<float>(r.left) * h.inv_width;
+    const float u1 = static_cast<float>(r.right) * h.inv_width;
+    const float vTop = static_cast<float>(r.top) * h.inv_height;
+    const float vBottom = static_cast<float>(extraBottomRow ? r.bottom + 1 : r.bottom) * h.inv_height;
+    // Stored value by value into the buffer: a quad built whole on the
+    // stack and copied over costs a stall on every glyph.
+    uint8_t* out = vertices + static_cast<size_t>(h.pos) * kVertexSize;
+    PutVertex(out, x0, y, u0, vBottom);
+    PutVertex(out + kVertexSize, x0, y1, u0, vTop);
+    PutVertex(out + 2 * kVertexSize, x1, y1, u1, vTop);
+    PutVertex(out + 3 * kVertexSize, x1, y, u1, vBottom);
+    h.pos += kQuadVerticesPerQuad;
+    text->m_render[p].triangles += 2;
+    return advance;
+}
+
+
 // One piece of a line: a blank run or characters placed as glyphs.
 struct sPiece {
     const wchar_t* start;
@@ -66,10 +111,47 @@ struct sPiece {
     float width;
 };
 
+// One line: its pieces are a run of the layout's piece list.
 struct sLine {
-    std::vector<sPiece> pieces;
+    size_t first = 0;
+    size_t count = 0;
     float width = 0.0f;
 };
+
+// The next item of a text at p (not at its end): a line break, a run of
+// blanks and tabs, or a word; answers where the item ends.
+const wchar_t* NextWord(const wchar_t* p, cGraphicsTextBase::sWord& w)
+{
+    w = cGraphicsTextBase::sWord();
+    w.start = p;
+    if (IsBreakChar(*p)) {
+        w.line_break = true;
+        ++p;
+    } else if (IsBlankChar(*p)) {
+        w.blank = true;
+        while (IsBlankChar(*p))
+            ++p;
+    } else {
+        while (*p && !IsBlankChar(*p) && !IsBreakChar(*p))
+            ++p;
+    }
+    w.length = static_cast<int>(p - w.start);
+    return p;
+}
+
+// Scratch lists of the layout, kept per thread so that laying out a text
+// allocates nothing once they have grown.
+struct sLayoutScratch {
+    std::wstring work;
+    std::vector<sPiece> pieces;
+    std::vector<sLine> lines;
+};
+
+sLayoutScratch& Scratch()
+{
+    static thread_local sLayoutScratch scratch;
+    return scratch;
+}
 
 }  // namespace
 
@@ -187,22 +269,9 @@ void cGraphicsTextBase::get_words(std::list<sWord>& words, const wchar_t* str)
 {
     if (!str)
         return;
-    const wchar_t* p = str;
-    while (*p) {
-        sWord w;
-        w.start = p;
-        if (IsBreakChar(*p)) {
-            w.line_break = true;
-            ++p;
-        } else if (IsBlankChar(*p)) {
-            w.blank = true;
-            while (IsBlankChar(*p))
-                ++p;
-        } else {
-            while (*p && !IsBlankChar(*p) && !IsBreakChar(*p))
-                ++p;
-        }
-        w.length = static_cast<int>(p - w.start);
+    sWord w;
+    for (const wchar_t* p = str; *p;) {
+        p = NextWord(p, w);
         words.push_back(w);
     }
 }
@@ -364,31 +433,7 @@ float cGraphicsTextBase::PutGlyph(sParsedText* text, const cFontResource& font, 
                                   std::vector<sParseHelper>& helpers, uint8_t* vertices, float x, float y,
                                   bool extraBottomRow)
 {
-    const float s = font.GetScale();
-    const sRect& r = symbol.rect;
-    const float w = s * static_cast<float>(r.right - r.left);
-    const float advance = symbol.left + w + symbol.right;
-    if (symbol.tex_id < 0 || static_cast<size_t>(symbol.tex_id) >= helpers.size())
-        return advance;
-    const size_t p = static_cast<size_t>(symbol.tex_id);
-    sParseHelper& h = helpers[p];
-    if (!vertices || h.pos + kQuadVerticesPerQuad > h.end)
-        return advance;  // no room reserved (cannot happen for counted characters)
-    const float x0 = x + symbol.left;
-    const float x1 = x0 + w;
-    const float y1 = y + s * static_cast<float>(r.bottom - r.top);
-    const float u0 = static_cast<float>(r.left) * h.inv_width;
-    const float u1 = static_cast<float>(r.right) * h.inv_width;
-    const float vTop = static_cast<float>(r.top) * h.inv_height;
-    const float vBottom = static_cast<float>(extraBottomRow ? r.bottom + 1 : r.bottom) * h.inv_height;
-    const sVertex quad[4] = {{x0, y, 0.0f, u0, vBottom},
-                             {x0, y1, 0.0f, u0, vTop},
-                             {x1, y1, 0.0f, u1, vTop},
-                             {x1, y, 0.0f, u1, vBottom}};
-    std::memcpy(vertices + static_cast<size_t>(h.pos) * kVertexSize, quad, sizeof quad);
-    h.pos += kQuadVerticesPerQuad;
-    text->m_render[p].triangles += 2;
-    return advance;
+    return PlaceGlyph(text, font.GetScale(), symbol, helpers, vertices, x, y, extraBottomRow);
 }
 
 void cGraphicsTextBase::FinishVertices(sParsedText* text)
@@ -417,18 +462,20 @@ void cGraphicsTextBase::GenerateTextVertices(const sRect* rect, sParsedText* tex
     // The characters as they are measured and drawn: with the fallback
     // flags every character the font lacks becomes its fallback (blanks and
     // line breaks stay, so the split is that of the text itself).
-    std::wstring work(str);
+    sLayoutScratch& scratch = Scratch();
+    const wchar_t* base = str;
     if (text->m_flags & (TEXT_SINGLE_LINE | TEXT_FALLBACK_CHARS)) {
-        for (wchar_t& c : work)
+        scratch.work.assign(str);
+        for (wchar_t& c : scratch.work)
             if (!IsBlankChar(c) && !IsBreakChar(c))
                 c = TextUtils::GetFontCharacter(c, font);
+        base = scratch.work.c_str();
     }
-    const wchar_t* base = work.c_str();
 
-    std::list<sWord> words;
-    get_words(words, base);
-
-    std::vector<sLine> lines;
+    std::vector<sPiece>& pieces = scratch.pieces;
+    std::vector<sLine>& lines = scratch.lines;
+    pieces.clear();
+    lines.clear();
     bool due = true;
     bool stop = false;
     const float dotWidth = CharWidth(font, L'.') * 3.0f;
@@ -442,11 +489,13 @@ void cGraphicsTextBase::GenerateTextVertices(const sRect* rect, sParsedText* tex
             return false;
         }
         lines.emplace_back();
+        lines.back().first = pieces.size();
         due = false;
         return true;
     };
     auto appendPiece = [&](const wchar_t* s, unsigned long n, bool blank, float w) {
-        lines.back().pieces.push_back(sPiece{s, n, blank, w});
+        pieces.push_back(sPiece{s, n, blank, w});
+        ++lines.back().count;
         lines.back().width += w;
     };
     auto appendEllipsis = [&]() {
@@ -454,8 +503,18 @@ void cGraphicsTextBase::GenerateTextVertices(const sRect* rect, sParsedText* tex
         stop = true;
     };
 
-    for (auto it = words.begin(); it != words.end() && !stop;) {
-        const sWord& word = *it;
+    // The words one after the other; a word that goes to the next line is
+    // taken again without advancing.
+    const wchar_t* next = base;
+    sWord word;
+    bool have = false;
+    auto advance = [&]() {
+        have = *next != 0;
+        if (have)
+            next = NextWord(next, word);
+    };
+    advance();
+    while (have && !stop) {
         if (due && !newLine(word.start))
             break;
         sLine& line = lines.back();
@@ -465,7 +524,7 @@ void cGraphicsTextBase::GenerateTextVertices(const sRect* rect, sParsedText* tex
                 break;
             }
             due = true;
-            ++it;
+            advance();
             continue;
         }
         const unsigned long length = static_cast<unsigned long>(word.length);
@@ -473,13 +532,13 @@ void cGraphicsTextBase::GenerateTextVertices(const sRect* rect, sParsedText* tex
                                        : RunWidth(font, word.start, length);
         if (m_skipWrap || line.width + width < W) {
             appendPiece(word.start, length, word.blank, width);
-            ++it;
+            advance();
             continue;
         }
 
         // The word does not fit.
         if (m_cjkWrap && !ellipsis && cjkLanguage &&
-            (line.pieces.empty() || std::any_of(word.start, word.start + length, IsWrapCJK))) {
+            (line.count == 0 || std::any_of(word.start, word.start + length, IsWrapCJK))) {
             const wchar_t* rest = word.start;
             unsigned long left = length;
             while (left > 0) {
@@ -494,7 +553,7 @@ void cGraphicsTextBase::GenerateTextVertices(const sRect* rect, sParsedText* tex
                     left -= fit.first;
                     if (left > 0)
                         due = true;
-                } else if (!current.pieces.empty()) {
+                } else if (current.count != 0) {
                     due = true;
                 } else {
                     // Not even one character fits an empty line: the rest
@@ -504,16 +563,16 @@ void cGraphicsTextBase::GenerateTextVertices(const sRect* rect, sParsedText* tex
                 }
             }
             due = true;
-            ++it;
+            advance();
             continue;
         }
 
-        if (line.pieces.empty()) {
+        if (line.count == 0) {
             // Wider than the rectangle: stays whole on its own line.
             appendPiece(word.start, length, word.blank, width);
-            ++it;
+            advance();
         } else if (word.blank) {
-            ++it;  // a blank that does not fit is dropped
+            advance();  // a blank that does not fit is dropped
         } else if (!ellipsis) {
             due = true;  // taken again as the first word of the next line
             continue;
@@ -539,7 +598,8 @@ void cGraphicsTextBase::GenerateTextVertices(const sRect* rect, sParsedText* tex
             minX = x;
         if (i == 0 || x + line.width > maxX)
             maxX = x + line.width;
-        for (const sPiece& piece : line.pieces) {
+        for (size_t j = line.first; j < line.first + line.count; ++j) {
+            const sPiece& piece = pieces[j];
             if (piece.blank) {
                 x += piece.width;
                 continue;
@@ -547,7 +607,7 @@ void cGraphicsTextBase::GenerateTextVertices(const sRect* rect, sParsedText* tex
             for (unsigned long k = 0; k < piece.length; ++k) {
                 const sSymbolInfo* s = font.GetSymbol(static_cast<int>(piece.start[k]));
                 if (s)
-                    x += PutGlyph(text, font, *s, helpers, m_vertices, x, y, true);
+                    x += PlaceGlyph(text, scale, *s, helpers, m_vertices, x, y, true);
             }
         }
     }
@@ -573,7 +633,7 @@ void cGraphicsTextBase::GenerateTextVerticesInLine(sParsedText* text, const wcha
         }
         const sSymbolInfo* s = font.GetSymbol(static_cast<int>(*p));
         if (s)
-            x += PutGlyph(text, font, *s, helpers, m_vertices, x, 0.0f, false);
+            x += PlaceGlyph(text, scale, *s, helpers, m_vertices, x, 0.0f, false);
     }
     FinishVertices(text);
     m_vertices = nullptr;

@@ -212,7 +212,22 @@ void cFontResource::Clear()
         m_pages.pop_back();
     m_pageNames.clear();
     m_symbols.clear();
+    m_symbolPages.clear();
     m_lineHeight = 0;
+}
+
+void cFontResource::IndexSymbols()
+{
+    m_symbolPages.clear();
+    m_symbolPages.resize(256);
+    for (const auto& entry : m_symbols) {
+        if (entry.first < 0 || entry.first >= 0x10000)
+            continue;
+        std::unique_ptr<const sSymbolInfo*[]>& page = m_symbolPages[static_cast<size_t>(entry.first >> 8)];
+        if (!page)
+            page.reset(new const sSymbolInfo*[256]());
+        page[entry.first & 0xFF] = &entry.second;
+    }
 }
 
 bool cFontResource::CheckSymbols(const char* source)
@@ -294,6 +309,7 @@ bool cFontResource::Load()
 
     if (!fault) {
         m_pageNames.swap(names);
+        m_symbolPages.clear();
         m_symbols.swap(symbols);
         m_lineHeight = lineHeight;
         m_spaceWidth = spaceWidth;
@@ -394,6 +410,7 @@ bool cFontResource::LoadFromXml(cXmlNode* element)
 
 void cFontResource::FinalizeLoading()
 {
+    IndexSymbols();
     while (!m_pages.empty())
         m_pages.pop_back();
     m_pages.reserve(m_pageNames.size());
@@ -411,18 +428,10 @@ int cFontResource::GetLineHeight() const
     return r.bottom - r.top;
 }
 
-const sSymbolInfo* cFontResource::GetSymbol(int code) const
+const sSymbolInfo* cFontResource::FindSymbol(int code) const
 {
     auto it = m_symbols.find(code);
     return it == m_symbols.end() ? nullptr : &it->second;
-}
-
-float cFontResource::GetCharWidth(int code) const
-{
-    const sSymbolInfo* s = GetSymbol(code);
-    if (!s)
-        return 0.0f;
-    return static_cast<float>(s->rect.right - s->rect.left) * m_scale + s->left + s->right;
 }
 
 // ---------------------------------------------------------------------------

@@ -39,6 +39,7 @@
 // Unload at the last reference drops only those references: symbols and
 // metrics stay until the font is destroyed.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -98,10 +99,21 @@ public:
     // Symbols by character code.
     const tSymbols& GetSymbols() const { return m_symbols; }
     // The symbol of a character, or null.
-    const sSymbolInfo* GetSymbol(int code) const;
-    bool HasSymbol(int code) const { return m_symbols.find(code) != m_symbols.end(); }
+    const sSymbolInfo* GetSymbol(int code) const
+    {
+        if (code >= 0 && code < 0x10000 && !m_symbolPages.empty()) {
+            const std::unique_ptr<const sSymbolInfo*[]>& page = m_symbolPages[static_cast<size_t>(code >> 8)];
+            return page ? page[code & 0xFF] : nullptr;
+        }
+        return FindSymbol(code);
+    }
+    bool HasSymbol(int code) const { return GetSymbol(code) != nullptr; }
     // Width of a character as laid out (0 without a symbol).
-    float GetCharWidth(int code) const;
+    float GetCharWidth(int code) const
+    {
+        const sSymbolInfo* s = GetSymbol(code);
+        return s ? static_cast<float>(s->rect.right - s->rect.left) * m_scale + s->left + s->right : 0.0f;
+    }
 
     const std::vector<res_ptr<cTextureResource>>& GetPages() const { return m_pages; }
     const std::vector<std::string>& GetPageNames() const { return m_pageNames; }
@@ -127,6 +139,11 @@ private:
 
     // Empties symbols, names and pages (after damaged data).
     void Clear();
+    // Rebuilds the direct look-up of the symbols below 0x10000 (after any
+    // change of the table).
+    void IndexSymbols();
+    // The symbol looked up in the table itself.
+    const sSymbolInfo* FindSymbol(int code) const;
     // Whether every symbol lies on a page the font has and has a
     // non-negative size; logs the first fault.
     bool CheckSymbols(const char* source);
@@ -134,6 +151,9 @@ private:
     std::vector<res_ptr<cTextureResource>> m_pages;
     std::vector<std::string> m_pageNames;
     tSymbols m_symbols;
+    // Symbols of the codes below 0x10000 in pages of 256 codes (a page is
+    // null when it has none): laying text out looks up every character.
+    std::vector<std::unique_ptr<const sSymbolInfo*[]>> m_symbolPages;
     int32_t m_lineHeight = 0;
     int32_t m_spaceWidth = 3;
     float m_scale = 1.0f;
