@@ -3,6 +3,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <atomic>
+
 #include "log.h"
 #include "thread.h"
 
@@ -13,6 +15,37 @@ sViewport GlesGraphicsObject::m_viewport;
 uint32_t GlesGraphicsObject::m_dip_count = 0;
 uint32_t GlesGraphicsObject::m_triangles = 0;
 int GlesGraphicsObject::m_programId = 0;
+GlesGraphicsObject::sVertexBinding GlesGraphicsObject::m_vertexBinding;
+
+namespace
+{
+// Generation of the binding records; starts above 0, which no record holds.
+std::atomic<unsigned> g_bufferGeneration{1};
+unsigned g_elementBuffer = 0;
+unsigned g_elementGeneration = 0;
+}  // namespace
+
+unsigned GlesGraphicsObject::BufferGeneration()
+{
+    return g_bufferGeneration.load(std::memory_order_acquire);
+}
+
+void GlesGraphicsObject::ForgetBufferBindings()
+{
+    unsigned next = g_bufferGeneration.fetch_add(1, std::memory_order_acq_rel) + 1;
+    if (next == 0)  // wrapped: 0 means no record
+        g_bufferGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void GlesGraphicsObject::BindElementBuffer(unsigned name)
+{
+    const unsigned generation = BufferGeneration();
+    if (g_elementGeneration == generation && g_elementBuffer == name)
+        return;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
+    g_elementBuffer = name;
+    g_elementGeneration = generation;
+}
 
 // The list and its lock are made on first use and never destroyed: GL
 // objects owned by singletons die during the teardown at exit, after

@@ -177,6 +177,7 @@ bool cGraphics::SetVideoMode(const sVideoMode& mode)
     glFrontFace(GL_CW);
     glActiveTexture(GL_TEXTURE0);
     glDisable(GL_DITHER);
+    m_activeUnit = 0;
 
     BeginScene();
     if (GetCADisplayLinkInterval() != 0)
@@ -236,6 +237,10 @@ void cGraphics::BeginScene()
 
     GlesGraphicsObject::m_vb = nullptr;
     GlesGraphicsObject::m_ib = nullptr;
+    // Whatever ran between frames may have bound buffers or selected a
+    // texture unit of its own.
+    GlesGraphicsObject::ForgetBufferBindings();
+    m_activeUnit = -1;
     BeginDraw();
     GlesGraphicsObject::m_dip_count = 0;
     GlesGraphicsObject::m_triangles = 0;
@@ -262,6 +267,7 @@ void cGraphics::BeginScene()
             glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
         }
         glActiveTexture(GL_TEXTURE0);
+        m_activeUnit = 0;
     }
     m_pendingFrames = 1;
 }
@@ -297,7 +303,7 @@ void cGraphics::DrawElements(unsigned indexCount, unsigned startIndex)
     cIndexBuffer* ib = GlesGraphicsObject::m_ib;
     // The element buffer binding follows the current index buffer even when
     // an upload elsewhere bound another one meanwhile.
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->gl_name());
+    GlesGraphicsObject::BindElementBuffer(ib->gl_name());
     const void* address = ib->gl_name() != 0
                               ? reinterpret_cast<const void*>(static_cast<uintptr_t>(startIndex) * sizeof(uint16_t))
                               : static_cast<const void*>(ib->data() + startIndex);
@@ -408,7 +414,10 @@ void cGraphics::SetTexture(int unit, const cTexture* texture)
         LOG_ERROR("SetTexture: texture unit %d out of range", unit);
         return;
     }
-    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+    if (unit != m_activeUnit) {
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+        m_activeUnit = unit;
+    }
     cTexture* current = m_textures[unit];
     if (texture && texture != current) {
         if (!m_shadersOn && !current)

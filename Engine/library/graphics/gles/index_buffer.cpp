@@ -25,8 +25,10 @@ cIndexBuffer::cIndexBuffer()
 cIndexBuffer::~cIndexBuffer()
 {
     UnregisterRestoreObject();
-    if (m_glName != 0 && LockExistingDevice())
+    if (m_glName != 0 && LockExistingDevice()) {
         glDeleteBuffers(1, &m_glName);
+        ForgetBufferBindings();
+    }
     m_glName = 0;
     if (m_ib == this)
         m_ib = nullptr;
@@ -76,13 +78,16 @@ void cIndexBuffer::unlock()
         return;
     if (m_glName == 0)
         glGenBuffers(1, &m_glName);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_glName);
+    // The upload binds this buffer: on the render thread the records follow,
+    // so that a later select of the buffer that was current binds it again.
+    const bool renderThread = g->IsRenderThread();
+    if (renderThread)
+        BindElementBuffer(m_glName);
+    else
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_glName);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_count) * 2,
                  m_indices.empty() ? nullptr : m_indices.data(), GL_STATIC_DRAW);
-    // The upload bound this buffer: on the render thread the current-buffer
-    // record follows, so that a later select of the buffer that was current
-    // binds it again.
-    if (g->IsRenderThread())
+    if (renderThread)
         m_ib = this;
 }
 
@@ -116,6 +121,7 @@ void cIndexBuffer::set_dynamic(bool dynamic)
         if (cGraphics* g = LockExistingDevice())
         {
             glDeleteBuffers(1, &m_glName);
+            ForgetBufferBindings();
             // Deleting a bound buffer binds 0 in that context.
             if (m_ib == this && g->IsRenderThread())
                 m_ib = nullptr;
@@ -128,6 +134,6 @@ void cIndexBuffer::select()
 {
     if (m_ib == this)
         return;
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_glName);
+    BindElementBuffer(m_glName);
     m_ib = this;
 }

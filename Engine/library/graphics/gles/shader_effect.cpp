@@ -3,6 +3,8 @@
 #include <GLES2/gl2.h>
 
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "graphics.h"
 #include "log.h"
@@ -106,11 +108,33 @@ void cShaderVariable::Validate()
     LOG_MESSAGE("void cShaderVariable::Validate()");
 }
 
+namespace {
+
+// Write counts by program name: a flat table for the small names GL gives
+// out, a map for any other.
+unsigned long& WriteCount(unsigned int program)
+{
+    constexpr unsigned int kFlat = 4096;
+    static std::vector<unsigned long>* flat = new std::vector<unsigned long>();
+    static std::unordered_map<unsigned int, unsigned long>* other = new std::unordered_map<unsigned int, unsigned long>();
+    if (program < kFlat) {
+        if (program >= flat->size())
+            flat->resize(program + 1, 0);
+        return (*flat)[program];
+    }
+    return (*other)[program];
+}
+
+}  // namespace
+
+unsigned long cShaderVariable::WritesTo(unsigned int program) { return WriteCount(program); }
+
 bool cShaderVariable::Prepare() const
 {
     if (m_location == -1)
         return false;
     MyGlUseProgram(static_cast<int>(m_program));
+    ++WriteCount(m_program);
     return true;
 }
 
@@ -220,6 +244,8 @@ void cShaderEffectImpl::ReleaseProgram()
         glDeleteProgram(m_program);
     }
     m_program = 0;
+    // A new program may get this one's name, and a new effect this address.
+    ForgetBufferBindings();
     for (int& a : m_attribs)
         a = -1;
     m_lightPos = cShaderVariable();
@@ -425,21 +451,56 @@ void cShaderEffect::VariablesInit()
     m_color = GetVariable("g_cColor");
 }
 
+template <class T>
+void cShaderEffect::Send(cShaderVariable& variable, sSent& sent, const T& value, const float* data, int count)
+{
+    if (!variable.IsValid())
+        return;
+    const size_t bytes = static_cast<size_t>(count) * sizeof(float);
+    if (sent.valid && std::memcmp(sent.values, data, bytes) == 0)
+        return;
+    variable.SetValue(value);
+    std::memcpy(sent.values, data, bytes);
+    sent.valid = true;
+}
+
 bool cShaderEffect::BeginEffect()
 {
     cGraphics* device = Singletone<cGraphics>::instance();
-    for (int n = 0; n < static_cast<int>(m_textureOffsets.size()); ++n) {
-        if (device->GetTexture(n) != nullptr)
-            m_textureOffsets[n].SetValue(cMatrix3x3(device->GetTextureMatrix(n)));
+    const unsigned int program = GetProgram();
+    if (program != m_sentProgram || cShaderVariable::WritesTo(program) != m_sentWrites) {
+        // Another program, or something else set a uniform of this one:
+        // send everything.
+        m_sentProgram = program;
+        for (sSent* sent : {&m_sentColor, &m_sentWorld, &m_sentView, &m_sentProj, &m_sentWorldViewProj,
+                            &m_sentViewProj})
+            sent->valid = false;
+        for (sSent& sent : m_sentOffsets)
+            sent.valid = false;
     }
-    m_color.SetValue(device->m_constColor);
-    m_world.SetValue(device->GetWorldMatrix());
-    m_view.SetValue(device->GetViewMatrix());
+    for (int n = 0; n < static_cast<int>(m_textureOffsets.size()) && n < kSamplerCount; ++n) {
+        if (device->GetTexture(n) != nullptr) {
+            const cMatrix3x3 offset(device->GetTextureMatrix(n));
+            Send(m_textureOffsets[n], m_sentOffsets[n], offset, offset.m, 9);
+        }
+    }
+    const sColor& color = device->m_constColor;
+    const float rgba[4] = {color.r, color.g, color.b, color.a};
+    Send(m_color, m_sentColor, color, rgba, 4);
+    Send(m_world, m_sentWorld, device->GetWorldMatrix(), device->GetWorldMatrix().m, 16);
+    Send(m_view, m_sentView, device->GetViewMatrix(), device->GetViewMatrix().m, 16);
     // The projection the device draws with (orientation folded in), so that
     // world x view x projection equals g_mWorldViewProj.
-    m_proj.SetValue(device->GetProjOrientMatrix());
-    m_worldViewProj.SetValue(device->GetWorldViewProjMatrix());
-    m_viewProj.SetValue(device->GetViewProjMatrix());
+    Send(m_proj, m_sentProj, device->GetProjOrientMatrix(), device->GetProjOrientMatrix().m, 16);
+    if (m_worldViewProj.IsValid()) {
+        const cMatrix4x4& wvp = device->GetWorldViewProjMatrix();
+        Send(m_worldViewProj, m_sentWorldViewProj, wvp, wvp.m, 16);
+    }
+    if (m_viewProj.IsValid()) {
+        const cMatrix4x4& vp = device->GetViewProjMatrix();
+        Send(m_viewProj, m_sentViewProj, vp, vp.m, 16);
+    }
+    m_sentWrites = cShaderVariable::WritesTo(program);
     return cShaderEffectImpl::BeginEffect();
 }
 

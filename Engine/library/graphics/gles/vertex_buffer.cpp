@@ -90,8 +90,10 @@ cVertexBuffer::cVertexBuffer(uint32_t fvf, const sVertexDeclaration* decl, unsig
 cVertexBuffer::~cVertexBuffer()
 {
     UnregisterRestoreObject();
-    if (m_glName != 0 && LockExistingDevice())
+    if (m_glName != 0 && LockExistingDevice()) {
         glDeleteBuffers(1, &m_glName);
+        ForgetBufferBindings();
+    }
     m_glName = 0;
     if (m_vb == this)
         m_vb = nullptr;
@@ -185,8 +187,10 @@ void cVertexBuffer::set_dynamic(bool dynamic)
         UnregisterRestoreObject();
         m_keepMemory = true;
         m_glBacked = false;
-        if (m_glName != 0 && LockExistingDevice())
+        if (m_glName != 0 && LockExistingDevice()) {
             glDeleteBuffers(1, &m_glName);
+            ForgetBufferBindings();
+        }
         m_glName = 0;
     }
     else
@@ -347,7 +351,6 @@ bool cVertexBuffer::BindToGl(cShaderEffectImpl* effect, unsigned baseVertex)
     if (m_glBacked && m_glName == 0)
         CreateGlBuffer();  // first draw of a GL-backed buffer
     const bool fromGl = m_glBacked && m_glName != 0;
-    glBindBuffer(GL_ARRAY_BUFFER, fromGl ? m_glName : 0);
 
     // Components present, in the fixed binding order.
     bool hasPosition = false, hasNormal = false, hasColor = false, hasBinormal = false, hasTangent = false;
@@ -386,6 +389,19 @@ bool cVertexBuffer::BindToGl(cShaderEffectImpl* effect, unsigned baseVertex)
 
     if (effect)
     {
+        // The attributes already point where this draw needs them when the
+        // last bind was of the same buffer, first vertex, layout and effect.
+        const unsigned buffer = fromGl ? m_glName : 0;
+        const unsigned layout = (hasPosition ? 1u : 0u) | (hasNormal ? 2u : 0u) | (hasColor ? 4u : 0u) |
+                                (hasBinormal ? 8u : 0u) | (hasTangent ? 16u : 0u) |
+                                (static_cast<unsigned>(texSets) << 5);
+        sVertexBinding& bound = m_vertexBinding;
+        const unsigned generation = BufferGeneration();
+        if (!cShaderEffectImpl::m_rebindVB && bound.generation == generation && bound.effect == effect &&
+            bound.program == effect->GetProgram() && bound.buffer == buffer && bound.base == base &&
+            bound.stride == m_stride && bound.layout == layout)
+            return true;
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
         // An attribute the effect reads but this buffer does not feed is
         // switched off, so no array of an earlier draw (perhaps memory that is
         // gone) is read for it.
@@ -411,10 +427,18 @@ bool cVertexBuffer::BindToGl(cShaderEffectImpl* effect, unsigned baseVertex)
         attrib(effect->GetBinormalLocation(), hasBinormal, 3, GL_FLOAT, GL_FALSE, binAt);
         attrib(effect->GetTangentLocation(), hasTangent, 3, GL_FLOAT, GL_FALSE, tanAt);
         cShaderEffectImpl::m_rebindVB = false;
+        bound.effect = effect;
+        bound.program = effect->GetProgram();
+        bound.buffer = buffer;
+        bound.base = base;
+        bound.stride = m_stride;
+        bound.layout = layout;
+        bound.generation = generation;
         return true;
     }
 
     // Fixed pipeline: client arrays.
+    glBindBuffer(GL_ARRAY_BUFFER, fromGl ? m_glName : 0);
     if (hasPosition)
     {
         glEnableClientState(GL_VERTEX_ARRAY);

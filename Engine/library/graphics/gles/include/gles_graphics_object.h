@@ -188,6 +188,30 @@ public:
     static uint32_t m_triangles;          // primitives this frame
     static int m_programId;               // GL program in use
 
+    // --- buffer bindings of the render thread's context ---
+    // The vertex attributes last pointed at a buffer (shaders on) and the
+    // element buffer last bound, so that draws from the same buffers with
+    // the same effect send them no more.  A record holds while its
+    // generation is the current one: frame starts and the deletion of any
+    // GL buffer, on any thread (a new buffer may get the dead one's name),
+    // begin a new generation.
+    struct sVertexBinding
+    {
+        const void* effect = nullptr;
+        unsigned program = 0;
+        unsigned buffer = 0;   // GL name; 0 for vertices in memory
+        uintptr_t base = 0;    // first vertex: offset into the buffer, or address
+        unsigned stride = 0;
+        unsigned layout = 0;   // the components present
+        unsigned generation = 0;
+    };
+    static sVertexBinding m_vertexBinding;
+    // Binds GL name `name` as the element array buffer unless it is bound.
+    static void BindElementBuffer(unsigned name);
+    // Begins a new generation: every binding goes out again.
+    static void ForgetBufferBindings();
+    static unsigned BufferGeneration();
+
 protected:
     static cInterfaceHandler<GlesGraphicsObject>& m_restoreObjects();
     static cCriticalSection& m_resotreObjectsCS();

@@ -83,7 +83,8 @@ public:
     void DrawIndexed(unsigned baseVertex, unsigned vertexCount, unsigned startIndex, unsigned count);
     void SetPrimitiveType(enPrimitiveType type) override;
 
-    // Binds `texture` on `unit` (null unbinds); the unit stays active.
+    // Binds `texture` on `unit` (null unbinds); the unit stays active (GL
+    // is asked to select it only when another unit is active).
     void SetTexture(int unit, const cTexture* texture);
     void SetTextureMatrix(int unit, const cMatrix4x4& m);
     void EnableLight(bool on);
@@ -156,6 +157,8 @@ private:
     bool m_blending = false;
     bool m_settingsRegistered = false;
     sGlExtensions m_extensions;
+    // The texture unit GL has active (-1: not known; a frame start forgets it).
+    int m_activeUnit = -1;
     // Last scissor box in GL rows.
     int32_t m_scissorLeft = 0;
     int32_t m_scissorBottom = 0;

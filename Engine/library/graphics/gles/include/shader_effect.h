@@ -74,6 +74,11 @@ public:
     unsigned int GetProgram() const { return m_program; }
     cShaderEffectImpl* GetEffect() const { return m_effect; }
 
+    // How many values were set on the uniforms of `program` so far (through
+    // any variable): an effect that remembers what it sent knows it still
+    // stands while the count has not moved.
+    static unsigned long WritesTo(unsigned int program);
+
 private:
     // Makes the program current; false when there is nothing to set.
     bool Prepare() const;
@@ -191,12 +196,28 @@ public:
     void ReLoad(cMemoryStream& source) override;
 
     // Sets the standard uniforms from the graphics device, then the base
-    // BeginEffect.
+    // BeginEffect.  A value equal to the one this effect sent last is not
+    // sent again, unless something else set a uniform of the program since.
     bool BeginEffect() override;
     bool EndEffect() override;
 
 private:
     void VariablesInit();
+
+    // The last value sent to one uniform.
+    struct sSent
+    {
+        bool valid = false;
+        float values[16];
+    };
+    // Sets the variable to the `count` floats unless they were sent last.
+    template <class T>
+    void Send(cShaderVariable& variable, sSent& sent, const T& value, const float* data, int count);
+
+    sSent m_sentOffsets[kSamplerCount];
+    sSent m_sentColor, m_sentWorld, m_sentView, m_sentProj, m_sentWorldViewProj, m_sentViewProj;
+    unsigned int m_sentProgram = 0;  // the program they were sent to
+    unsigned long m_sentWrites = 0;  // its write count after the last BeginEffect
 
     std::vector<cShaderVariable> m_textureOffsets;  // "g_TextureOffset0".."3"
     cShaderVariable m_world;
