@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -470,6 +472,87 @@ TEST_P(BufferDevice, RestorePassRebuildsGlBuffers)
     glDeleteBuffers(2, old);  // what a lost context would have done
     GlesGraphicsObject::m_ib = nullptr;
     ExpectHalves(DrawFrame(vb, ib), kRed, kGreen);
+}
+
+// Draws in one frame after each other: whatever changed between two draws
+// (another buffer, a buffer deleted and a new one made, a buffer grown, the
+// first vertex, the effect) reaches the second, though nothing is sent again
+// for a draw that repeats the one before.
+TEST_P(BufferDevice, EachDrawOfAFrameSeesWhatChangedSinceTheOneBefore)
+{
+    std::vector<sColorVertex> blue;
+    AppendQuad(blue, -1.f, -1.f, 0.f, 1.f, 0, 0, 255);
+    AppendQuad(blue, 0.f, -1.f, 1.f, 1.f, 0, 0, 255);
+    const std::vector<sColorVertex> halves = TwoHalves();
+    cIndexBuffer ib;
+    ib.set(kTwoQuadIndices, 12);
+    std::unique_ptr<cColorQuadDrawer> other(new cColorQuadDrawer());
+    ASSERT_TRUE(other->Ready());
+
+    struct Case {
+        const char* what;
+        bool glBacked;
+        // Between the draws: answers the buffer to draw second (null: the first).
+        std::function<cVertexBuffer*(std::unique_ptr<cVertexBuffer>& first)> change;
+        unsigned secondBase;
+        bool otherEffect;
+        sRGBA left, right;
+    };
+    std::unique_ptr<cVertexBuffer> second;
+    auto make = [](bool glBacked, const std::vector<sColorVertex>& v) {
+        std::unique_ptr<cVertexBuffer> vb(new cVertexBuffer(kColorVertexFvf, nullptr, 0));
+        if (glBacked)
+            MakeGlBacked(*vb);
+        vb->set(v.data(), static_cast<unsigned>(v.size()));
+        return vb;
+    };
+    const Case cases[] = {
+        {"the same draw again", true, [](std::unique_ptr<cVertexBuffer>&) { return nullptr; }, 0, false, kRed,
+         kGreen},
+        {"another GL buffer", true,
+         [&](std::unique_ptr<cVertexBuffer>&) {
+             second = make(true, blue);
+             return second.get();
+         },
+         0, false, kBlue, kBlue},
+        {"the buffer deleted and a new one made (it may get the same name)", true,
+         [&](std::unique_ptr<cVertexBuffer>& first) {
+             first.reset();
+             // Drivers may give the next buffer the dead one's name: the
+             // binding record of the dead one no longer holds.
+             EXPECT_NE(GlesGraphicsObject::m_vertexBinding.generation, GlesGraphicsObject::BufferGeneration());
+             second = make(true, blue);
+             return second.get();
+         },
+         0, false, kBlue, kBlue},
+        {"a buffer in memory grown past its room", false,
+         [&](std::unique_ptr<cVertexBuffer>& first) {
+             std::vector<sColorVertex> more(blue);
+             more.resize(400, blue[0]);
+             first->set(more.data(), static_cast<unsigned>(more.size()));
+             return nullptr;
+         },
+         0, false, kBlue, kBlue},
+        {"another first vertex", true, [](std::unique_ptr<cVertexBuffer>&) { return nullptr; }, 4, false, kBlack,
+         kGreen},
+        {"another effect", true, [](std::unique_ptr<cVertexBuffer>&) { return nullptr; }, 0, true, kRed, kGreen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        second.reset();
+        std::unique_ptr<cVertexBuffer> first = make(c.glBacked, halves);
+        m_drawer->BeginFrame();
+        m_drawer->Draw(*first, ib, 4);
+        cVertexBuffer* next = c.change(first);
+        g->Clear(GL_COLOR_BUFFER_BIT, 0, 1.f, 0);
+        cColorQuadDrawer& drawer = c.otherEffect ? *other : *m_drawer;
+        drawer.Draw(next ? *next : *first, ib, c.secondBase == 0 ? 4 : 2, 0, c.secondBase);
+        sViewImage frame;
+        ASSERT_TRUE(m_dev.ReadFrame(frame));
+        g->EndScene();
+        ExpectHalves(frame, c.left, c.right);
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_P(BufferDevice, DrawWithoutEffectUnderEs2IsSkipped)

@@ -463,6 +463,23 @@ TEST_F(ShaderTest, BeginEffectSendsTheDeviceStateAndOnlyTheBoundTextureMatrices)
     EXPECT_EQ(3.0f, uniform("g_mWorld")[2 * 4 + 3]);  // translation z in m[2][3]
     EXPECT_FALSE(effect.EndEffect());
 
+    // What changed since is sent again, and so is what another variable of
+    // the program set meanwhile; what stayed as sent is not.
+    m_g->SetWorldMatrix(cMatrix4x4(cVector3d(4, 5, 6)));
+    // Set behind the effect's back (not through a variable).
+    const float stray[16] = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
+    glUniformMatrix4fv(glGetUniformLocation(program, "g_mViewProj"), 1, GL_FALSE, stray);
+    ASSERT_TRUE(effect.BeginEffect());
+    same("g_mWorld", m_g->GetWorldMatrix());
+    same("g_mWorldViewProj", m_g->GetWorldViewProjMatrix());
+    EXPECT_EQ(7.0f, uniform("g_mViewProj")[0]);  // unchanged for the effect: not sent
+    effect.GetVariable("g_cColor").SetValue(sColor(1, 1, 1, 1));
+    ASSERT_TRUE(effect.BeginEffect());
+    colour = uniform("g_cColor");
+    colour.resize(4);
+    EXPECT_EQ(std::vector<float>({0.1f, 0.2f, 0.3f, 0.4f}), colour);
+    same("g_mViewProj", m_g->GetViewProjMatrix());
+
     m_g->SetTexture(0, nullptr);
     m_g->SetTexture(2, nullptr);
     m_g->EndScene();
