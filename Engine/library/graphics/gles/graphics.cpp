@@ -301,8 +301,8 @@ void cGraphics::SetPrimitiveType(enPrimitiveType type)
 void cGraphics::DrawElements(unsigned indexCount, unsigned startIndex)
 {
     cIndexBuffer* ib = GlesGraphicsObject::m_ib;
-    // The element buffer binding follows the current index buffer even when
-    // an upload elsewhere bound another one meanwhile.
+    // The current index buffer's GL buffer, bound unless the binding record
+    // says it is (uploads on this thread keep the record right).
     GlesGraphicsObject::BindElementBuffer(ib->gl_name());
     const void* address = ib->gl_name() != 0
                               ? reinterpret_cast<const void*>(static_cast<uintptr_t>(startIndex) * sizeof(uint16_t))

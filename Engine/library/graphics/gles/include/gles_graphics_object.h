@@ -12,7 +12,8 @@
 //
 // The class also holds the statics the device and the GL objects share: the
 // current vertex and index buffers, the current shader effect, the last
-// viewport applied, the draw counters and the GL program in use.
+// viewport applied, the draw counters, the GL program in use and the records
+// of the buffer bindings GL holds.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
