@@ -317,6 +317,14 @@ TEST_F(FontBakerTest, CommandLine)
               0);
     for (const char* file : {"/menu_0.png", "/menu.resource", "/menu.font"})
         EXPECT_TRUE(Exists(out + file)) << file;
+    // For a game pack: the pages and the binary form, no list file.
+    const std::string pack = m_dir.Abs("for_pack");
+    EXPECT_EQ(FontBakerMain({"--font", kDejaVu, "--out", pack, "--name", "menu", "--size", "14", "--chars", "32-126",
+                             "--binary", "--no-list"}),
+              0);
+    EXPECT_TRUE(Exists(pack + "/menu_0.png"));
+    EXPECT_TRUE(Exists(pack + "/menu.font"));
+    EXPECT_FALSE(Exists(pack + "/menu.resource"));
 }
 
 }  // namespace

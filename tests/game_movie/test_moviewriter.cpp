@@ -2,11 +2,13 @@
 // arguments and exit codes, and a written movie as the engine reads it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "gl_view.h"
 #include "movie_writer.h"
 #include "scratch_dir.h"
 #include "stderr_capture.h"
@@ -47,6 +49,99 @@ TEST(MovieWriter, RecipeMistakesAreReportedByLine)
         if (!ok) {
             EXPECT_NE(error.find(c.error), std::string::npos) << error;
         }
+    }
+}
+
+// A PNG file of `w` x `h` pixels, the left half `left`, the right half
+// `right` (opaque RGB).
+void WriteHalves(const std::string& path, int w, int h, const uint8_t left[3], const uint8_t right[3])
+{
+    sViewImage image;
+    image.width = w;
+    image.height = h;
+    image.rgba.resize(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* c = x < w / 2 ? left : right;
+            uint8_t* p = &image.rgba[(size_t(y) * w + x) * 4];
+            p[0] = c[0], p[1] = c[1], p[2] = c[2], p[3] = 255;
+        }
+    ASSERT_TRUE(WritePngFile(path, image));
+}
+
+TEST(MovieWriter, AStillImageBecomesThePictureAndFadesInAndOut)
+{
+    ScratchDir dir("moviewriter");
+    const uint8_t red[3] = {230, 40, 30}, blue[3] = {20, 60, 220};
+    WriteHalves(dir.Abs("still.png"), 32, 16, red, blue);
+    WriteHalves(dir.Abs("small.png"), 8, 8, red, blue);
+
+    sI420 picture;
+    std::string error;
+    ASSERT_TRUE(ReadPicturePng(dir.Abs("still.png"), picture, &error)) << error;
+    ASSERT_EQ(picture.width, 32);
+    ASSERT_EQ(picture.height, 16);
+    uint8_t y, cb, cr;
+    RgbToYCbCr(red[0], red[1], red[2], y, cb, cr);
+    EXPECT_EQ(picture.y[5 * 32 + 3], y);
+    EXPECT_EQ(picture.v[2 * 16 + 2], cr);
+    RgbToYCbCr(blue[0], blue[1], blue[2], y, cb, cr);
+    EXPECT_EQ(picture.y[5 * 32 + 28], y);
+    EXPECT_EQ(picture.u[2 * 16 + 13], cb);
+
+    const std::string recipe = "size 32 16\nfps 10\nframes 20\npicture image " + dir.Abs("still.png") +
+                               "\nfade 0.5 0.5\nsound 22050 1\ntone 440 0.5\n";
+    sMoviePlan plan;
+    ASSERT_TRUE(ParseMovieRecipe(recipe, plan, &error)) << error;
+    // Two seconds: up over the first half second, down over the last.
+    const struct {
+        double seconds, level;
+    } levels[] = {{0.0, 0.0}, {0.25, 0.5}, {0.5, 1.0}, {1.0, 1.0}, {1.75, 0.5}, {2.0, 0.0}, {3.0, 0.0}};
+    for (const auto& l : levels)
+        EXPECT_NEAR(FadeLevel(plan, l.seconds), l.level, 1e-9) << l.seconds;
+
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WriteMovie(plan, bytes, &error)) << error;
+    auto movie = testmovie::Open(bytes);
+    WebmVideoData* video = movie->stream->GetVideo();
+    ASSERT_NE(video, nullptr);
+    testmovie::cFrameTarget target(32, 16);
+    // The red of the left half, in the first picture (faded to a tenth) and
+    // in the middle one (full).
+    // Each request decodes one more picture up to the one of the clock: the
+    // last picture written is that of the frame asked for.
+    auto redOf = [&](int frame) {
+        video->Restart();
+        int value = -1;
+        double clock = (frame + 0.5) / 10.0;
+        for (int i = 0; i < 60; ++i)
+            if (video->GetCurrentFrame(clock, target.data) && target.data.IsLocked()) {
+                const sVideoLock& lock = target.data.Lock();
+                value = lock.pixels[size_t(8) * lock.pitch + 4 * 4 + 2];
+                target.data.FinalizeLock();
+            }
+        return value;
+    };
+    const int first = redOf(0), middle = redOf(10);
+    EXPECT_GT(middle, 200);
+    EXPECT_LT(first, 60);
+    const std::vector<int16_t> pcm = testmovie::ReadAllPcm(*movie->stream, 65536);
+    ASSERT_GT(pcm.size(), 1000u);
+    EXPECT_LT(std::abs(pcm[10]), 2000) << "the sound starts silent";
+
+    const struct {
+        std::string recipe;
+        const char* error;
+    } refused[] = {
+        {"size 32 16\nframes 3\npicture image " + dir.Abs("small.png") + "\n", "the image is 8 x 8, the movie 32 x 16"},
+        {"size 32 16\nframes 3\npicture image " + dir.Abs("missing.png") + "\n", "line 3: cannot read the image"},
+        {"size 32 16\nframes 3\npicture image\n", "line 3: picture image needs a PNG file"},
+        {"size 32 16\nframes 3\nfade 1\n", "line 3: fade needs two times"},
+    };
+    for (const auto& r : refused) {
+        sMoviePlan p;
+        EXPECT_FALSE(ParseMovieRecipe(r.recipe, p, &error)) << r.recipe;
+        EXPECT_NE(error.find(r.error), std::string::npos) << error;
     }
 }
 

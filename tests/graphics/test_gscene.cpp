@@ -969,6 +969,58 @@ TEST(ModelWriter, DescriptionCompilesToAFileTheReaderAccepts)
     EXPECT_TRUE(data.FindCollision("chip_outline")->is_polygon());
 }
 
+TEST(ModelWriter, QuadsAndSlicesLayOutTexturedRectangles)
+{
+    // A sprite showing the top left quarter of its texture, and a panel of
+    // nine parts whose corners keep a border of 10 units.
+    const char* text =
+        "model sprite\n  layout uv\n  material\n    texture sheet clamp clamp\n"
+        "  quad -20 -10 20 10  0 0 0.5 0.5  -3\n"
+        "model panel\n  layout normal uv\n  material\n    texture frame\n  slice -50 -30 50 30 10 0.25\n";
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(CompileModelDescription(text, bytes, &error)) << error;
+    cGSceneData data;
+    ASSERT_TRUE(data.Read(bytes.data(), bytes.size())) << data.error();
+    const sGSceneDescription& d = data.description();
+    auto vertex = [&data](const cModel& m, size_t i) {
+        const sGSceneVertexData* v = data.model_vertices(m);
+        std::vector<float> f(v->stride / 4);
+        std::memcpy(f.data(), data.model_vertex_data(m) + i * v->stride, v->stride);
+        return f;
+    };
+
+    const cModel* sprite = data.FindModel("sprite");
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->bbox.min, cVector3d(-20, -10, -3));
+    EXPECT_EQ(sprite->bbox.max, cVector3d(20, 10, -3));
+    const sModelMaterial& mat = d.materials[sprite->materials.first];
+    EXPECT_EQ(mat.primitive_count, 2u);
+    // Corners bottom left, bottom right, top right, top left; v runs down.
+    const float corners[4][5] = {{-20, -10, -3, 0, 0.5f}, {20, -10, -3, 0.5f, 0.5f}, {20, 10, -3, 0.5f, 0},
+                                 {-20, 10, -3, 0, 0}};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(vertex(*sprite, i), std::vector<float>(corners[i], corners[i] + 5)) << "corner " << i;
+
+    const cModel* panel = data.FindModel("panel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(d.materials[panel->materials.first].primitive_count, 18u);
+    EXPECT_EQ(panel->bbox.min, cVector3d(-50, -30, 0));
+    EXPECT_EQ(panel->bbox.max, cVector3d(50, 30, 0));
+    // The first part is the top left corner: 10 units showing the outer
+    // quarter of the texture; the middle part stretches the middle half.
+    const std::vector<float> topLeftCorner = vertex(*panel, 3);
+    EXPECT_EQ(std::vector<float>(topLeftCorner.begin(), topLeftCorner.begin() + 3), (std::vector<float>{-50, 30, 0}));
+    EXPECT_EQ(std::vector<float>(topLeftCorner.begin() + 6, topLeftCorner.end()), (std::vector<float>{0, 0}));
+    const std::vector<float> cornerInside = vertex(*panel, 1);
+    EXPECT_EQ(std::vector<float>(cornerInside.begin(), cornerInside.begin() + 3), (std::vector<float>{-40, 20, 0}));
+    EXPECT_EQ(std::vector<float>(cornerInside.begin() + 3, cornerInside.begin() + 6), (std::vector<float>{0, 0, -1}));
+    EXPECT_EQ(std::vector<float>(cornerInside.begin() + 6, cornerInside.end()), (std::vector<float>{0.25f, 0.25f}));
+    const std::vector<float> middleTopRight = vertex(*panel, 4 * 4 + 2);
+    EXPECT_EQ(std::vector<float>(middleTopRight.begin(), middleTopRight.begin() + 3), (std::vector<float>{40, 20, 0}));
+    EXPECT_EQ(std::vector<float>(middleTopRight.begin() + 6, middleTopRight.end()), (std::vector<float>{0.75f, 0.25f}));
+}
+
 TEST(ModelWriter, ToolWritesTheFileAndRefusesBadArguments)
 {
     const std::string dir = ::testing::TempDir();
@@ -1020,6 +1072,10 @@ TEST(ModelWriter, BadDescriptionsNameTheirLine)
         {"collision triangle past its points", "collision c\npoint 0 0 0\ntriangle 0 1 2\n",
          "triangle point 1 of 1"},
         {"layout after vertices", "model a\nvertex 0 0 0\nlayout normal\n", "layout after the first vertex"},
+        {"quad without texture coordinates", "model a\nquad 0 0 1 1\n", "quad: the layout has no texture coordinates"},
+        {"quad with six numbers", "model a\nlayout uv\nquad 0 0 1 1 0 0\n", "quad: X0 Y0 X1 Y1"},
+        {"slice border wider than half", "model a\nlayout uv\nslice 0 0 100 20 11 0.25\n", "fit twice"},
+        {"slice texture border of a half", "model a\nlayout uv\nslice 0 0 100 20 5 0.5\n", "below 0.5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -413,7 +413,7 @@ std::string FontBinaryBytes(const sBakedFont& font)
 }
 
 bool WriteBakedFont(const sBakedFont& font, const std::string& dir, std::string& error, bool binary,
-                    const std::string& packPath)
+                    const std::string& packPath, bool list)
 {
     if (!MakeDirectory(dir)) {
         error = "cannot create the folder " + dir;
@@ -428,7 +428,7 @@ bool WriteBakedFont(const sBakedFont& font, const std::string& dir, std::string&
         }
     }
     const std::string listPath = prefix + font.name + ".resource";
-    if (!WriteBytes(listPath, FontXmlText(font))) {
+    if (list && !WriteBytes(listPath, FontXmlText(font))) {
         error = "cannot write " + listPath;
         return false;
     }
@@ -460,7 +460,7 @@ namespace {
 const char kUsage[] =
     "usage: fontbaker --font FILE.ttf --name NAME --out DIR [--size PIXELS] [--chars RANGES]\n"
     "                 [--page SIDE] [--padding TEXELS] [--scale F] [--upper] [--face N]\n"
-    "                 [--binary] [--pack PACKFILE]\n";
+    "                 [--binary] [--no-list] [--pack PACKFILE]\n";
 
 bool ToInt(const std::string& s, int& out)
 {
@@ -479,6 +479,7 @@ int FontBakerMain(const std::vector<std::string>& args)
     std::string dir;
     std::string pack;
     bool binary = false;
+    bool list = true;
     bool haveFont = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -489,6 +490,8 @@ int FontBakerMain(const std::vector<std::string>& args)
             o.upper = true;
         } else if (a == "--binary") {
             binary = true;
+        } else if (a == "--no-list") {
+            list = false;
         } else if (!hasValue) {
             ok = false;
         } else if (a == "--font") {
@@ -529,7 +532,7 @@ int FontBakerMain(const std::vector<std::string>& args)
     }
     sBakedFont font;
     std::string error;
-    if (!BakeFont(o, font, error) || !WriteBakedFont(font, dir, error, binary, pack)) {
+    if (!BakeFont(o, font, error) || !WriteBakedFont(font, dir, error, binary, pack, list)) {
         std::fprintf(stderr, "fontbaker: %s\n", error.c_str());
         return 1;
     }

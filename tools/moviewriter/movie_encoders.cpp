@@ -236,6 +236,7 @@ void cVorbisEncoder::Drain(std::vector<sEncodedFrame>& out)
             frame.data.assign(packet.packet, packet.packet + packet.bytes);
             frame.key = true;
             frame.timeNs = int64_t(std::llround(double(m_lastGranule) * 1e9 / m_rate));
+            frame.granule = packet.granulepos;
             if (packet.granulepos >= 0)
                 m_lastGranule = packet.granulepos;
             out.push_back(std::move(frame));

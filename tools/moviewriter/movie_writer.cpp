@@ -5,7 +5,10 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <sstream>
+
+#include <png.h>
 
 namespace {
 
@@ -43,6 +46,66 @@ void DrawColourBars(int index, sI420& picture)
     picture.FillRect((index * 2) % span, (picture.height - box) / 2, box, box, 255, 255, 255);
 }
 
+bool ReadPicturePng(const std::string& path, sI420& picture, std::string* error)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        Fail(error, "cannot read the image " + path + ": " + image.message);
+        return false;
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    png_color black{0, 0, 0};
+    if (!png_image_finish_read(&image, &black, rgb.data(), 0, nullptr)) {
+        Fail(error, "cannot read the image " + path + ": " + image.message);
+        png_image_free(&image);
+        return false;
+    }
+    const int w = int(image.width), h = int(image.height);
+    picture = sI420(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
+            uint8_t luma, cb, cr;
+            RgbToYCbCr(p[0], p[1], p[2], luma, cb, cr);
+            picture.y[size_t(y) * w + x] = luma;
+        }
+    // Chroma from the mean of each 2 x 2 block.
+    for (int y = 0; y < picture.chromaHeight(); ++y)
+        for (int x = 0; x < picture.chromaWidth(); ++x) {
+            int r = 0, g = 0, b = 0, n = 0;
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    const int sx = 2 * x + dx, sy = 2 * y + dy;
+                    if (sx >= w || sy >= h)
+                        continue;
+                    const uint8_t* p = &rgb[(size_t(sy) * w + sx) * 3];
+                    r += p[0], g += p[1], b += p[2], ++n;
+                }
+            uint8_t luma, cb, cr;
+            RgbToYCbCr(uint8_t(r / n), uint8_t(g / n), uint8_t(b / n), luma, cb, cr);
+            picture.u[size_t(y) * picture.chromaWidth() + x] = cb;
+            picture.v[size_t(y) * picture.chromaWidth() + x] = cr;
+        }
+    return true;
+}
+
+double FadeLevel(const sMoviePlan& plan, double seconds)
+{
+    double total = 0.0;
+    if (plan.width > 0 && plan.fps > 0)
+        total = plan.frames / plan.fps;
+    else if (plan.audioRate > 0)
+        total = double(plan.audio.size()) / std::max(1, plan.audioChannels) / plan.audioRate;
+    double level = 1.0;
+    if (plan.fadeIn > 0.0)
+        level = std::min(level, seconds / plan.fadeIn);
+    if (plan.fadeOut > 0.0)
+        level = std::min(level, (total - seconds) / plan.fadeOut);
+    return std::max(0.0, std::min(1.0, level));
+}
+
 std::vector<float> SineWave(double hz, float amplitude, int rate, int channels, int frames)
 {
     std::vector<float> out(size_t(std::max(0, frames)) * std::max(1, channels));
@@ -68,6 +131,16 @@ bool EncodeMovie(const sMoviePlan& plan, sEncodedMovie& out, std::string* error)
                 plan.draw(i, picture);
             else
                 DrawFrameIndex(i, picture);
+            // A picture is shown for its whole frame: its level is that of
+            // the frame's middle.
+            const double level = FadeLevel(plan, (i + 0.5) / plan.fps);
+            if (level < 1.0) {
+                for (uint8_t& v : picture.y)
+                    v = uint8_t(std::lround(16 + (v - 16) * level));
+                for (std::vector<uint8_t>* plane : {&picture.u, &picture.v})
+                    for (uint8_t& v : *plane)
+                        v = uint8_t(std::lround(128 + (v - 128) * level));
+            }
             if (!encoder.Encode(picture, i, false, out.video)) {
                 Fail(error, encoder.Error());
                 return false;
@@ -81,10 +154,16 @@ bool EncodeMovie(const sMoviePlan& plan, sEncodedMovie& out, std::string* error)
             return false;
         }
         out.vorbisHeaders = encoder.Headers();
-        const int frames = int(plan.audio.size() / size_t(std::max(1, plan.audioChannels)));
+        const int channels = std::max(1, plan.audioChannels);
+        const int frames = int(plan.audio.size() / size_t(channels));
+        std::vector<float> audio = plan.audio;
+        if (plan.fadeIn > 0.0 || plan.fadeOut > 0.0)
+            for (int i = 0; i < frames; ++i)
+                for (int c = 0; c < channels; ++c)
+                    audio[size_t(i) * channels + c] *= float(FadeLevel(plan, double(i) / plan.audioRate));
         constexpr int kSlice = 1024;
         for (int at = 0; at < frames; at += kSlice)
-            encoder.Encode(plan.audio.data() + size_t(at) * plan.audioChannels, std::min(kSlice, frames - at),
+            encoder.Encode(audio.data() + size_t(at) * plan.audioChannels, std::min(kSlice, frames - at),
                 out.audio);
         encoder.Finish(out.audio);
     }
@@ -169,6 +248,7 @@ bool ParseMovieRecipe(const std::string& text, sMoviePlan& out, std::string* err
     double toneHz = 0.0;
     float toneAmplitude = 0.5f;
     bool silence = false;
+    int imageWidth = 0, imageHeight = 0;
     std::istringstream lines(text);
     std::string line;
     int number = 0;
@@ -216,9 +296,23 @@ bool ParseMovieRecipe(const std::string& text, sMoviePlan& out, std::string* err
                 if (!(words >> r >> g >> b) || r < 0 || g < 0 || b < 0 || r > 255 || g > 255 || b > 255)
                     return bad("picture solid needs red, green and blue of 0 to 255");
                 out.draw = [r, g, b](int, sI420& p) { p.FillRect(0, 0, p.width, p.height, uint8_t(r), uint8_t(g), uint8_t(b)); };
+            } else if (kind == "image") {
+                std::string path;
+                if (!(words >> path))
+                    return bad("picture image needs a PNG file");
+                auto image = std::make_shared<sI420>();
+                std::string why;
+                if (!ReadPicturePng(path, *image, &why))
+                    return bad(why);
+                imageWidth = image->width;
+                imageHeight = image->height;
+                out.draw = [image](int, sI420& p) { p = *image; };
             } else {
-                return bad("unknown picture \"" + kind + "\" (index, bars, solid)");
+                return bad("unknown picture \"" + kind + "\" (index, bars, solid, image)");
             }
+        } else if (key == "fade") {
+            if (!(words >> out.fadeIn >> out.fadeOut) || !(out.fadeIn >= 0 && out.fadeOut >= 0))
+                return bad("fade needs two times of 0 seconds or more");
         } else if (key == "sound") {
             if (!(words >> out.audioRate >> out.audioChannels) || out.audioRate < 8000 || out.audioRate > 192000 ||
                 out.audioChannels < 1 || out.audioChannels > 2)
@@ -241,6 +335,9 @@ bool ParseMovieRecipe(const std::string& text, sMoviePlan& out, std::string* err
         return bad("a movie needs a size, a sound or both");
     if (out.width > 0 && out.frames == 0)
         return bad("a movie with pictures needs frames");
+    if (imageWidth > 0 && (imageWidth != out.width || imageHeight != out.height))
+        return bad("the image is " + std::to_string(imageWidth) + " x " + std::to_string(imageHeight) +
+                   ", the movie " + std::to_string(out.width) + " x " + std::to_string(out.height));
     if (out.audioRate > 0) {
         const double seconds = out.width > 0 ? out.frames / out.fps : 1.0;
         const int frames = int(std::lround(seconds * out.audioRate));

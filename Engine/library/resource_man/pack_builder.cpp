@@ -63,6 +63,7 @@ const sPackedType kTypes[] = {
     {"wav", "sound", false, nullptr},
     {"ogg", "sound", false, nullptr},
     {"ptc", "ptc", true, nullptr},
+    {"font", "font", true, nullptr},
     {"webm", "webm", false, nullptr},
     {"mp4", "mp4", false, nullptr},
     {"resource", nullptr, false, kListFileRefusal},

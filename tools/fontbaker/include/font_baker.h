@@ -23,6 +23,7 @@
 // Written files:
 //   <name>_<i>.png      page i (the texture resource "<name>_<i>")
 //   <name>.resource     resource list file with the font in the XML form
+//                       (unless left out: a pack cannot hold a list file)
 //   <name>.font         the binary form (when asked for)
 //   a pack              pages and the binary font (when asked for)
 #include <cstdint>
@@ -82,10 +83,11 @@ std::string FontXmlText(const sBakedFont& font);
 // The binary form of the font.
 std::string FontBinaryBytes(const sBakedFont& font);
 
-// Writes the pages and the list file into `dir` (created when missing),
-// and, when asked, the binary form next to them and a pack.
+// Writes the pages and (unless `list` is false) the list file into `dir`
+// (created when missing), and, when asked, the binary form next to them and
+// a pack.
 bool WriteBakedFont(const sBakedFont& font, const std::string& dir, std::string& error, bool binary = false,
-                    const std::string& packPath = std::string());
+                    const std::string& packPath = std::string(), bool list = true);
 
 // Parses "32-126,160-383,0x3041" into ranges; false for malformed text.
 bool ParseCharRanges(const std::string& text, std::vector<std::pair<uint32_t, uint32_t>>& out);

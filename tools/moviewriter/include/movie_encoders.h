@@ -43,6 +43,7 @@ struct sEncodedFrame {
     std::vector<uint8_t> data;
     int64_t timeNs = 0;
     bool key = false;
+    int64_t granule = -1;  // Vorbis packets: the sample count at their end, -1 when the encoder gave none
 };
 
 class cVp8Encoder {

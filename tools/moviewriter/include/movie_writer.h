@@ -29,6 +29,10 @@ struct sMoviePlan {
     int keyInterval = 30;           // a key frame every N pictures (0: the first only)
     bool blockGroups = false;       // pictures as Blocks in BlockGroups, not SimpleBlocks
     std::function<void(int index, sI420& picture)> draw;  // null: DrawFrameIndex
+    // Seconds over which the pictures and the sound come up from black and
+    // silence at the start and go down to them at the end.
+    double fadeIn = 0.0;
+    double fadeOut = 0.0;
 
     // Audio track; none when audioRate is 0.
     int audioRate = 0;
@@ -64,12 +68,19 @@ void DrawFrameIndex(int index, sI420& picture);
 // a white box moving one step a frame.
 void DrawColourBars(int index, sI420& picture);
 
+// Reads an RGB or RGBA PNG file (alpha is dropped over black) into a
+// picture; false with the reason in error when it cannot be read.
+bool ReadPicturePng(const std::string& path, sI420& picture, std::string* error);
+// The level (0..1) at `seconds` into the movie under the plan's fades.
+double FadeLevel(const sMoviePlan& plan, double seconds);
+
 // frames × channels samples of a sine of `hz` at `amplitude`.
 std::vector<float> SineWave(double hz, float amplitude, int rate, int channels, int frames);
 
 // Recipes (README.md): "size W H", "fps F", "frames N", "key_interval N",
-// "frame_rate_element yes|no", "picture index|bars|solid R G B",
-// "sound RATE CHANNELS", "tone HZ [AMPLITUDE]", "silence", "quality Q".
+// "frame_rate_element yes|no", "picture index|bars|solid R G B|image FILE",
+// "fade IN OUT", "sound RATE CHANNELS", "tone HZ [AMPLITUDE]", "silence",
+// "quality Q".  An image's path is taken from the working directory.
 bool ParseMovieRecipe(const std::string& text, sMoviePlan& out, std::string* error);
 // The tool: arguments RECIPE ("-" for standard input) and OUTPUT.  0 on
 // success, 1 for a recipe, codec or file error (on standard error), 2 for

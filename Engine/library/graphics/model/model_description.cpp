@@ -272,6 +272,10 @@ private:
             m.materials.emplace_back();
             return true;
         }
+        if (k == "quad")
+            return Quad();
+        if (k == "slice")
+            return Slice();
         if (k == "texture") {
             if (!Words(2, 4) || m_words.size() == 3)
                 return m_words.size() == 3 ? Fail("texture: give both addressing modes or none") : false;
@@ -428,6 +432,87 @@ private:
             return Fail("track: \"%s\" is not scale, rotation or position", c.c_str());
         }
         return Fail("\"%s\" is not a model statement", k.c_str());
+    }
+
+    // Appends the rectangle x0..x1, y0..y1 (y up) at depth z showing the
+    // texture rectangle u0..u1, v0..v1 (v down: v0 is the top row) to the
+    // current material, as two triangles facing the camera.  Normals point
+    // at the camera, colours are white.
+    void AddQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, float z)
+    {
+        sSourceModel& m = Model();
+        m_layoutFixed = true;
+        if (m.materials.empty())
+            m.materials.emplace_back();
+        const uint16_t base = static_cast<uint16_t>(m.vertices.size());
+        const float corners[4][4] = {{x0, y0, u0, v1}, {x1, y0, u1, v1}, {x1, y1, u1, v0}, {x0, y1, u0, v0}};
+        for (const auto& c : corners) {
+            sSourceVertex v;
+            v.position = cVector3d(c[0], c[1], z);
+            v.normal = cVector3d(0.f, 0.f, -1.f);
+            for (uint32_t set = 0; set < m.layout.texcoord_sets; ++set)
+                v.uv[set] = cVector2d(c[2], c[3]);
+            m.vertices.push_back(v);
+        }
+        const uint16_t order[6] = {0, 3, 2, 2, 1, 0};
+        for (uint16_t i : order)
+            m.materials.back().triangles.push_back(static_cast<uint16_t>(base + i));
+    }
+
+    // "quad X0 Y0 X1 Y1 [U0 V0 U1 V1] [Z]": one textured rectangle.
+    bool Quad()
+    {
+        std::vector<float> f;
+        if (!Floats(1, f))
+            return false;
+        if (f.size() != 4 && f.size() != 5 && f.size() != 8 && f.size() != 9)
+            return Fail("quad: X0 Y0 X1 Y1, then optionally U0 V0 U1 V1, then optionally Z");
+        if (!QuadRoom(4))
+            return false;
+        const bool uv = f.size() >= 8;
+        const float z = f.size() % 4 == 1 ? f.back() : 0.f;
+        AddQuad(f[0], f[1], f[2], f[3], uv ? f[4] : 0.f, uv ? f[5] : 0.f, uv ? f[6] : 1.f, uv ? f[7] : 1.f, z);
+        return true;
+    }
+
+    // "slice X0 Y0 X1 Y1 BORDER TEXBORDER [Z]": a rectangle drawn from the
+    // whole texture in nine parts, so that its corners keep their size: a
+    // border BORDER units wide shows the outer TEXBORDER of the texture (a
+    // share of its width and height, below 0.5) and the middle stretches.
+    bool Slice()
+    {
+        std::vector<float> f;
+        if (!Floats(1, f))
+            return false;
+        if (f.size() != 6 && f.size() != 7)
+            return Fail("slice: X0 Y0 X1 Y1 BORDER TEXBORDER, then optionally Z");
+        const float b = f[4], t = f[5];
+        if (!(b > 0.f) || 2.f * b > f[2] - f[0] || 2.f * b > f[3] - f[1])
+            return Fail("slice: the border must be above 0 and fit twice into the width and the height");
+        if (!(t > 0.f && t < 0.5f))
+            return Fail("slice: the texture border is a share above 0 and below 0.5");
+        if (!QuadRoom(36))
+            return false;
+        const float z = f.size() == 7 ? f[6] : 0.f;
+        const float xs[4] = {f[0], f[0] + b, f[2] - b, f[2]};
+        const float ys[4] = {f[3], f[3] - b, f[1] + b, f[1]};  // top down
+        const float ts[4] = {0.f, t, 1.f - t, 1.f};
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col)
+                AddQuad(xs[col], ys[row + 1], xs[col + 1], ys[row], ts[col], ts[row], ts[col + 1], ts[row + 1], z);
+        return true;
+    }
+
+    // Vertex numbers are 16 bits; quads need a layout with texture
+    // coordinates.
+    bool QuadRoom(size_t vertices)
+    {
+        const sSourceModel& m = Model();
+        if (m.layout.texcoord_sets == 0)
+            return Fail("%s: the layout has no texture coordinates (layout uv)", m_words[0].c_str());
+        if (m.vertices.size() + vertices > 65536)
+            return Fail("%s: more than 65536 vertices", m_words[0].c_str());
+        return true;
     }
 
     sGSceneSource& m_out;

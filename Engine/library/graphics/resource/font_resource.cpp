@@ -198,8 +198,12 @@ cFontResource::~cFontResource()
 
 void cFontResource::Register(cResourceManager* manager)
 {
-    if (manager)
-        manager->Register("font", &ResCreate<cFontResource>);
+    if (!manager)
+        return;
+    manager->Register("font", &ResCreate<cFontResource>);
+    // The binary form as a loose file (a pack entry of type "font" holds
+    // the same bytes).
+    manager->RegisterExtension("font", "font");
 }
 
 void cFontResource::RegisterObject() { Singletone<cResourceManager>::instance()->Add<cFontResource>(this); }

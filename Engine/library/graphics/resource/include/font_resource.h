@@ -131,7 +131,8 @@ public:
     // Smooth filtering of the pages when true, nearest texels when false.
     void SetFilter(bool filter) { m_filter = filter; }
 
-    // Creator of "font" with the given manager (no extension is mapped).
+    // Creator of "font" with the given manager; loose ".font" files (the
+    // binary form) are fonts too.
     static void Register(cResourceManager* manager);
 
 private:
