@@ -1,6 +1,7 @@
 #include "platform.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -163,6 +164,25 @@ std::mutex& ResourceFolderLock()
 
 }  // namespace
 
+std::string ResolveResourceDirectory(const std::string& executable)
+{
+    if (const char* dir = NonEmptyEnv("ENGINE_RESOURCE_DIR"))
+        return StripTrailingSlashes(dir);
+    std::string folder = executable;
+    for (int level = 0; level <= kBundleSearchDepth; ++level) {
+        const size_t slash = folder.rfind('/');
+        if (slash == std::string::npos)
+            break;
+        folder.erase(slash);
+        const std::string bundle = (folder.empty() ? std::string() : folder) + "/bundle";
+        struct stat info;
+        if (stat((bundle + "/data").c_str(), &info) == 0)
+            return bundle;
+    }
+    char buffer[4096];
+    return getcwd(buffer, sizeof(buffer)) != nullptr ? buffer : ".";
+}
+
 void SetResourceFilePath(const std::string& path)
 {
     std::string folder = path;
@@ -178,7 +198,8 @@ std::string GetResourceFilePath()
     std::string& folder = ResourceFolder();
     if (folder.empty()) {
         char buffer[4096];
-        folder = getcwd(buffer, sizeof(buffer)) != nullptr ? buffer : ".";
+        const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+        folder = ResolveResourceDirectory(n > 0 ? std::string(buffer, size_t(n)) : std::string());
     }
     return folder;
 }

@@ -77,6 +77,36 @@ TEST(UserDirectory, FirstAnswerHonoursEngineUserDirAndStays)
     EXPECT_EQ(GetUserDirectory(), "/from/the/shell");
 }
 
+TEST(ResourceDirectory, TheEnvironmentElseTheNearestBundleAboveTheProgramElseTheWorkingDirectory)
+{
+    // A tree whose programs sit at different depths below the folder that
+    // holds the bundle; "a" holds a bundle folder without a "data" mount.
+    ScratchDir dir("resource_dir");
+    dir.Write("build/bundle/data", "pack");
+    dir.Write("build/a/bundle/readme", "");
+    dir.Write("other/bundle/data/game_config.xml", "<c/>");
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+    struct Case {
+        const char* env;
+        std::string program;
+        std::string expected;
+    } cases[] = {
+        {"/packs/here//", dir.Abs("build/game"), "/packs/here"},
+        {"", dir.Abs("build/game"), dir.Abs("build/bundle")},
+        {nullptr, dir.Abs("build/a/b/c/d/test"), dir.Abs("build/bundle")},
+        {nullptr, dir.Abs("build/a/b/c/d/e/test"), cwd},
+        {nullptr, dir.Abs("other/bin/game"), dir.Abs("other/bundle")},
+        {nullptr, dir.Abs("elsewhere/game"), cwd},
+        {nullptr, "", cwd},
+    };
+    for (const Case& c : cases) {
+        EnvScope env;
+        env.Set("ENGINE_RESOURCE_DIR", c.env);
+        EXPECT_EQ(ResolveResourceDirectory(c.program), c.expected) << c.program;
+    }
+}
+
 TEST(OsVersion, KernelReleaseReadAsMajorMinor)
 {
     struct Case {

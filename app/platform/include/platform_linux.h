@@ -20,8 +20,19 @@ void SetUserDirectory(const std::string& path);
 // Stores the detected device; GetPlatformType() answers it from then on.
 void SetPlatformType(const DeviceInfo& device);
 
+// The app's resource folder, which holds the packs the game mounts, for the
+// program at `executable` (an absolute path): $ENGINE_RESOURCE_DIR when set
+// (trailing "/" removed); else the first folder named "bundle" that holds
+// "data" (a pack or a folder) beside the program or up to
+// kBundleSearchDepth folders above it, as the build tree lays out its
+// bundle (build/<kind>/bundle, programs in build/<kind>/...); else the
+// working directory.  Reads the environment and the disk on every call.
+constexpr int kBundleSearchDepth = 4;
+std::string ResolveResourceDirectory(const std::string& executable);
+
 // Fixes the folder GetResourceFilePath() answers (a trailing "/" is
-// removed).
+// removed).  Without a call, the first GetResourceFilePath() fixes
+// ResolveResourceDirectory() of the running program.
 void SetResourceFilePath(const std::string& path);
 
 // The kernel release text (uname) read as "major.minor", e.g. "6.1.0-18" -> 6.1;
