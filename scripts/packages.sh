@@ -5,7 +5,7 @@ ENGINE_PACKAGES=(
   zlib1g-dev libpng-dev libjpeg-dev
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri
   libopenal-dev libvorbis-dev libogg-dev libvpx-dev libwebm-dev
-  libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core librsvg2-bin
   libbox2d-dev libcurl4-openssl-dev libssl-dev
 )
 

@@ -1,0 +1,65 @@
+#pragma once
+// The game's shipped bundle, mounted as the start-up mounts it, on a
+// headless device of the game's screen (1024 x 768) with the services the
+// packs' resources need: the scene, the texts, the sound device, the
+// particle kit's files and the movies.  The tests of the game's data read
+// every name through it.
+//
+//     class MyTest : public GameBundleTest {};
+//     TEST_F(MyTest, TheMenuIsThere) {
+//         std::string log;
+//         cGameObject* menu = Instantiate("mainmenu", &log);
+//         Advance(menu, "start", 1.0f);
+//         sViewImage frame;
+//         Draw(frame, "mainmenu.png");
+//     }
+//
+// The packs come from the bundle folder the platform layer finds for the
+// test program (GetResourceFilePath: build/<kind>/bundle); the source folder
+// of the data lists what the packs must hold.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game_object.h"
+#include "game_scene.h"
+#include "gl_view.h"
+#include "support_device.h"
+
+class GameBundleTest : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 1024;
+    static constexpr int kHeight = 768;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // The base names of the files of a source folder of data/ with an
+    // extension ("scenes", ".rscene"), sorted.
+    static std::vector<std::string> SourceNames(const std::string& folder, const std::string& extension);
+
+    // Creates the scene under the camera object, as forms hang, with the log
+    // it writes meanwhile in `log`; null when the scene does not resolve.
+    cGameObject* Instantiate(const std::string& scene, std::string* log);
+    // Plays a motion (and the animation of that name) on the object's tree
+    // and advances the scene by `seconds` in steps of 1/30 s.
+    void Advance(cGameObject* top, const std::string& motion, float seconds);
+    // One frame of the whole scene, read back, saved under the test output
+    // folder when a file name is given.
+    void Draw(sViewImage& frame, const std::string& png = std::string());
+    // The pixel at screen point (x, y) of the game's view (origin at the
+    // centre, y up).
+    sRGBA ScreenPixel(const sViewImage& frame, float x, float y) const;
+
+    cTestDevice m_dev;
+    cGameScene* m_scene = nullptr;
+    std::string m_mountLog;
+
+private:
+    std::vector<cGameObject*> m_made;
+};
+
+// Whether a colour is near another, channel by channel (alpha ignored).
+bool RgbNear(const sRGBA& a, const sRGBA& b, int tolerance);
+std::string RgbText(const sRGBA& c);

@@ -1,0 +1,224 @@
+// The shipped packs: mounted as the start-up mounts them, they hold every
+// source of data/ under its name and every resource the road from the
+// start to the main menu names; the configuration, the tuning and the
+// texts say what the game reads of them.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "font_resource.h"
+#include "graphics_text.h"
+#include "gscene.h"
+#include "magic_emitter_resource.h"
+#include "resource_manager.h"
+#include "scene_resource.h"
+#include "shader_resource.h"
+#include "sound_resource.h"
+#include "stderr_capture.h"
+#include "support_game_bundle.h"
+#include "text_manager.h"
+#include "texture_resource.h"
+#include "webm_movie_resource.h"
+#include "xml.h"
+#include "xml_resource.h"
+
+namespace {
+
+class GamePacksTest : public GameBundleTest {};
+
+template <class T>
+bool Exists(const std::string& name)
+{
+    return Singletone<cResourceManager>::instance()->IsExists<T>(name);
+}
+
+const std::wstring& Text(const std::string& key) { return Singletone<cTextManager>::instance()->get_text(key); }
+
+// The keys a tuning file gives, as the tuning container builds them: the
+// element and attribute names below the top element joined by "/", typed
+// children (with a "type") standing for their own key too.
+void CollectKeys(const cXmlNode* node, const std::string& prefix, std::set<std::string>& out)
+{
+    for (const cXmlNode* a = node->first_attrib(); a; a = a->next())
+        out.insert(prefix + a->name);
+    for (const cXmlNode* child = node->first_child(); child; child = child->next()) {
+        if (child->find_attrib("type"))
+            out.insert(prefix + child->name);
+        CollectKeys(child, prefix + child->name + "/", out);
+    }
+}
+
+// The trophies: those whose levels the tuning gives, and the two that a
+// screen awards at one level.
+std::vector<std::string> TrophyIds()
+{
+    std::vector<std::string> ids;
+    res_ptr<cXmlResource> params("game_params");
+    if (params.empty())
+        return ids;
+    if (const cXmlNode* trophies = params->root()->find_child("trophy"))
+        for (const cXmlNode* t = trophies->first_child(); t; t = t->next())
+            ids.push_back(t->name);
+    ids.push_back("more_games");
+    ids.push_back("credits_viewed");
+    return ids;
+}
+
+TEST_F(GamePacksTest, MountingAndTheConfigurationLogNoError)
+{
+    EXPECT_EQ(m_mountLog.find("Error"), std::string::npos) << m_mountLog;
+    EXPECT_EQ(m_mountLog.find("Warning"), std::string::npos) << m_mountLog;
+    EXPECT_NE(m_mountLog.find("Engine is initialized."), std::string::npos) << m_mountLog;
+}
+
+TEST_F(GamePacksTest, EverySourceIsInItsPackUnderItsName)
+{
+    struct Case {
+        const char* folder;
+        const char* extension;
+        bool (*exists)(const std::string&);
+    } cases[] = {
+        {"scenes", ".rscene", &Exists<cSceneResource>},
+        {"models", ".model", &Exists<cGSceneResource>},
+        {"images", ".svg", &Exists<cTextureResource>},
+        {"particles", ".svg", &Exists<cTextureResource>},
+        {"particles", ".ptcdesc", &Exists<cMagicEmitterResource>},
+        {"shaders", ".glsl", &Exists<cShaderResource>},
+        {"config", ".xml", &Exists<cXmlResource>},
+        {"game", ".xml", &Exists<cXmlResource>},
+        {"texts/en", ".xml", &Exists<cXmlResource>},
+        {"sounds", ".sound", &Exists<cSoundResource>},
+        {"movies", ".movie", &Exists<WebmMovieResourceBase>},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> names = SourceNames(c.folder, c.extension);
+        EXPECT_FALSE(names.empty()) << c.folder;
+        for (const std::string& name : names)
+            EXPECT_TRUE(c.exists(name)) << c.folder << "/" << name << c.extension;
+    }
+}
+
+TEST_F(GamePacksTest, TheNamesTheRoadReadsResolve)
+{
+    // Scenes, sounds, models, textures and shaders that the start-up, the
+    // loading screen, the form flow and the menus ask for by name.
+    for (const char* name : {"game_loading", "location_loading", "mb_ok", "mb_yn", "edit_box", "mainmenu", "options",
+                             "profile_menu", "window_rating", "achievement_bubble", "achievement_tab",
+                             "in_game_options", "tutor_match3", "tutor_match3_four", "tutor_down_right",
+                             "tutor_down"})
+        EXPECT_TRUE(Exists<cSceneResource>(name)) << "scene " << name;
+    for (const char* name : {"jungle", "music_menu_1", "mainmenu", "window", "close_window", "panel_appear",
+                             "panel_disappear", "button_click"})
+        EXPECT_TRUE(Exists<cSoundResource>(name)) << "sound " << name;
+    EXPECT_TRUE(Exists<cGSceneResource>("achievement_tab"));
+    for (const char* name : {"achievements_bubble", "particle_glow", "particle_spark", "particle_star",
+                             "particle_smoke", "particle_sand", "particle_coin", "particle_ring", "particle_flare",
+                             "particle_confetti", "white_totem_particle", "crystal_point"})
+        EXPECT_TRUE(Exists<cTextureResource>(name)) << "texture " << name;
+    // The preloader's backdrop of each stage's level screen.
+    for (int stage = 1; stage <= 5; ++stage)
+        EXPECT_TRUE(Exists<cTextureResource>("match3_back_" + std::to_string(stage) + "_blurred")) << stage;
+    for (const char* name : {"game_config", "system_settings", "game_params", "puzzle_levels", "levels", "medals"})
+        EXPECT_TRUE(Exists<cXmlResource>(name)) << "xml " << name;
+}
+
+TEST_F(GamePacksTest, TheShadersTheGameCachesBuild)
+{
+    for (const char* name : {"default", "bump"}) {
+        StderrCapture capture;
+        res_ptr<cShaderResource> shader(name);
+        const std::string log = capture.Text();
+        ASSERT_FALSE(shader.empty()) << name;
+        EXPECT_NE(shader->GetEffect(), nullptr) << name << "\n" << log;
+        EXPECT_EQ(log.find("Error"), std::string::npos) << name << "\n" << log;
+    }
+}
+
+TEST_F(GamePacksTest, TheConfigurationGivesEveryFontItsId)
+{
+    // Scenes name the fonts by these ids; the debug overlay uses 32.
+    const std::map<int, cFontResource*>& fonts = Singletone<cGraphicsText>::instance()->GetFonts();
+    for (int id : {0, 1, 2, 3, 4, 32}) {
+        ASSERT_EQ(fonts.count(id), 1u) << "font " << id;
+        ASSERT_NE(fonts.at(id), nullptr);
+        res_ptr<cFontResource> font(fonts.at(id));
+        EXPECT_GT(font->GetLineHeight(), 0) << "font " << id;
+        // Every page of the font loads.
+        for (const std::string& page : font->GetPageNames())
+            EXPECT_TRUE(Exists<cTextureResource>(page)) << page;
+    }
+}
+
+TEST_F(GamePacksTest, SystemSettingsAndTuningHoldWhatTheGameReads)
+{
+    res_ptr<cXmlResource> settings("system_settings");
+    ASSERT_FALSE(settings.empty());
+    const cXmlNode* meter = settings->root()->find_attrib("one_meter_size_in_pixels");
+    ASSERT_NE(meter, nullptr);
+    EXPECT_GT(std::atof(meter->value.c_str()), 0.0);
+
+    // The first definition of a tuning key wins: no key may come from both
+    // files, or one file's value would silently lose.
+    std::set<std::string> params, puzzles;
+    res_ptr<cXmlResource> paramsXml("game_params"), puzzlesXml("puzzle_levels");
+    ASSERT_FALSE(paramsXml.empty());
+    ASSERT_FALSE(puzzlesXml.empty());
+    CollectKeys(paramsXml->root(), "", params);
+    CollectKeys(puzzlesXml->root(), "", puzzles);
+    EXPECT_FALSE(params.empty());
+    EXPECT_NE(puzzles.count("puzzle_levels/l1/round1/count"), 0u);
+    for (const std::string& key : puzzles)
+        EXPECT_EQ(params.count(key), 0u) << key;
+}
+
+TEST_F(GamePacksTest, TheTextsOfTheRoadAndTheWindowsAreThere)
+{
+    for (const char* key :
+         {"game_title", "exit_title", "quit_game", "player", "default_player_name", "tutor_store_empty_slot",
+          "enter_title", "enter_your_name", "profile_welcome_0", "profile_welcome_1", "delete_profile_title",
+          "delete_profile_text_0", "delete_profile_text_1", "name_conflict_title", "name_conflict_text", "rename",
+          "sound_error_title", "sound_error_text", "window_mode_title", "window_mode_text", "support",
+          "tell_a_friend/support", "tell_a_friend/tell_a_friend_1", "subscribe", "not_supported", "loading"})
+        EXPECT_FALSE(Text(key).empty()) << key;
+    EXPECT_NE(Text("tell_a_friend/tell_a_friend_2").find(L"%link%"), std::wstring::npos);
+
+    // The preloader counts its tips from 1 up to the first gap, at most 99.
+    int tips = 0;
+    while (tips < 99 && !Text("loading_hint_text_" + std::to_string(tips + 1)).empty())
+        ++tips;
+    EXPECT_GE(tips, 3);
+    EXPECT_LT(tips, 99);
+    for (int n = tips + 2; n <= 99; ++n)
+        EXPECT_TRUE(Text("loading_hint_text_" + std::to_string(n)).empty()) << "a tip after the gap: " << n;
+
+    // Every trophy has its name, its goal and a short text per level (the
+    // bubble drops a popup whose short text is missing).
+    const std::vector<std::string> trophies = TrophyIds();
+    EXPECT_EQ(trophies.size(), 24u);
+    for (const std::string& id : trophies) {
+        for (const std::string& suffix : {"_name", "_0", "_mini_1", "_mini_2", "_mini_3"})
+            EXPECT_FALSE(Text("achievements/" + id + suffix).empty()) << id << suffix;
+    }
+}
+
+TEST_F(GamePacksTest, TheIntroMovieAndTheSoundsRead)
+{
+    res_ptr<WebmMovieResourceBase> intro("retina_intro");
+    ASSERT_FALSE(intro.empty());
+    ASSERT_NE(intro->video(), nullptr);
+    sRect size;
+    intro->video()->GetSize(size);
+    EXPECT_EQ(size.right - size.left, 512);
+    EXPECT_EQ(size.bottom - size.top, 384);
+    for (const std::string& name : SourceNames("sounds", ".sound")) {
+        res_ptr<cSoundResource> sound(name);
+        ASSERT_FALSE(sound.empty()) << name;
+        ASSERT_NE(sound->GetReader(), nullptr) << name;
+        ASSERT_NE(sound->GetReader()->GetFormat(), nullptr) << name;
+        EXPECT_GT(sound->GetReader()->GetFormat()->samplesPerSec, 0u) << name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,387 @@
+// The shipped scenes: each instantiates with every object, every name its
+// objects use resolves (models, motions, textures, fonts, texts, sounds),
+// the objects and motions the screens look up are where they look, windows
+// stay open until they are closed, and the menu and the windows draw
+// legibly on the game's screen.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game_text.h"
+#include "graphics_text.h"
+#include "gscene.h"
+#include "object_property.h"
+#include "resource_manager.h"
+#include "scene_resource.h"
+#include "sound_resource.h"
+#include "support_game_bundle.h"
+#include "text_manager.h"
+#include "texture_resource.h"
+#include "xml.h"
+#include "xml_resource.h"
+
+namespace {
+
+class GameScenesTest : public GameBundleTest {};
+
+// Calls `visit` for every template of a scene, depth first, with its path.
+void WalkTemplates(const sSceneData& data, const sObjectTemplate& t, const std::string& path,
+                   const std::function<void(const sObjectTemplate&, const std::string&)>& visit)
+{
+    visit(t, path);
+    for (uint32_t i = t.child_first; i < t.child_end && i < data.objects.size(); ++i)
+        WalkTemplates(data, data.objects[i], path + "/" + data.name(data.objects[i].name), visit);
+}
+
+// "file.name" of a model or motion set.
+bool SplitName(const std::string& full, std::string& file, std::string& name)
+{
+    const size_t dot = full.find('.');
+    if (dot == std::string::npos)
+        return false;
+    file = full.substr(0, dot);
+    name = full.substr(dot + 1);
+    return true;
+}
+
+// What is wrong with the names one template uses; empty when nothing is.
+std::vector<std::string> BadNames(const sSceneData& data, const sObjectTemplate& t)
+{
+    std::vector<std::string> bad;
+    cResourceManager* resources = Singletone<cResourceManager>::instance();
+    std::string file, name;
+    if (t.model >= 0) {
+        const std::string full = data.name(t.model);
+        res_ptr<cGSceneResource> gscene;
+        const cModel* model = nullptr;
+        if (SplitName(full, file, name) && !(gscene = file).empty() && gscene->scene() != nullptr)
+            model = gscene->scene()->FindModel(name);
+        if (model == nullptr) {
+            bad.push_back("model " + full);
+        } else {
+            const sGSceneDescription& d = gscene->scene()->description();
+            for (int32_t m = model->materials.first; m < model->materials.end; ++m)
+                for (uint32_t k = 0; k < d.materials[m].textures.size(); ++k) {
+                    const std::string texture =
+                        gscene->scene()->string(d.texture_names[d.materials[m].textures.first + k]);
+                    if (!resources->IsExists<cTextureResource>(texture))
+                        bad.push_back("texture " + texture + " of " + full);
+                }
+        }
+    }
+    if (t.motion_set >= 0) {
+        const std::string full = data.name(t.motion_set);
+        res_ptr<cGSceneResource> gscene;
+        if (!SplitName(full, file, name) || (gscene = file).empty() || gscene->scene() == nullptr ||
+            gscene->scene()->FindMotion(name) == nullptr)
+            bad.push_back("motion set " + full);
+    }
+    for (uint32_t p = t.property_first; p < t.property_end && p < data.properties.size(); ++p) {
+        const std::string word = data.name(data.properties[p].name);
+        const std::string value = data.name(data.properties[p].value);
+        if (word == "text_id" && Singletone<cTextManager>::instance()->get_text(value).empty())
+            bad.push_back("text " + value);
+        if (word == "font_id" && Singletone<cGraphicsText>::instance()->GetFonts().count(std::atoi(value.c_str())) == 0)
+            bad.push_back("font " + value);
+        if ((word == "click_snd" || word == "select_snd" || word == "release_snd") &&
+            !resources->IsExists<cSoundResource>(value))
+            bad.push_back("sound " + value);
+    }
+    return bad;
+}
+
+bool IsText(const cGameObject* object) { return object != nullptr && object->GetType() == cGameText::sm_typeKey; }
+
+TEST_F(GameScenesTest, EveryShippedSceneMakesAllItsObjects)
+{
+    const std::vector<std::string> scenes = SourceNames("scenes", ".rscene");
+    ASSERT_FALSE(scenes.empty());
+    for (const std::string& scene : scenes) {
+        std::string log;
+        cGameObject* top = Instantiate(scene, &log);
+        ASSERT_NE(top, nullptr) << scene;
+        EXPECT_EQ(log.find("Create object failed"), std::string::npos) << scene << "\n" << log;
+        EXPECT_EQ(log.find("Error"), std::string::npos) << scene << "\n" << log;
+    }
+}
+
+TEST_F(GameScenesTest, EveryNameAnObjectUsesResolves)
+{
+    for (const std::string& scene : SourceNames("scenes", ".rscene")) {
+        res_ptr<cSceneResource> resource(scene);
+        ASSERT_FALSE(resource.empty()) << scene;
+        const sSceneData* data = resource->data();
+        ASSERT_NE(data, nullptr) << scene;
+        WalkTemplates(*data, data->objects[0], scene, [&](const sObjectTemplate& t, const std::string& path) {
+            for (const std::string& bad : BadNames(*data, t))
+                ADD_FAILURE() << path << ": " << bad;
+        });
+    }
+}
+
+// The objects and motions each screen looks up: paths from the top object
+// ("a/b"), objects found anywhere below it ("~name"), motions ("!name").
+struct sSceneNames {
+    const char* scene;
+    std::vector<std::string> names;
+};
+
+const sSceneNames kSceneNames[] = {
+    {"mb_ok", {"~text_title", "~text_window", "~ok", "!appear", "!disappear"}},
+    {"mb_yn",
+     {"window_profile_small/text_title", "window_profile_small/text_window", "window_profile_small/yes",
+      "window_profile_small/no", "!appear", "!disappear"}},
+    {"edit_box",
+     {"window_profile_small_q/text_title", "window_profile_small_q/text_window", "window_profile_small_q/edit_box",
+      "window_profile_small_q/ok", "window_profile_small_q/cancel", "~ok", "~cancel", "!appear", "!disappear"}},
+    {"options",
+     {"window_options/sound", "window_options/music", "window_options/sound/plus", "window_options/sound/minus",
+      "window_options/music/plus", "window_options/music/minus", "window_options/fullscreen",
+      "window_options/widescreen", "window_options/low_quality", "window_options/help",
+      "window_options/to_main_menu", "window_options/close", "window_options/gc_of", "~support", "~tell_a_friend",
+      "~subscribe", "~newsletter_zvq", "~more_games", "~icloud", "~text_icloud", "~reset", "!appear",
+      "!disappear"}},
+    {"profile_menu",
+     {"~window_users", "window_users/user_text_0", "window_users/user_text_5", "window_users/create",
+      "window_users/rename", "window_users/delete", "window_users/ok", "!appear", "!disappear"}},
+    {"window_rating",
+     {"~rate_now", "~no", "~remind", "~but1", "~but2", "~but3", "!appear", "!disappear", "!working", "!tap",
+      "!untap"}},
+    {"mainmenu",
+     {"~start", "~options", "~quit", "~high_score", "~help", "~subscribe", "~cheats", "~more_games", "~rating",
+      "~jump", "appstore", "text_parent/text_profile_welcome", "text_parent/text_profile_select", "~newsletter_zvq",
+      "main_menu_back/more_games/mark", "main_menu_back/more_games/mark/num", "~menu", "~continue",
+      "~achievements", "~credits", "~submenu", "~submenu/subscribe", "~stage_screen", "~polzova", "!start",
+      "!game_start", "!main", "!switch_to_stage_screen", "!switch_to_main_menu", "!show_submenu", "!hide_submenu",
+      "!firstrun", "!disappear"}},
+    {"game_loading", {"!appear", "!disappear", "!progress", "!loading", "!movie_loading", "!movie_loading_looped"}},
+    {"location_loading",
+     {"~background", "~loading_hint_text", "!appear", "!disappear", "!progress", "!loading", "!movie_loading",
+      "!movie_loading_looped"}},
+    {"achievement_bubble", {"~icon", "~text_1", "~text_2", "!appear", "!disappear", "!idle"}},
+    {"in_game_options",
+     {"window_options/to_main_menu", "window_options/close", "window_options/options", "window_options/replay",
+      "!appear", "!disappear"}},
+    {"tutor_match3", {"window", "text", "ok", "background", "!appear", "!disappear", "!click"}},
+    {"tutor_match3_four", {"window", "text", "ok", "background", "!appear", "!disappear", "!click"}},
+    {"tutor_down_right", {"window", "text", "ok", "background", "!appear", "!disappear"}},
+    {"tutor_down", {"window", "text", "ok", "background", "!appear", "!disappear"}},
+};
+
+TEST_F(GameScenesTest, TheObjectsAndMotionsTheScreensLookUpAreThere)
+{
+    for (const sSceneNames& s : kSceneNames) {
+        SCOPED_TRACE(s.scene);
+        cGameObject* top = Instantiate(s.scene, nullptr);
+        ASSERT_NE(top, nullptr);
+        for (const std::string& name : s.names) {
+            if (name[0] == '!') {
+                const std::string motion = name.substr(1);
+                top->motion().Play(motion);
+                EXPECT_TRUE(top->motion().IsSelected(motion)) << "motion " << motion;
+                top->motion().Stop();
+            } else if (name[0] == '~') {
+                const size_t slash = name.find('/');
+                cGameObject* found = top->children().FindChildRec(name.substr(1, slash == std::string::npos ? std::string::npos : slash - 1));
+                if (found != nullptr && slash != std::string::npos)
+                    found = found->children().FindChildEx(name.substr(slash + 1));
+                EXPECT_NE(found, nullptr) << name;
+            } else {
+                EXPECT_NE(top->children().FindChildEx(name), nullptr) << name;
+            }
+        }
+    }
+}
+
+TEST_F(GameScenesTest, TheLabelsTheCodeWritesAreTextObjects)
+{
+    // The game sets these texts only when the object is a text object.
+    const struct {
+        const char* scene;
+        const char* name;
+    } labels[] = {{"achievement_bubble", "text_1"}, {"achievement_bubble", "text_2"},
+                  {"location_loading", "loading_hint_text"}, {"mainmenu", "subscribe"},
+                  {"mainmenu", "text_profile_welcome"}, {"tutor_match3", "text"}};
+    for (const auto& l : labels) {
+        cGameObject* top = Instantiate(l.scene, nullptr);
+        ASSERT_NE(top, nullptr) << l.scene;
+        EXPECT_TRUE(IsText(top->children().FindChildRec(l.name))) << l.scene << ": " << l.name;
+    }
+}
+
+TEST_F(GameScenesTest, TheTrophyPicturesStandWhereTheBubbleCopiesThemFrom)
+{
+    res_ptr<cSceneResource> tab("achievement_tab");
+    ASSERT_FALSE(tab.empty());
+    res_ptr<cXmlResource> params("game_params");
+    ASSERT_FALSE(params.empty());
+    std::vector<std::string> ids = {"more_games", "credits_viewed"};
+    for (const cXmlNode* t = params->root()->find_child("trophy")->first_child(); t; t = t->next())
+        ids.push_back(t->name);
+    for (const std::string& id : ids)
+        for (int level = 0; level <= 3; ++level) {
+            const std::string path = "clip_rect/parent/page/" + id + "/level_" + std::to_string(level);
+            EXPECT_NE(tab->get_by_name(path, tab->get()), nullptr) << path;
+        }
+}
+
+TEST_F(GameScenesTest, WindowsStayOpenUntilTheyAreClosed)
+{
+    // A form leaves its working phase when its "working" motions have
+    // played out: a window's "working" must loop, or it closes by itself.
+    // The loading screen's "progress" is what its length is read from.
+    for (const std::string& scene : SourceNames("scenes", ".rscene")) {
+        cGameObject* top = Instantiate(scene, nullptr);
+        ASSERT_NE(top, nullptr) << scene;
+        top->motion().Play("working");
+        const bool working = top->motion().IsPlaying("working");
+        Advance(top, "", 4.f);
+        EXPECT_EQ(top->motion().IsPlaying("working"), working) << scene;
+    }
+    for (const char* scene : {"game_loading", "location_loading"}) {
+        cGameObject* top = Instantiate(scene, nullptr);
+        ASSERT_NE(top, nullptr);
+        EXPECT_GT(top->motion().length("progress"), 0.5f) << scene;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Drawn on the game's screen, saved as PNG for a look.
+
+class GameScenesDrawTest : public GameScenesTest {
+protected:
+    // How many pixels of the row y between x0 and x1 are near a colour.
+    int Near(const sViewImage& frame, float y, float x0, float x1, const sRGBA& colour, int tolerance = 40)
+    {
+        int n = 0;
+        for (float x = x0; x <= x1; x += 1.f)
+            n += RgbNear(ScreenPixel(frame, x, y), colour, tolerance) ? 1 : 0;
+        return n;
+    }
+    void SetText(cGameObject* top, const std::string& path, const std::string& text)
+    {
+        cGameObject* object = top->children().FindChildEx(path);
+        ASSERT_NE(object, nullptr) << path;
+        object->properties().SetVariable("text", text);
+    }
+};
+
+const sRGBA kButton = {222, 148, 51, 255};     // the middle of a button's face
+const sRGBA kLabel = {59, 36, 16, 255};        // a button's label
+const sRGBA kCream = {255, 244, 214, 255};     // a window's text
+const sRGBA kGold = {227, 176, 75, 255};       // a panel's frame
+const sRGBA kFloor = {16, 48, 31, 255};        // the jungle floor of the menu
+
+TEST_F(GameScenesDrawTest, TheMainMenu)
+{
+    cGameObject* menu = Instantiate("mainmenu", nullptr);
+    ASSERT_NE(menu, nullptr);
+    Advance(menu, "start", 1.f);
+    sViewImage frame;
+    Draw(frame, "mainmenu.png");
+    // The jungle floor below the buttons, the faces of the buttons with a
+    // label written on each.
+    EXPECT_TRUE(RgbNear(ScreenPixel(frame, 0, -340), kFloor, 20)) << RgbText(ScreenPixel(frame, 0, -340));
+    for (float y : {100.f, 20.f, -60.f, -140.f, -220.f}) {
+        EXPECT_GT(Near(frame, y, -110, -70, kButton), 30) << "button face at y " << y;
+        EXPECT_GT(Near(frame, y, -60, 60, kLabel), 4) << "label at y " << y;
+    }
+    // The game's name on its plaque.
+    EXPECT_GT(Near(frame, 258, -300, 300, {255, 210, 122, 255}), 20);
+}
+
+TEST_F(GameScenesDrawTest, TheQuitQuestionOverTheMenu)
+{
+    cGameObject* menu = Instantiate("mainmenu", nullptr);
+    ASSERT_NE(menu, nullptr);
+    Advance(menu, "start", 0.5f);
+    cGameObject* box = Instantiate("mb_yn", nullptr);
+    ASSERT_NE(box, nullptr);
+    SetText(box, "window_profile_small/text_title", "Quit the game");
+    SetText(box, "window_profile_small/text_window", "Do you really want to leave the jungle?\nYour progress is saved.");
+    Advance(box, "appear", 0.5f);
+    sViewImage frame;
+    Draw(frame, "mainmenu_quit.png");
+    // The panel's frame on its left edge, the question in cream, both
+    // answers on buttons.
+    EXPECT_GT(Near(frame, 0, -285, -270, kGold), 3);
+    EXPECT_GT(Near(frame, 10, -200, 200, kCream), 10);
+    EXPECT_GT(Near(frame, -100, -200, -160, kButton), 20);
+    EXPECT_GT(Near(frame, -100, 160, 200, kButton), 20);
+}
+
+TEST_F(GameScenesDrawTest, TheWindowsOfTheMenu)
+{
+    // Each window over the menu, opened, for a look; each shows its panel.
+    const struct {
+        const char* scene;
+        const char* png;
+        float frameX;  // x of the panel's left frame at y 0
+    } windows[] = {{"options", "options.png", -333}, {"profile_menu", "profile_menu.png", -323},
+                   {"window_rating", "window_rating.png", -303}, {"edit_box", "edit_box.png", -283},
+                   {"in_game_options", "in_game_options.png", -243}};
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.scene);
+        cGameObject* menu = Instantiate("mainmenu", nullptr);
+        ASSERT_NE(menu, nullptr);
+        Advance(menu, "start", 0.5f);
+        cGameObject* window = Instantiate(w.scene, nullptr);
+        ASSERT_NE(window, nullptr);
+        if (std::string(w.scene) == "profile_menu") {
+            SetText(window, "window_users/user_text_0", "Alice");
+            SetText(window, "window_users/user_text_1", "Bob");
+            window->children().FindChildEx("window_users/user_text_0")->properties().SetVariable("checked", "true");
+        }
+        if (std::string(w.scene) == "edit_box") {
+            SetText(window, "window_profile_small_q/text_title", "Who is playing?");
+            SetText(window, "window_profile_small_q/text_window", "Type your name and press OK.");
+            SetText(window, "window_profile_small_q/edit_box", "Alice");
+        }
+        Advance(window, "appear", 0.5f);
+        sViewImage frame;
+        Draw(frame, w.png);
+        EXPECT_GT(Near(frame, 0, w.frameX - 4, w.frameX + 8, kGold), 2);
+        cGameObject::Delete(window);
+        cGameObject::Delete(menu);
+        m_scene->Update(0.f);
+    }
+}
+
+TEST_F(GameScenesDrawTest, TheLoadingScreensAndTheTrophyBubble)
+{
+    cGameObject* loading = Instantiate("game_loading", nullptr);
+    ASSERT_NE(loading, nullptr);
+    Advance(loading, "appear", 0.4f);
+    loading->motion().Play("movie_loading_looped");
+    loading->motion().Play("progress");
+    Advance(loading, "", 1.f);
+    sViewImage frame;
+    Draw(frame, "game_loading.png");
+    // Half way, the bar's fill has passed its left end and not yet its right.
+    EXPECT_GT(Near(frame, -270, -200, -150, {250, 200, 110, 255}, 50), 20);
+    EXPECT_EQ(Near(frame, -270, 170, 220, {250, 200, 110, 255}, 50), 0);
+    cGameObject::Delete(loading);
+
+    cGameObject* preloader = Instantiate("location_loading", nullptr);
+    ASSERT_NE(preloader, nullptr);
+    SetText(preloader, "screen/loading_hint_text", "Match three chips of one colour to clear them.");
+    Advance(preloader, "appear", 0.4f);
+    Draw(frame, "location_loading.png");
+    EXPECT_GT(Near(frame, -140, -300, 300, kCream), 10);
+    cGameObject::Delete(preloader);
+
+    // The bubble stands in the top left corner of the screen.
+    cGameObject* bubble = Instantiate("achievement_bubble", nullptr);
+    ASSERT_NE(bubble, nullptr);
+    bubble->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(-kWidth / 2.f, kHeight / 2.f, -1700.f)));
+    SetText(bubble, "bubble/text_1", "Crystal Chain");
+    SetText(bubble, "bubble/text_2", "3 crystals in one cascade");
+    Advance(bubble, "appear", 1.f);
+    Draw(frame, "achievement_bubble.png");
+    EXPECT_GT(Near(frame, 384 - 58, -512 + 130, -512 + 400, {255, 210, 122, 255}), 10);
+}
+
+}  // namespace
