@@ -101,6 +101,14 @@ cGameObject* GameBundleTest::Instantiate(const std::string& scene, std::string* 
     return top;
 }
 
+void GameBundleTest::Delete(cGameObject* top)
+{
+    const auto it = std::find(m_made.begin(), m_made.end(), top);
+    if (it != m_made.end())
+        m_made.erase(it);
+    cGameObject::Delete(top);
+}
+
 void GameBundleTest::Advance(cGameObject* top, const std::string& motion, float seconds)
 {
     if (!motion.empty()) {

@@ -42,6 +42,9 @@ protected:
     // Creates the scene under the camera object, as forms hang, with the log
     // it writes meanwhile in `log`; null when the scene does not resolve.
     cGameObject* Instantiate(const std::string& scene, std::string* log);
+    // Deletes an object Instantiate made before the test ends, so that the
+    // tear-down does not delete it again.
+    void Delete(cGameObject* top);
     // Plays a motion (and the animation of that name) on the object's tree
     // and advances the scene by `seconds` in steps of 1/30 s.
     void Advance(cGameObject* top, const std::string& motion, float seconds);

@@ -11,6 +11,7 @@
 #include "font_resource.h"
 #include "graphics_text.h"
 #include "gscene.h"
+#include "magic_emitter_render.h"
 #include "magic_emitter_resource.h"
 #include "resource_manager.h"
 #include "scene_resource.h"
@@ -122,6 +123,23 @@ TEST_F(GamePacksTest, TheNamesTheRoadReadsResolve)
         EXPECT_TRUE(Exists<cTextureResource>("match3_back_" + std::to_string(stage) + "_blurred")) << stage;
     for (const char* name : {"game_config", "system_settings", "game_params", "puzzle_levels", "levels", "medals"})
         EXPECT_TRUE(Exists<cXmlResource>(name)) << "xml " << name;
+}
+
+TEST_F(GamePacksTest, EveryEffectFindsEachTextureItNames)
+{
+    // An effect draws blank quads where a texture is missing; the kit files
+    // name their textures by the file they were drawn from.
+    for (const std::string& name : SourceNames("particles", ".ptcdesc")) {
+        StderrCapture capture;
+        cMagicEmitterRender render;
+        render.SetEmitter(name);
+        const std::string log = capture.Text();
+        ASSERT_FALSE(render.file().empty()) << name << "\n" << log;
+        EXPECT_FALSE(render.textures().empty()) << name;
+        for (size_t i = 0; i < render.textures().size(); ++i)
+            EXPECT_FALSE(render.textures()[i].empty()) << name << " texture " << i;
+        EXPECT_EQ(log.find("failed"), std::string::npos) << name << "\n" << log;
+    }
 }
 
 TEST_F(GamePacksTest, TheShadersTheGameCachesBuild)

@@ -228,6 +228,35 @@ TEST_F(GameScenesTest, TheTrophyPicturesStandWhereTheBubbleCopiesThemFrom)
         }
 }
 
+TEST_F(GameScenesTest, TheTemplatesTheMenusCopyHoldTheirSlotsAndButtons)
+{
+    // The saved-games list copies the player list's window from its scene
+    // for each further page: the slots move into the pages, the children of
+    // type "button" stay in the window.
+    const struct {
+        const char* scene;
+        const char* path;  // from the scene's own name
+        std::vector<std::string> slots;
+        std::vector<std::string> buttons;
+    } cases[] = {{"profile_menu", "profile_menu/window_users",
+                  {"user_text_0", "user_text_1", "user_text_2", "user_text_3", "user_text_4", "user_text_5"},
+                  {"create", "rename", "delete", "ok"}}};
+    for (const auto& c : cases) {
+        res_ptr<cSceneResource> scene(c.scene);
+        ASSERT_FALSE(scene.empty()) << c.scene;
+        const sObjectTemplate* window = scene->get_by_name(c.path, nullptr);
+        ASSERT_NE(window, nullptr) << c.path;
+        const sSceneData& data = *scene->data();
+        for (const std::string& slot : c.slots)
+            EXPECT_NE(scene->get_by_name(slot, window), nullptr) << c.path << "/" << slot;
+        for (const std::string& button : c.buttons) {
+            const sObjectTemplate* t = scene->get_by_name(button, window);
+            ASSERT_NE(t, nullptr) << c.path << "/" << button;
+            EXPECT_EQ(std::string(data.name(t->type)), "button") << c.path << "/" << button;
+        }
+    }
+}
+
 TEST_F(GameScenesTest, WindowsStayOpenUntilTheyAreClosed)
 {
     // A form leaves its working phase when its "working" motions have
@@ -259,6 +288,15 @@ protected:
         int n = 0;
         for (float x = x0; x <= x1; x += 1.f)
             n += RgbNear(ScreenPixel(frame, x, y), colour, tolerance) ? 1 : 0;
+        return n;
+    }
+    // The same over the rows y0 to y1: a line of text, wherever the layout
+    // puts its baseline.
+    int NearInRows(const sViewImage& frame, float y0, float y1, float x0, float x1, const sRGBA& colour)
+    {
+        int n = 0;
+        for (float y = y0; y <= y1; y += 1.f)
+            n += Near(frame, y, x0, x1, colour);
         return n;
     }
     void SetText(cGameObject* top, const std::string& path, const std::string& text)
@@ -308,7 +346,7 @@ TEST_F(GameScenesDrawTest, TheQuitQuestionOverTheMenu)
     // The panel's frame on its left edge, the question in cream, both
     // answers on buttons.
     EXPECT_GT(Near(frame, 0, -285, -270, kGold), 3);
-    EXPECT_GT(Near(frame, 10, -200, 200, kCream), 10);
+    EXPECT_GT(NearInRows(frame, -10, 30, -200, 200, kCream), 100);
     EXPECT_GT(Near(frame, -100, -200, -160, kButton), 20);
     EXPECT_GT(Near(frame, -100, 160, 200, kButton), 20);
 }
@@ -344,8 +382,8 @@ TEST_F(GameScenesDrawTest, TheWindowsOfTheMenu)
         sViewImage frame;
         Draw(frame, w.png);
         EXPECT_GT(Near(frame, 0, w.frameX - 4, w.frameX + 8, kGold), 2);
-        cGameObject::Delete(window);
-        cGameObject::Delete(menu);
+        Delete(window);
+        Delete(menu);
         m_scene->Update(0.f);
     }
 }
@@ -363,15 +401,15 @@ TEST_F(GameScenesDrawTest, TheLoadingScreensAndTheTrophyBubble)
     // Half way, the bar's fill has passed its left end and not yet its right.
     EXPECT_GT(Near(frame, -270, -200, -150, {250, 200, 110, 255}, 50), 20);
     EXPECT_EQ(Near(frame, -270, 170, 220, {250, 200, 110, 255}, 50), 0);
-    cGameObject::Delete(loading);
+    Delete(loading);
 
     cGameObject* preloader = Instantiate("location_loading", nullptr);
     ASSERT_NE(preloader, nullptr);
     SetText(preloader, "screen/loading_hint_text", "Match three chips of one colour to clear them.");
     Advance(preloader, "appear", 0.4f);
     Draw(frame, "location_loading.png");
-    EXPECT_GT(Near(frame, -140, -300, 300, kCream), 10);
-    cGameObject::Delete(preloader);
+    EXPECT_GT(NearInRows(frame, -160, -120, -300, 300, kCream), 100);
+    Delete(preloader);
 
     // The bubble stands in the top left corner of the screen.
     cGameObject* bubble = Instantiate("achievement_bubble", nullptr);
@@ -381,7 +419,7 @@ TEST_F(GameScenesDrawTest, TheLoadingScreensAndTheTrophyBubble)
     SetText(bubble, "bubble/text_2", "3 crystals in one cascade");
     Advance(bubble, "appear", 1.f);
     Draw(frame, "achievement_bubble.png");
-    EXPECT_GT(Near(frame, 384 - 58, -512 + 130, -512 + 400, {255, 210, 122, 255}), 10);
+    EXPECT_GT(NearInRows(frame, 384 - 78, 384 - 38, -512 + 130, -512 + 400, {255, 210, 122, 255}), 100);
 }
 
 }  // namespace
