@@ -87,6 +87,8 @@ void BaseApp::DoFrame(double t)
     game->Render();
 }
 
+void BaseApp::SetCloseHandler(const cCallback<bool>&) { }
+
 bool BaseApp::Terminate()
 {
     m_terminated.store(true);

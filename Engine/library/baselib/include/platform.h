@@ -170,3 +170,9 @@ void HideTextField();
 // Copies the text field's current text (its last text once closed) into
 // `text`; `closed` is true when the field is not being edited.
 void GetUserProfileName(std::wstring& text, bool& closed);
+
+// Which characters the text field keeps: whether the font of the object's
+// text render draws `c`.  The engine installs it (the scene knows fonts);
+// null keeps every character from the space on.
+typedef bool (*tTextFieldCharTest)(cGameObject* textObject, wchar_t c);
+void SetTextFieldCharTest(tTextFieldCharTest test);

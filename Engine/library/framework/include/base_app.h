@@ -88,6 +88,9 @@ public:
     // Sets the terminated flag and releases every activation handler; the
     // platform's loop ends when it sees is_terminated().  Answers true.
     bool Terminate();
+    // The handler a close request of the platform goes to; the platform's
+    // application object keeps it (the base drops it).
+    virtual void SetCloseHandler(const cCallback<bool>& handler);
     // The platform's report of an activation change: see base_app.cpp.
     void SetActivatedInternal(bool active);
     // The next frame's step is 0 (after the game thread was blocked for long).
