@@ -9,15 +9,19 @@
 #include "converter.h"
 #include "input.h"
 #include "platform.h"
+#include "text_field.h"
 
 namespace {
 
 std::atomic<bool> g_keyboardWanted{false};
 
+// While the text entry window's field is open it takes the typed text;
+// otherwise the text goes to the game's input queue.
 void QueueChars(const std::wstring& text)
 {
-    if (!text.empty())
-        Singletone<cInput>::instance()->HandleInputEvent(sInputEvent(KEY_CHAR, 0, text));
+    if (text.empty() || FeedTextField(text))
+        return;
+    Singletone<cInput>::instance()->HandleInputEvent(sInputEvent(KEY_CHAR, 0, text));
 }
 
 }  // namespace

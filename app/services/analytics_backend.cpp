@@ -49,3 +49,9 @@ void ReportMATEvent(const std::string& name, const tReportingParams& params)
 {
     Record("attribution", "ReportMATEvent", {{"name", name}}, &params);
 }
+
+// The platform's own screen analytics: nothing is recorded here.
+void logOptionsShown() { }
+void logMainMenuShown() { }
+void logRateMainMenuCanceled() { }
+void SetLocation(int) { }

@@ -115,3 +115,7 @@ bool ShowZVQNewsletter(const cCallback<bool>& /*closed*/)
     MailRecord("ShowZVQNewsletter", {});
     return true;
 }
+
+int GetMoreGamesCount() { return 0; }
+
+bool IsNewsletterWasSend() { return false; }

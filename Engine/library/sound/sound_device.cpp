@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base_app.h"
+#include "framework_hooks.h"
 #include "game_variables.h"
 #include "platform.h"
 #include "property.h"
@@ -30,6 +31,15 @@ int Percent(float fraction) { return static_cast<int>(fraction * 100.0f); }
 
 }  // namespace
 
+namespace {
+
+bool IsSoundDeviceFailed()
+{
+    return Singletone<cSnd>::m_bReady && !Singletone<cSnd>::sm_pInstance->m_soundImpl.m_bDeviceOpened;
+}
+
+}  // namespace
+
 cSnd::cSnd()
 {
     cGameVariables* vars = Singletone<cGameVariables>::instance();
@@ -41,6 +51,8 @@ cSnd::cSnd()
     m_soundVolume = m_musicVolume = 1.0f;
 
     cSoundResource::Register(Singletone<cResourceManager>::instance());
+    // The main menu tells the player once when the device could not be opened.
+    GetFrameworkHooks().is_sound_device_failed = &IsSoundDeviceFailed;
 
     m_soundImpl.SetUpdateCallback(MakeCallback(this, &cSnd::update_sound));
     m_soundImpl.RunThread();

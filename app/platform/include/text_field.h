@@ -17,9 +17,9 @@
 //     std::wstring text; bool closed;
 //     GetUserProfileName(text, closed);   // L"Anna", true
 //
-// How a character is tested against the object's font is installed by the
-// engine (SetTextFieldCharTest, declared in platform.h); without a test every
-// character from the space on is kept.  The field keeps at most
+// The object's text and the test of a character against its font come from
+// the engine (SetTextFieldObjectAccess, declared in platform.h); without
+// them the field starts empty and keeps every character from the space on.  The field keeps at most
 // kTextFieldMaxLength characters.
 //
 // Threads: every function takes the field's lock, so the event loop feeds

@@ -11,7 +11,8 @@
 //     }
 //     ApplySoftKeyboardState();   // the event loop's thread
 //
-// Characters come as they were typed; Backspace (also held, with the
+// While the text field of the text entry window is open (text_field.h), the
+// typed text goes to it instead of the queue.  Characters come as they were typed; Backspace (also held, with the
 // system's key repeat) is the character 8 and Return or keypad Enter the
 // line feed 10, which is how the edit fields read deletion and confirmation.
 union SDL_Event;

@@ -171,8 +171,13 @@ void HideTextField();
 // `text`; `closed` is true when the field is not being edited.
 void GetUserProfileName(std::wstring& text, bool& closed);
 
-// Which characters the text field keeps: whether the font of the object's
-// text render draws `c`.  The engine installs it (the scene knows fonts);
-// null keeps every character from the space on.
-typedef bool (*tTextFieldCharTest)(cGameObject* textObject, wchar_t c);
-void SetTextFieldCharTest(tTextFieldCharTest test);
+// What the text field asks of the engine about the object it is shown over:
+// its current text (the field starts with it) and whether the font of its
+// text render draws a character.  The engine installs both (the scene knows
+// texts and fonts); without them the field starts empty and keeps every
+// character from the space on.
+struct sTextFieldObjectAccess {
+    std::wstring (*get_text)(cGameObject* textObject) = nullptr;
+    bool (*can_draw)(cGameObject* textObject, wchar_t c) = nullptr;
+};
+void SetTextFieldObjectAccess(const sTextFieldObjectAccess& access);

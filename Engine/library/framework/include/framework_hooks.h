@@ -28,6 +28,11 @@ struct sFrameworkHooks {
     void (*show_ok_box)(const std::wstring& title, const std::wstring& text) = nullptr;
     // The shared OK box, null while the shared boxes do not exist.
     cGameForm* (*get_ok_box)() = nullptr;
+
+    // --- Sound ------------------------------------------------------------------
+    // Whether the sound device failed to open at start-up (the main menu
+    // then tells the player once).  The sound subsystem installs it.
+    bool (*is_sound_device_failed)() = nullptr;
 };
 
 // Shows the shared OK message box through the hook, or logs the text when

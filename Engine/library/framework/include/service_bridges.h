@@ -34,11 +34,21 @@ void OpenEmailApp();
 void OpenSendMessageWindow(const std::string& text);
 // Opens the mail composer with that body and subject.
 void OpenSendMessageWindow(const std::string& body, const std::string& subject);
+// The number of new games to announce on the more-games button (none here).
+int GetMoreGamesCount();
+// Whether the partner newsletter was sent (never here).
+bool IsNewsletterWasSend();
 // The partner newsletter sign-up: answers true; there is none here, so the
 // callback is never called.
 bool ShowZVQNewsletter(const cCallback<bool>& closed);
 
 // --- Analytics ------------------------------------------------------------------
+// Screens shown and answers given, for the platform's own analytics; they
+// record nothing on this platform.
+void logOptionsShown();
+void logMainMenuShown();
+void logRateMainMenuCanceled();
+void SetLocation(int location);
 // One event (the start of a timed one when `timed`) for the analytics
 // services, and the end of a timed event.
 void ReportToDuzirAPI(ReportingAPIConsts::API api, const std::string& name, bool timed);

@@ -67,6 +67,8 @@ private:
     cCallback<cGameObject*>* m_pOnCancel;
     cCallback<cGameObject*>* m_pOnEdit;
     bool m_editing = false;
+    // This showing opened the platform field (its text is followed from then on).
+    bool m_fieldOpened = false;
     std::wstring m_value;
     cGameObject* m_pEditObject = nullptr;
     cGameObject* m_pOkButton = nullptr;

@@ -129,4 +129,11 @@ private:
     cGameObject* FindTextRoot();
     // Raises one of the menu's actions with the menu.
     void Raise(cCallback<cGameObject*>* slot);
+    // Creates and selects the default player when no profile can be named.
+    void EnsureDefaultProfile();
+
+    // A refused name prompts again once the prompt has closed, starting
+    // from that name.
+    bool m_bPromptAgain = false;
+    std::string m_refusedName;
 };

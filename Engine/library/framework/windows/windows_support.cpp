@@ -1,0 +1,50 @@
+#include "windows_support.h"
+
+#include "base_app.h"
+#include "converter.h"
+#include "game_form.h"
+#include "game_scene.h"
+#include "game_variables.h"
+#include "input.h"
+#include "scene_resource.h"
+#include "text_manager.h"
+
+void SaveGameAndTerminate()
+{
+    BaseApp* app = GetApplication();
+    if (app != nullptr && app->GetGame() != nullptr)
+        app->GetGame()->Save();
+    if (Singletone<cGameVariables>::m_bReady)
+        Singletone<cGameVariables>::sm_pInstance->Save();
+    if (app != nullptr)
+        app->Terminate();
+}
+
+bool KeyPressed(input_const::enKeyCode code) { return Singletone<cInput>::instance()->IsPressed(code); }
+
+bool KeyReleased(input_const::enKeyCode code) { return Singletone<cInput>::instance()->IsReleased(code); }
+
+bool IsFormShowing(const cGameForm* form)
+{
+    const enGameFormState state = form->GetState();
+    return state == FORM_STATE_APPEAR || state == FORM_STATE_WORKING;
+}
+
+bool LoadSceneInto(cGameObject* object, const std::string& sceneName)
+{
+    res_ptr<cSceneResource> scene(sceneName);
+    if (scene.empty() || scene->get() == nullptr)
+        return false;
+    object->Load(scene->get());
+    return true;
+}
+
+std::string TextUtf8(const std::string& key)
+{
+    return converter::to_utf8(Singletone<cTextManager>::instance()->get_text(key));
+}
+
+cGameScene* SceneIfReady()
+{
+    return Singletone<cGameScene>::m_bReady ? Singletone<cGameScene>::sm_pInstance : nullptr;
+}
