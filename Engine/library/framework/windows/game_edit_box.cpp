@@ -135,7 +135,8 @@ void cGameEditBox::Update(float dt)
         // The field's text counts once this window opened the field (which
         // starts with the value); until then the value stays as it is.
         SetText(m_fieldOpened ? text : m_value);
-        UpdateButtons(closed);
+        // Until the field opens, the window counts as being edited.
+        UpdateButtons(m_fieldOpened && closed);
     }
     cGameForm::Update(dt);
 }
