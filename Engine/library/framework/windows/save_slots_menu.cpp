@@ -21,8 +21,8 @@ SaveSlotsMenu::SaveSlotsMenu(const std::string& name, cGameObject* parent) : Str
         std::vector<std::wstring> names;
         Profiles()->GetSaveSlotsNames(names);
         const std::wstring selected = names.empty() ? std::wstring() : names.front();
-        const sObjectTemplate* page =
-            m_Scene.empty() ? nullptr : m_Scene->get_by_name("profile_menu/window_users", nullptr);
+        // The page template: the window's own template, found as the window was.
+        const sObjectTemplate* page = m_Scene.empty() ? nullptr : FindTemplateRec(m_Scene->get(), "window_users");
         StringListWithScroll::Init(window, names, selected, page);
     }
     if (cGameScene* scene = SceneIfReady())

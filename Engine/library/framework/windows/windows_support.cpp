@@ -48,3 +48,28 @@ cGameScene* SceneIfReady()
 {
     return Singletone<cGameScene>::m_bReady ? Singletone<cGameScene>::sm_pInstance : nullptr;
 }
+
+namespace {
+
+const sObjectTemplate* FindIn(const cSceneTemplateView& view, const std::string& name)
+{
+    for (std::size_t i = 0; i < view.GetChildCount(); ++i) {
+        const std::unique_ptr<iObjectTemplate> child = view.GetChild(i);
+        const cSceneTemplateView* childView = dynamic_cast<const cSceneTemplateView*>(child.get());
+        if (childView == nullptr)
+            continue;
+        if (childView->GetName() == name)
+            return childView->get();
+        if (const sObjectTemplate* found = FindIn(*childView, name))
+            return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const sObjectTemplate* FindTemplateRec(const sObjectTemplate* root, const std::string& name)
+{
+    const std::unique_ptr<cSceneTemplateView> view = root != nullptr ? cSceneTemplateView::Of(root) : nullptr;
+    return view ? FindIn(*view, name) : nullptr;
+}

@@ -31,3 +31,7 @@ std::string TextUtf8(const std::string& key);
 // The scene, when it exists.
 class cGameScene;
 cGameScene* SceneIfReady();
+
+// The first template of that name below `root`, depth first (null when none).
+struct sObjectTemplate;
+const sObjectTemplate* FindTemplateRec(const sObjectTemplate* root, const std::string& name);
