@@ -473,4 +473,40 @@ TEST_F(ProfileMenuTest, SaveSlotsWithoutLoadedSlotsOnlyClose)
     EXPECT_EQ(FORM_STATE_DISAPPEAR, menu->GetState());
 }
 
+TEST_F(ProfileMenuTest, SaveSlotsLoadThePickedSlotAndEachRunSelectsTheFirst)
+{
+    // Shipped slots are read at the manager's start, with cheats on.
+    ScratchDir packs{"slots_menu"};
+    const std::string record = U32(107) + U32(0) + F32(0.5f) + F32(0.5f) + U8(0) + U8(0) + U8(1) + U8(0) + U8(0) +
+                               U32(0) + U32(6) + "slot 1" + U32(40);
+    packs.Write("slots/saveslots", "PRFL" + U32(100) + U32(5) + U32(2) + Units(L"Stage 1") + Units(L"Stage 2"));
+    packs.Write("slots/" + cProfileManager::GetFileName(L"Stage 1", false), Envelope(record));
+    cheats = true;
+    Restart();
+    ASSERT_TRUE(Singletone<cResourceManager>::instance()->LoadFile(packs.Abs("slots")));
+    Manager()->Initialize(&TestProfileCreator, Stats(), 5, 0);
+    CreateBoxes();
+    MakeSavedProfile(L"amy", "mine", 1);
+
+    SaveSlotsMenu* menu = new SaveSlotsMenu("save_slots_menu", nullptr);
+    Frame(0.f);
+    menu->Run();
+    EXPECT_EQ("Stage 1", Prop(menu->GetSlots()[0], "text"));
+    EXPECT_EQ("true", Prop(menu->GetSlots()[0], "checked"));
+    EXPECT_EQ("Stage 2", Prop(menu->GetSlots()[1], "text"));
+    EXPECT_FALSE(menu->GetSlots()[2]->IsEnabled());
+
+    menu->GetSlots()[1]->CallAction("on_click");
+    menu->children().FindChildRec("ok")->CallAction("on_click");
+    EXPECT_EQ("mine", ActiveTestProfile()->progress) << "the second slot has no state: nothing loaded";
+    ASSERT_TRUE(RunUntil(menu, FORM_STATE_STOPPED));
+
+    menu->Run();
+    EXPECT_EQ(L"Stage 1", menu->GetSelected());
+    menu->children().FindChildRec("ok")->CallAction("on_click");
+    EXPECT_EQ("slot 1", ActiveTestProfile()->progress);
+    EXPECT_EQ(40, ActiveTestProfile()->medals);
+    EXPECT_EQ(L"amy", Manager()->GetActiveName());
+}
+
 }  // namespace

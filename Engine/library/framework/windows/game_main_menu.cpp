@@ -142,7 +142,10 @@ void cGameMainMenu::Construct(cGameObject* parent)
     m_bValidatePending = false;
     properties().RegisterValue("logo_end", m_bLogoEnd);
     m_shownProfileName.clear();
-    m_consoleWord = converter::to_wide(GetAppSetting("console_code_word", "mirabelo"));
+    // A developer setting; an empty one keeps the default (an empty word
+    // would open cheat mode to an empty console).
+    const std::string word = GetAppSetting("console_code_word", "");
+    m_consoleWord = converter::to_wide(word.empty() ? std::string("mirabelo") : word);
     m_bFirstRun = true;
 
     if (cGameObject* moreGames = children().FindChildRec("more_games")) {
