@@ -5,6 +5,7 @@
 
 #include "converter.h"
 #include "graphics_text.h"
+#include "text_render.h"
 #include "log.h"
 #include "platform.h"
 #include "profile_manager.h"
@@ -16,22 +17,34 @@ const char kLayout[] = "window_profile_small_q/";
 
 bool IsBlank(wchar_t c) { return static_cast<unsigned>(c) <= 32u; }
 
+// The text render that draws the object's text (text objects, edit fields),
+// or null.
+const cTextRender* TextRenderOf(cGameObject* object) { return dynamic_cast<const cTextRender*>(object->GetRender()); }
+
 std::wstring ObjectText(cGameObject* object)
 {
+    if (const cTextRender* render = TextRenderOf(object))
+        return render->GetText();
     std::string text;
     object->properties().GetVariable("text", text);
     return converter::to_wide(text);
 }
 
-// The font of the object's text render (its "font_id"); a font the
-// graphics device does not know draws nothing.
+// The font of the object's text render (its "font_id" for other objects);
+// a font the graphics device does not know draws nothing.
 bool ObjectFontDraws(cGameObject* object, wchar_t c)
 {
     if (!Singletone<cGraphicsText>::m_bReady)
         return false;
-    std::string id;
-    object->properties().GetVariable("font_id", id);
-    return Singletone<cGraphicsText>::sm_pInstance->IsCharExist(std::atoi(id.c_str()), static_cast<int>(c));
+    int id = 0;
+    if (const cTextRender* render = TextRenderOf(object)) {
+        id = render->GetFontID();
+    } else {
+        std::string text;
+        object->properties().GetVariable("font_id", text);
+        id = std::atoi(text.c_str());
+    }
+    return Singletone<cGraphicsText>::sm_pInstance->IsCharExist(id, static_cast<int>(c));
 }
 
 void Enable(cGameObject* object, bool enabled)

@@ -1,0 +1,99 @@
+// The framework's windows over the shipped scenes: the shared boxes, the
+// main menu with its first-run name prompt, the profile menu and the
+// rating window find what they bind, and the prompt draws on the screen.
+#include <gtest/gtest.h>
+
+#include "app_settings.h"
+#include "converter.h"
+#include "game_main_menu.h"
+#include "game_variables.h"
+#include "game_message_box.h"
+#include "game_profile_menu.h"
+#include "input.h"
+#include "profile_manager.h"
+#include "rate_menu.h"
+#include "scratch_dir.h"
+#include "support_game_bundle.h"
+#include "windows_support.h"
+
+namespace {
+
+class PlainProfile : public cProfileBase {
+public:
+    void Save(cStream*) override { }
+    void Load(cStream*, int) override { }
+};
+cProfileBase* MakeProfile() { return new PlainProfile(); }
+
+class GameWindowsTest : public GameBundleTest {
+protected:
+    void SetUp() override
+    {
+        GameBundleTest::SetUp();
+        cAppSettings::Shared().Set("skip_fixed_waits", "1");
+        Singletone<cGameVariables>::instance()->m_properties.Set("engine_directory", profiles.path());
+        cProfileManager::ResetProfilesDir();
+        Singletone<cProfileManager>::instance()->Initialize(&MakeProfile, nullptr, 5, 0);
+        cGameMessageBox::Create();
+        Frame(0.f);
+    }
+    void TearDown() override
+    {
+        GameBundleTest::TearDown();
+        cProfileManager::ResetProfilesDir();
+    }
+    void Frame(float dt)
+    {
+        Singletone<cInput>::instance()->Update(dt);
+        m_scene->Update(dt);
+    }
+    ScratchDir profiles{"game_windows"};
+};
+
+TEST_F(GameWindowsTest, TheSharedBoxesFindTheirObjects)
+{
+    ASSERT_NE(nullptr, cGameMessageBox::m_pMB_OK);
+    ASSERT_NE(nullptr, cGameMessageBox::m_pEdit);
+    EXPECT_NE(nullptr, cGameMessageBox::m_pMB_OK->children().FindChildRec("ok"));
+    EXPECT_NE(nullptr, cGameMessageBox::m_pMB_YN->children().FindChildEx("window_profile_small/yes"));
+    EXPECT_NE(nullptr, cGameMessageBox::m_pEdit->GetEditObject());
+    EXPECT_NE(nullptr, cGameMessageBox::m_pEdit->children().FindChildRec("cancel"));
+}
+
+TEST_F(GameWindowsTest, TheMainMenuAsksTheFirstPlayerForANameOnTheScreen)
+{
+    cGameMainMenu* menu = new cGameMainMenu("menu", m_scene->GetCamera());
+    EXPECT_NE(nullptr, menu->GetWelcomeText());
+    EXPECT_NE(nullptr, menu->GetRatingButton());
+    EXPECT_NE(nullptr, menu->children().FindChildRec("start"));
+    Frame(0.f);
+    EXPECT_NE(nullptr, m_scene->GetCamera()->children().FindChild("Profile Menu"));
+    menu->Run();
+    for (int i = 0; i < 120 && !IsFormShowing(cGameMessageBox::m_pEdit); ++i)
+        Frame(1.f / 30.f);
+    ASSERT_TRUE(IsFormShowing(cGameMessageBox::m_pEdit)) << "the name prompt";
+    for (int i = 0; i < 60; ++i)
+        Frame(1.f / 30.f);
+    std::string value;
+    cGameMessageBox::m_pEdit->GetValue(value);
+    EXPECT_FALSE(value.empty()) << "the default name";
+    sViewImage frame;
+    Draw(frame, "game_windows_name_prompt.png");
+
+    cGameMessageBox::m_pEdit->OnAccept(nullptr);
+    EXPECT_EQ(converter::to_wide(value), Singletone<cProfileManager>::instance()->GetActiveName());
+}
+
+TEST_F(GameWindowsTest, TheRatingWindowHasItsButtons)
+{
+    RateMenu* menu = new RateMenu(cCallback<RateAPI::RateResult>());
+    EXPECT_NE(nullptr, menu->children().FindChildRec("no"));
+    EXPECT_TRUE(menu->children().FindChildRec("rate_now") != nullptr ||
+                menu->children().FindChildRec("rate") != nullptr);
+    menu->Run();
+    menu->OnLatter(nullptr);
+    for (int i = 0; i < 60; ++i)
+        Frame(1.f / 30.f);
+}
+
+}  // namespace
