@@ -3,9 +3,13 @@
 // rating window find what they bind, and the prompt draws on the screen.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "app_settings.h"
 #include "converter.h"
+#include "game_loading_screen_base.h"
 #include "game_main_menu.h"
+#include "game_options.h"
 #include "game_variables.h"
 #include "game_message_box.h"
 #include "game_profile_menu.h"
@@ -94,6 +98,57 @@ TEST_F(GameWindowsTest, TheRatingWindowHasItsButtons)
     menu->OnLatter(nullptr);
     for (int i = 0; i < 60; ++i)
         Frame(1.f / 30.f);
+}
+
+TEST_F(GameWindowsTest, TheOptionsSlidersStepTheVolumes)
+{
+    Singletone<cGameVariables>::instance()->m_properties.Set("sound_volume", "0.5");
+    cGameOptions* options = new cGameOptions("options", m_scene->GetCamera());
+    Frame(0.f);
+    options->Run();
+    cGameObject* sound = options->children().FindChildEx("window_options/sound");
+    ASSERT_NE(nullptr, sound);
+    std::string cur;
+    sound->properties().GetVariable("cur", cur);
+    EXPECT_EQ("50", cur);
+    options->children().FindChildEx("window_options/sound/plus")->CallAction("on_click");
+    sound->properties().GetVariable("cur", cur);
+    EXPECT_EQ("60", cur);
+    EXPECT_NEAR(0.6, std::atof(Singletone<cGameVariables>::instance()->GetVariable("sound_volume").c_str()), 1e-4);
+    options->children().FindChildEx("window_options/close")->CallAction("on_click");
+    EXPECT_EQ(FORM_STATE_DISAPPEAR, options->GetState());
+}
+
+class OneStepLoading : public cGameLoadingScreenBase {
+public:
+    OneStepLoading() : cGameLoadingScreenBase(false, true) { }
+    bool OnLoading() override
+    {
+        m_fLoaded = 1.f;
+        m_bLoaded = true;
+        return true;
+    }
+    void OnComplete() override { }
+};
+
+TEST_F(GameWindowsTest, TheLoadingScreenPlaysItsProgressToTheEnd)
+{
+    OneStepLoading* screen = new OneStepLoading();
+    bool gone = false;
+    struct Gone {
+        bool* flag;
+        void On(cGameObject*) { *flag = true; }
+    } watcher{&gone};
+    screen->SetAction("on_delete", MakeCallback(&watcher, &Gone::On));
+    screen->RunThread();
+    float total = 0.f;
+    for (int i = 0; i < 600 && !gone; ++i) {
+        Frame(1.f / 30.f);
+        if (!gone)
+            total = screen->GetTotal();
+    }
+    EXPECT_TRUE(gone);
+    EXPECT_GT(total, 0.f) << "the scene's \"loading\" motion gives the display its length";
 }
 
 }  // namespace
