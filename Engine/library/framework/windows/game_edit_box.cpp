@@ -157,11 +157,7 @@ void cGameEditBox::Update(float dt)
 bool cGameEditBox::DoProcessInput()
 {
     if (KeyReleased(input_const::KEY_CLOSE)) {
-        cLifeGuard life(this);
-        const cCallback<cGameObject*> callback = *m_pOnCancel;
-        callback(nullptr);
-        if (life)
-            Stop();
+        AnswerAndStop(this, *m_pOnCancel);
         return true;
     }
     if (KeyPressed(input_const::POINTER_BUTTON_0) && m_pEditObject != nullptr) {
@@ -176,23 +172,9 @@ bool cGameEditBox::DoProcessInput()
     return cGameObject::DoProcessInput();
 }
 
-void cGameEditBox::OnAccept(cGameObject*)
-{
-    cLifeGuard life(this);
-    const cCallback<cGameObject*> callback = *m_pOnAccept;
-    callback(nullptr);
-    if (life)
-        Stop();
-}
+void cGameEditBox::OnAccept(cGameObject*) { AnswerAndStop(this, *m_pOnAccept); }
 
-void cGameEditBox::OnCancel(cGameObject*)
-{
-    cLifeGuard life(this);
-    const cCallback<cGameObject*> callback = *m_pOnCancel;
-    callback(nullptr);
-    if (life)
-        Stop();
-}
+void cGameEditBox::OnCancel(cGameObject*) { AnswerAndStop(this, *m_pOnCancel); }
 
 void cGameEditBox::OnWorkingStateEnter(cGameObject*)
 {

@@ -79,13 +79,8 @@ void cGameMessageBoxOk::OnOk(cGameObject*)
 {
     // Only a box that is up answers: a second tap while it fades out would
     // run the callback again.
-    if (!IsFormShowing(this))
-        return;
-    cLifeGuard life(this);
-    const cCallback<cGameObject*> callback = *m_pOnOk;
-    callback(nullptr);
-    if (life)
-        Stop();
+    if (IsFormShowing(this))
+        AnswerAndStop(this, *m_pOnOk);
 }
 
 bool cGameMessageBoxOk::DoProcessInput()
@@ -125,13 +120,8 @@ void cGameMessageBoxYesNo::SetMessage(const std::string& text)
 
 void cGameMessageBoxYesNo::Answer(cCallback<cGameObject*>* slot)
 {
-    if (!IsFormShowing(this))
-        return;
-    cLifeGuard life(this);
-    const cCallback<cGameObject*> callback = *slot;
-    callback(nullptr);
-    if (life)
-        Stop();
+    if (IsFormShowing(this))
+        AnswerAndStop(this, *slot);
 }
 
 void cGameMessageBoxYesNo::OnYes(cGameObject*) { Answer(m_pOnYes); }

@@ -30,6 +30,15 @@ bool IsFormShowing(const cGameForm* form)
     return state == FORM_STATE_APPEAR || state == FORM_STATE_WORKING;
 }
 
+void AnswerAndStop(cGameForm* window, const cCallback<cGameObject*>& callback)
+{
+    cGameObject::cLifeGuard life(window);
+    const cCallback<cGameObject*> copy = callback;
+    copy(nullptr);
+    if (life)
+        window->Stop();
+}
+
 bool LoadSceneInto(cGameObject* object, const std::string& sceneName)
 {
     res_ptr<cSceneResource> scene(sceneName);

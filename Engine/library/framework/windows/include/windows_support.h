@@ -5,6 +5,7 @@
 //     if (KeyReleased(input_const::KEY_CLOSE)) ...
 #include <string>
 
+#include "callback.h"
 #include "input.h"
 
 class cGameObject;
@@ -20,6 +21,11 @@ bool KeyReleased(input_const::enKeyCode code);
 
 // Whether the form is appearing or working.
 bool IsFormShowing(const cGameForm* form);
+
+// A window's answer: calls the callback (a copy, with a null object) while
+// the window is still up, then stops the window unless the callback
+// deleted it.
+void AnswerAndStop(cGameForm* window, const cCallback<cGameObject*>& callback);
 
 // The scene resource's template loaded into the object; false when the
 // name does not resolve (nothing is logged).
