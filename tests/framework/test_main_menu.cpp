@@ -4,10 +4,15 @@
 // console's code word.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include "app_settings.h"
 #include "cheat_manager.h"
 #include "game_edit.h"
+#include "frame_timer.h"
 #include "game_main_menu.h"
+#include "game_variables.h"
 #include "iphone_application.h"
 #include "rate_api.h"
 #include "stderr_capture.h"
@@ -170,6 +175,50 @@ TEST_F(MainMenuTest, QuitAsksFirst)
     Find(menu, "quit")->CallAction("on_click");
     cGameMessageBox::m_pMB_YN->OnYes(nullptr);
     EXPECT_TRUE(Terminated());
+}
+
+// A game that quits through the menu in its first frame.
+class QuittingGame : public cGameBaseApp {
+public:
+    bool IsGraphicsReady() override { return true; }
+    bool Update(float) override
+    {
+        if (++frames == 1)
+            menu->OnExit(nullptr);
+        return true;
+    }
+    void Render() override { }
+    void Save() override { TestJournal().Add("game:save"); }
+    void GameDidBecomeActive() override { }
+    void GameWillGoBackground() override { }
+    cGameMainMenu* menu = nullptr;
+    int frames = 0;
+};
+
+class StillClock : public cFrameClock {
+public:
+    double Now() override { return now += 0.05; }
+    void WaitUntil(double, std::unique_lock<std::mutex>&, std::condition_variable&) override { }
+    double now = 10.0;
+};
+
+TEST_F(MainMenuTest, QuittingSavesTheGameAndTheSettingsBeforeTheEnd)
+{
+    cGameVariables* settings = Singletone<cGameVariables>::instance();
+    settings->m_properties.Set("short_name", "windows_quit");
+    ASSERT_TRUE(settings->Initialize());
+    std::remove(settings->GetSettingsFile().c_str());
+    QuittingGame game;
+    game.menu = Build();
+    StillClock clock;
+    ciPhoneApplication* app = Singletone<ciPhoneApplication>::instance();
+    app->SetClock(&clock);
+    app->Run(&game);
+    app->SetClock(nullptr);
+    EXPECT_EQ(1, game.frames);
+    EXPECT_TRUE(Contains(TestJournal().Lines(), "game:save"));
+    EXPECT_TRUE(Terminated());
+    EXPECT_TRUE(std::ifstream(settings->GetSettingsFile()).good()) << "the settings were written";
 }
 
 TEST_F(MainMenuTest, TheWelcomeTextFollowsTheActiveProfile)

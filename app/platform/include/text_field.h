@@ -7,9 +7,10 @@
 // line feed, 10) closes the field, and HideTextField closes it from the
 // game.  GetUserProfileName reads the text and whether the field is closed.
 //
-//     // the event loop, for each typed text of the input library:
-//     if (IsTextFieldOpen())
-//         FeedTextField(typed);          // instead of the game's input queue
+//     // the event loop: QueueTextInputEvent (text_input.h) hands SDL's typed
+//     // text to the open field instead of the game's input queue, so the
+//     // shell calls nothing more; another source of typed text would call
+//     FeedTextField(typed);
 //
 //     // tests:
 //     ShowTextField(editObject);
