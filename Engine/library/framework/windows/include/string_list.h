@@ -118,7 +118,8 @@ public:
     virtual void OnShow(const std::wstring&, cGameObject*) { }
 
     // --- Buttons ---------------------------------------------------------------
-    // A null sender (a prompt's answer) starts from the player's last input.
+    // A null sender (a prompt's answer: the boxes call with null) starts from
+    // the player's last input.
     void OnCreateNewPressed(cGameObject* sender)
     {
         const std::string start = sender == nullptr ? LastInput() : std::string();
@@ -169,7 +170,7 @@ public:
         }
         if (!IsNameValid(name)) {
             cGameMessageBox::Show(Text("name_conflict_title"), Text("name_conflict_text"),
-                                  MakeCallback(this, &StringList::OnCreateNewPressedByPrompt));
+                                  MakeCallback(this, &StringList::OnCreateNewPressed));
             return;
         }
         m_Selected = name;
@@ -182,7 +183,7 @@ public:
         if (!m_Names.empty())
             return;
         cGameMessageBox::Show(Text("exit_title"), Text("quit_game"), MakeCallback(this, &StringList::OnExit),
-                              MakeCallback(this, &StringList::OnCreateNewPressedByPrompt));
+                              MakeCallback(this, &StringList::OnCreateNewPressed));
     }
     void OnRenameOk(cGameObject*)
     {
@@ -191,7 +192,7 @@ public:
             return;
         if (!IsRenameValid(m_Selected, name)) {
             cGameMessageBox::Show(Text("name_conflict_title"), Text("name_conflict_text"),
-                                  MakeCallback(this, &StringList::OnRenamePressedByPrompt));
+                                  MakeCallback(this, &StringList::OnRenamePressed));
             return;
         }
         const auto it = std::find(m_Names.begin(), m_Names.end(), m_Selected);
@@ -255,8 +256,6 @@ private:
             cGameMessageBox::m_pEdit->GetValue(value);
         return value;
     }
-    void OnCreateNewPressedByPrompt(cGameObject*) { OnCreateNewPressed(nullptr); }
-    void OnRenamePressedByPrompt(cGameObject*) { OnRenamePressed(nullptr); }
 
     void InitButtons()
     {
