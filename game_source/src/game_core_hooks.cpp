@@ -11,3 +11,9 @@ void CheckWinTrophyGreater(const std::string& trophy, int value)
     if (GetGameCoreHooks().check_win_trophy_greater != nullptr)
         GetGameCoreHooks().check_win_trophy_greater(trophy, value);
 }
+
+void WinTrophy(const std::string& trophy, int level)
+{
+    if (GetGameCoreHooks().win_trophy != nullptr)
+        GetGameCoreHooks().win_trophy(trophy, level);
+}

@@ -38,6 +38,12 @@ bool SingletoneManager::ProcessTearingDown() { return g_processTearingDown; }
 
 SingletoneManager::~SingletoneManager() { DeleteAll(); }
 
+std::vector<SingletoneBase*> SingletoneManager::GetOrder() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return std::vector<SingletoneBase*>(m_list.begin(), m_list.end());
+}
+
 std::size_t SingletoneManager::GetCount() const
 {
     std::lock_guard<std::mutex> guard(m_lock);

@@ -23,6 +23,8 @@ struct sGameCoreHooks {
     // Compares a trophy's value with its thresholds in the active profile
     // and announces a newly reached level.
     void (*check_win_trophy_greater)(const std::string& trophy, int value) = nullptr;
+    // Raises a trophy to a level in the active profile and announces it.
+    void (*win_trophy)(const std::string& trophy, int level) = nullptr;
     // Tells the main menu, when its form exists, that another profile was
     // selected.
     void (*profile_changed)() = nullptr;
@@ -46,3 +48,5 @@ sGameCoreHooks& GetGameCoreHooks();
 
 // Calls check_win_trophy_greater when it is installed.
 void CheckWinTrophyGreater(const std::string& trophy, int value);
+// Calls win_trophy when it is installed.
+void WinTrophy(const std::string& trophy, int level);

@@ -127,6 +127,10 @@ void GetFontImage(cMemoryStream& image, const std::wstring& text, const std::str
 // Shows or hides the on-screen keyboard: on this platform, starts or stops
 // taking typed text.  Typed characters reach the input queue as text events.
 void ShowSoftKeyboard(bool show);
+// Whether more than one touch at a time reaches the input queue (the game
+// takes one; on by default).
+void EnableMultyTouch(bool enable);
+bool IsMultyTouchEnabled();
 
 // ---------------------------------------------------------------------------
 // Advertising banners.

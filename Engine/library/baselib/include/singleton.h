@@ -23,6 +23,7 @@
 #include <mutex>
 #include <new>
 #include <utility>
+#include <vector>
 
 class SingletoneManager;
 
@@ -81,6 +82,8 @@ public:
     bool IsTearingDown() const { return m_tearingDown; }
 
     std::size_t GetCount() const;
+    // The registered singletons in teardown order (the first dies first).
+    std::vector<SingletoneBase*> GetOrder() const;
 
     // The process-wide registry (created on first use, torn down at exit).
     static SingletoneManager& process();

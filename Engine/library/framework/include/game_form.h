@@ -102,6 +102,10 @@ public:
 
 protected:
     ~cGameForm() override;
+    // Forgets that the current phase's animation or motion plays, so the
+    // phase no longer ends by itself when it finishes (a working state then
+    // lasts until Stop).
+    void ClearPhasePlaying() { m_bPhasePlaying = false; }
 
 private:
     // Sets the visible flag and its copy for other threads.

@@ -1,5 +1,7 @@
 #include "model_render.h"
 
+#include "game_scene.h"
+
 #include "animator.h"
 #include "bbox_render.h"
 #include "game_object.h"
@@ -122,6 +124,12 @@ void Update(cModelController& model, float dt)
 // ---------------------------------------------------------------------------
 
 cModelRender::cModelRender(bool load_textures_at_once) : m_loadTexturesAtOnce(load_textures_at_once) { }
+
+cModelRender::cModelRender()
+    : m_loadTexturesAtOnce(!Singletone<cGameScene>::m_bReady ||
+                           Singletone<cGameScene>::sm_pInstance->GetModelTexturesWithModels())
+{
+}
 
 cModelRender::~cModelRender()
 {

@@ -120,6 +120,15 @@ public:
     void SetBoundingBoxMode(bool on) { m_boundingBoxMode = on; }
     bool IsAbortAfterClick() const override { return m_abortAfterClick; }
     void SetAbortAfterClick(bool on) { m_abortAfterClick = on; }
+    // Whether model render components made from now on load their
+    // materials' textures together with the model (else at the first draw).
+    bool GetModelTexturesWithModels() const { return m_modelTexturesWithModels; }
+    void SetModelTexturesWithModels(bool on) { m_modelTexturesWithModels = on; }
+    // Whether objects outside the camera's frustum are to be left out of the
+    // draw.  The render pass has no per-object frustum test yet: it draws
+    // everything it collects, which is what "off" asks.
+    bool GetFrustumCulling() const { return m_frustumCulling; }
+    void SetFrustumCulling(bool on) { m_frustumCulling = on; }
     // Deleted at the start of the next Update (the root is refused).
     void DeleteDetached(cGameObject* object) override;
 
@@ -173,6 +182,8 @@ private:
     // objects are cleared there as well).
     std::vector<std::vector<sReparentingStruct>*> m_applying;
     std::vector<cGameObject*> m_modal;
+    bool m_modelTexturesWithModels = true;
+    bool m_frustumCulling = false;
     std::vector<cGameObject*> m_detached;  // detached objects to delete
     std::list<sSceneLight> m_lights;  // nodes stay put: entries are handed out
     std::size_t m_lightCount = 0;

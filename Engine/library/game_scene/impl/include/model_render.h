@@ -63,7 +63,10 @@ class cModelRender : public cObjectRender {
 public:
     // `load_textures_at_once`: SetModel loads the textures with the model
     // (else the first draw does, through Cach).
-    explicit cModelRender(bool load_textures_at_once = true);
+    explicit cModelRender(bool load_textures_at_once);
+    // The scene's choice (cGameScene::GetModelTexturesWithModels; at once
+    // when there is no scene).
+    cModelRender();
     ~cModelRender() override;
 
     int OnSetUnregisteredProperty(int id, const std::string& text) override;

@@ -1,0 +1,779 @@
+#include "game_manager.h"
+
+#include <cstdio>
+
+#include "framework_hooks.h"
+#include "game_camera.h"
+#include "game_core_hooks.h"
+#include "game_scene.h"
+#include "game_text.h"
+#include "game_variables.h"
+#include "gscene_resource.h"
+#include "iphone_application.h"
+#include "facebook_mng.h"
+#include "main_menu.h"
+#include "match3_level.h"
+#include "model_controller.h"
+#include "movie_screen.h"
+#include "object_creator.h"
+#include "object_render.h"
+#include "platform_manager.h"
+#include "preloader_form_old.h"
+#include "profile.h"
+#include "profile_manager.h"
+#include "reward_api.h"
+#include "scene_loader.h"
+#include "scene_resource.h"
+#include "screen_format.h"
+#include "shader_resource.h"
+#include "sound_device.h"
+#include "sound_player.h"
+#include "sound_resource.h"
+#include "text_manager.h"
+#include "texture_resource.h"
+
+namespace {
+
+// Holds the lock for one scope.
+class cLocked {
+public:
+    explicit cLocked(cCriticalSection& lock) : m_lock(lock) { m_lock.Enter(); }
+    ~cLocked() { m_lock.Leave(); }
+    cLocked(const cLocked&) = delete;
+    cLocked& operator=(const cLocked&) = delete;
+
+private:
+    cCriticalSection& m_lock;
+};
+
+bool IsSmallScreen() { return Singletone<PlatformManager>::instance()->IsSmallScreen(); }
+int TargetPlatform() { return Singletone<PlatformManager>::instance()->GetTargetPlatform(); }
+cGameScene* Scene() { return Singletone<cGameScene>::instance(); }
+
+std::string Numbered(const char* format, int n)
+{
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, format, n);
+    return buffer;
+}
+
+// The form's state when it lives in [first, last].
+bool InState(const cGameForm* form, int first, int last)
+{
+    return form != nullptr && form->GetState() >= first && form->GetState() <= last;
+}
+
+// The hooks of the game core's lower parts.
+void HookWinTrophy(const std::string& id, int level)
+{
+    if (Singletone<GameManager>::m_bReady)
+        Singletone<GameManager>::instance()->OnWinTrophy(id, level);
+}
+
+void HookCheckTrophy(const std::string& id, int value)
+{
+    if (Singletone<GameManager>::m_bReady)
+        Singletone<GameManager>::instance()->CheckWinTrophyGreater(id, value);
+}
+
+void SetText(cGameObject* object, const std::wstring& text)
+{
+    if (object != nullptr && IsObjectOfType<cGameText>(object))
+        object->properties().SetVariable("text", text);
+}
+
+void SetLocalPosition(cGameObject* object, float x, float y, float z)
+{
+    object->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(x, y, z)));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// cFlowFormSlot
+
+cFlowFormSlot::cFlowFormSlot(enFlowForm kind) : m_kind(kind), m_onDelete(MakeCallback(this, &cFlowFormSlot::OnDelete))
+{
+}
+
+cFlowFormSlot::~cFlowFormSlot()
+{
+    cGameForm* form = m_pForm;
+    if (form == nullptr)
+        return;
+    m_pForm = nullptr;
+    form->SetAction("on_delete", cCallback<cGameObject*>());
+    if (form->GetParent() == nullptr)
+        cGameObject::Delete(form);
+    else
+        form->DeleteLater();
+}
+
+void cFlowFormSlot::Adopt(cGameForm* form)
+{
+    m_pForm = form;
+    form->SetAction("on_delete", m_onDelete);
+    form->m_bDeleteOnStop = m_bDeleteOnStop;
+    m_onLoaded(form);
+}
+
+bool cFlowFormSlot::LoadNoThread()
+{
+    if (m_pForm != nullptr || m_bLoading)
+        return false;
+    m_bLoading = true;
+    cGameForm* form = CreateSeamForm(m_kind, m_name, m_pParent);
+    m_bLoading = false;
+    if (form == nullptr)
+        return false;
+    Adopt(form);
+    return true;
+}
+
+void cFlowFormSlot::LoadThreaded()
+{
+    if (m_pForm != nullptr || m_bLoading)
+        return;
+    if (!IsSeamFormAvailable(m_kind))
+        return;
+    m_bLoading = true;
+    new cSceneLoaderCall(MakeCallback(this, &cFlowFormSlot::BuildThreaded),
+                         MakeCallback(this, &cFlowFormSlot::RunThreaded), m_bShowPreloader);
+}
+
+// On the loader thread.
+void cFlowFormSlot::BuildThreaded(cGameObject*)
+{
+    m_pThreaded = CreateSeamForm(m_kind, m_name, m_pParent);
+}
+
+// On the game thread, the form attached.
+void cFlowFormSlot::RunThreaded(cGameObject*)
+{
+    cGameForm* form = m_pThreaded;
+    m_pThreaded = nullptr;
+    m_bLoading = false;
+    if (form == nullptr)
+        return;
+    Adopt(form);
+    form->Run();
+    m_onRun(form);
+}
+
+void cFlowFormSlot::OnDelete(cGameObject* object)
+{
+    if (object == m_pForm)
+        m_pForm = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// GameManager: construction
+
+GameManager::GameManager()
+{
+    cGameScene* scene = Scene();
+    m_root = new cGameObject("root", scene->GetCamera());
+    if (GameSeams().help_manager != nullptr)
+        m_helpManager = GameSeams().help_manager(m_root);
+    else
+        LOG_MESSAGE("The tutorial hints are not available in this build: left out");
+    m_boardTarget = new cGameObject("board_target_object", m_root);
+
+    m_board.m_name = "main_scene";
+    m_board.m_pParent = m_boardTarget;
+    m_board.m_onLoaded = MakeCallback(this, &GameManager::OnMatch3FormLoaded);
+    m_board.m_onRun = MakeCallback(this, &GameManager::OnMatch3FormRunned);
+    m_mainMenu.m_name = "main_menu";
+    m_mainMenu.m_pParent = m_boardTarget;
+    m_store.m_name = "store_form";
+    m_store.m_pParent = m_boardTarget;
+    m_store.m_onLoaded = MakeCallback(this, &GameManager::OnStoreFormLoaded);
+    m_trophyRoom.m_name = "trophy_form";
+    m_trophyRoom.m_pParent = m_root;
+    m_levelScreen.m_name = "level_screen";
+    m_levelScreen.m_pParent = m_boardTarget;
+    m_levelScreen.m_onLoaded = MakeCallback(this, &GameManager::OnLevelScreenFormLoaded);
+    m_levelBackground.m_pParent = m_boardTarget;
+
+    static const char* const kPreloaderScenes[3] = {"location_loading", "location_loading_portrait",
+                                                    "location_loading_landscape"};
+    for (int i = 0; i < 3; ++i) {
+        m_preloaders[i] = new PreloaderFormOld("preloader", m_root);
+        res_ptr<cSceneResource> preloaderScene =
+            Singletone<cScreenFormatLoader>::instance()->LoadSceneResource(kPreloaderScenes[i]);
+        if (preloaderScene && preloaderScene->get() != nullptr) {
+            m_preloaders[i]->Load(preloaderScene->get());
+            if (i == 0)
+                cSceneLoaderBase::SetPreloader(m_preloaders[0]);
+        }
+    }
+
+    m_menuMusic = Singletone<cSnd>::instance()->create_player(res_ptr<cSoundResource>("jungle"), true);
+
+    if (TargetPlatform() == 5) {
+        res_ptr<cSceneResource> frame("frame");
+        if (frame && frame->get() != nullptr) {
+            m_frame = new cGameObject("frame_object", m_root);
+            m_frame->Load(frame->get());
+            m_frame->SetVisible(false);
+        }
+    }
+    Singletone<fb::FacebookMng>::instance();
+
+    sGameCoreHooks& hooks = GetGameCoreHooks();
+    hooks.win_trophy = &HookWinTrophy;
+    hooks.check_win_trophy_greater = &HookCheckTrophy;
+}
+
+GameManager::~GameManager()
+{
+    sGameCoreHooks& hooks = GetGameCoreHooks();
+    if (hooks.win_trophy == &HookWinTrophy)
+        hooks.win_trophy = nullptr;
+    if (hooks.check_win_trophy_greater == &HookCheckTrophy)
+        hooks.check_win_trophy_greater = nullptr;
+    m_popups.clear();
+    if (cSceneLoaderBase::GetPreloader() != nullptr)
+        for (PreloaderFormOld* p : m_preloaders)
+            if (p == cSceneLoaderBase::GetPreloader())
+                cSceneLoaderBase::SetPreloader(nullptr);
+    m_achievementTab = static_cast<cSceneResource*>(nullptr);
+    m_achievementModel = static_cast<cGSceneResource*>(nullptr);
+    m_achievementTexture = static_cast<cTextureResource*>(nullptr);
+}
+
+cFlowFormSlot& GameManager::GetSlot(enFlowForm kind)
+{
+    switch (kind) {
+    case FLOW_STORE:
+        return m_store;
+    case FLOW_TROPHY_ROOM:
+        return m_trophyRoom;
+    case FLOW_LEVEL_SCREEN:
+        return m_levelScreen;
+    case FLOW_LEVEL_BACKGROUND:
+        return m_levelBackground;
+    default:
+        return m_board;
+    }
+}
+
+cGameForm* GameManager::GetBoardInState(int first, int last) const
+{
+    return InState(m_board.m_pForm, first, last) ? m_board.m_pForm : nullptr;
+}
+
+bool GameManager::IsLoading()
+{
+    cLocked locked(m_lock);
+    return m_loading;
+}
+
+// ---------------------------------------------------------------------------
+// Switches
+
+void GameManager::TintPreloader()
+{
+    cGameForm* preloader = cSceneLoaderBase::GetPreloader();
+    Profile* profile = Profile::m_active;
+    if (preloader == nullptr || profile == nullptr)
+        return;
+    cGameObject* background = preloader->children().FindChildRec("background");
+    if (background == nullptr)
+        return;
+    const int stage = profile->GetVariableInt("global.currentStage");
+    const std::string name = Numbered(IsSmallScreen() ? "match3_back_%i_blurred_portrait" : "match3_back_%i_blurred",
+                                      stage % 5 + 1);
+    cObjectRender* render = background->GetRender();
+    cModelControllerBase* model = render != nullptr ? render->model() : nullptr;
+    if (model != nullptr && !model->materials().empty())
+        model->materials().front().replace_texture(0, res_ptr<cTextureResource>(name));
+}
+
+void GameManager::RunForm(enRunForm target)
+{
+    if (m_pending != RUN_NONE)
+        return;
+    Profile* profile = Profile::m_active;
+    if (target == RUN_LEVEL_SCREEN) {
+        TintPreloader();
+        if (profile != nullptr && profile->GetVariableInt("global.puzzleLevel") != 0)
+            target = RUN_BOARD;
+    }
+    // A screen this build cannot make: stay where we are.
+    const enFlowForm needed = target == RUN_LEVEL_SCREEN ? FLOW_LEVEL_SCREEN
+                              : target == RUN_STORE      ? FLOW_STORE
+                              : target == RUN_BOARD      ? FLOW_BOARD
+                                                         : FLOW_FORM_COUNT;
+    if (needed != FLOW_FORM_COUNT && !IsSeamFormAvailable(needed))
+        return;
+    m_pending = target;
+
+    if (target == RUN_BOARD && m_levelScreen.m_pForm != nullptr) {
+        cGameForm* screen = m_levelScreen.m_pForm;
+        if (profile != nullptr && profile->GetVariableInt("global.puzzleLevel") == 0 &&
+            GameSeams().board.level_screen_level != nullptr)
+            profile->GetLevel().SetUpTimed(GameSeams().board.level_screen_level(screen));
+        m_levelScreen.m_bDeleteOnStop = false;
+        screen->m_bDeleteOnStop = false;
+        if (screen->GetState() == FORM_STATE_WORKING) {
+            m_levelScreen.m_onBeforeStop(screen);
+            screen->Stop();
+        }
+    }
+    if (profile != nullptr && target == RUN_STAGE_MAP)
+        profile->SetVariable("global.stageScreenOpened", "true");
+    if (profile != nullptr && target == RUN_MAIN_MENU)
+        profile->SetVariable("global.stageScreenOpened", "false");
+    if (IsSmallScreen() && m_preloaders[1] != nullptr)
+        cSceneLoaderBase::SetPreloader(m_preloaders[1]);
+    Scene()->SetParent(nullptr, nullptr, MakeCallback(this, &GameManager::OnStartLoadingForm));
+}
+
+void GameManager::OnStartLoadingForm(cGameObject*)
+{
+    struct sLive {
+        cGameForm* form;
+        bool* deleteOnStop;
+        cCallback<cGameForm*>* beforeStop;
+    };
+    const sLive live[] = {
+        {m_board.m_pForm, &m_board.m_bDeleteOnStop, &m_board.m_onBeforeStop},
+        {m_store.m_pForm, &m_store.m_bDeleteOnStop, &m_store.m_onBeforeStop},
+        {m_levelScreen.m_pForm, &m_levelScreen.m_bDeleteOnStop, &m_levelScreen.m_onBeforeStop},
+        {m_mainMenu.m_pForm, &m_mainMenu.m_bDeleteOnStop, nullptr},
+        {m_levelBackground.m_pForm, &m_levelBackground.m_bDeleteOnStop, &m_levelBackground.m_onBeforeStop},
+    };
+    for (const sLive& entry : live) {
+        cGameForm* form = entry.form;
+        if (form == nullptr)
+            continue;
+        *entry.deleteOnStop = false;
+        form->m_bDeleteOnStop = false;
+        if (form->GetState() == FORM_STATE_APPEAR || form->GetState() == FORM_STATE_WORKING) {
+            if (entry.beforeStop != nullptr)
+                (*entry.beforeStop)(form);
+            else if (form == m_mainMenu.m_pForm)
+                m_mainMenu.m_onBeforeStop(m_mainMenu.m_pForm);
+            form->Stop();
+            form->SelectState(FORM_STATE_STOPPED);
+        }
+        form->children().SetOwner(nullptr, false);
+    }
+    // Delete in the order level screen, store, board, background, main menu.
+    cGameObject* doomed[] = {m_levelScreen.m_pForm, m_store.m_pForm, m_board.m_pForm, m_levelBackground.m_pForm,
+                             m_mainMenu.m_pForm};
+    m_levelScreen.m_pForm = nullptr;
+    m_store.m_pForm = nullptr;
+    m_board.m_pForm = nullptr;
+    m_levelBackground.m_pForm = nullptr;
+    m_mainMenu.m_pForm = nullptr;
+    for (cGameObject* form : doomed)
+        if (form != nullptr)
+            cGameObject::Delete(form);
+    new cSceneLoaderCall(MakeCallback(this, &GameManager::DoLoadForm), MakeCallback(this, &GameManager::FinishLoading),
+                         true);
+}
+
+void GameManager::DoLoadForm(cGameObject*)
+{
+    {
+        cLocked locked(m_lock);
+        m_loading = true;
+    }
+    switch (m_pending) {
+    case RUN_MAIN_MENU:
+    case RUN_STAGE_MAP:
+        m_mainMenu.LoadNoThread();
+        break;
+    case RUN_LEVEL_SCREEN:
+        m_levelBackground.m_name = IsSmallScreen() ? "hi_portrait" : "hi";
+        m_levelBackground.m_pParent = m_boardTarget;
+        m_levelBackground.LoadNoThread();
+        m_levelScreen.LoadNoThread();
+        break;
+    case RUN_STORE:
+    case RUN_BOARD:
+        m_levelBackground.m_name = IsSmallScreen() ? "low_portrait" : "low";
+        m_levelBackground.m_pParent = m_boardTarget;
+        m_levelBackground.LoadNoThread();
+        (m_pending == RUN_STORE ? m_store : m_board).LoadNoThread();
+        break;
+    case RUN_NONE:
+        break;
+    }
+    cLocked locked(m_lock);
+    m_loading = false;
+}
+
+void GameManager::FinishLoading(cGameObject*)
+{
+    const enRunForm target = m_pending;
+    if ((target == RUN_LEVEL_SCREEN || target == RUN_STORE || target == RUN_BOARD) &&
+        m_levelBackground.m_pForm != nullptr)
+        m_levelBackground.m_pForm->Run();
+    switch (target) {
+    case RUN_MAIN_MENU:
+    case RUN_STAGE_MAP:
+        RunMainMenuSlot();
+        break;
+    case RUN_LEVEL_SCREEN:
+        RunSlot(m_levelScreen);
+        break;
+    case RUN_STORE:
+        RunSlot(m_store);
+        break;
+    case RUN_BOARD:
+        RunSlot(m_board);
+        break;
+    case RUN_NONE:
+        break;
+    }
+    m_pending = RUN_NONE;
+}
+
+void GameManager::RunSlot(cFlowFormSlot& slot)
+{
+    if (cGameForm* form = slot.m_pForm) {
+        form->m_bDeleteOnStop = slot.m_bDeleteOnStop;
+        form->Run();
+        slot.m_onRun(form);
+    } else if (!slot.m_bLoading) {
+        slot.LoadThreaded();
+    }
+}
+
+void GameManager::RunMainMenuSlot()
+{
+    if (MainMenu* menu = m_mainMenu.m_pForm) {
+        menu->m_bDeleteOnStop = m_mainMenu.m_bDeleteOnStop;
+        menu->Run();
+        m_mainMenu.m_onRun(menu);
+    } else if (!m_mainMenu.m_bLoading) {
+        m_mainMenu.m_bLoading = true;
+        new cSceneLoader<MainMenu>(m_mainMenu.m_name, m_mainMenu.m_pParent, m_mainMenu.m_onCreate,
+                                   m_mainMenu.m_onRun, true, m_mainMenu.m_bShowPreloader);
+    }
+}
+
+void GameManager::RunMainMenu(cGameObject*)
+{
+    if (Profile::m_active != nullptr)
+        Profile::m_active->SetVariable("global.stageScreenOpened", "false");
+    RunMainMenuSlot();
+}
+
+void GameManager::RunStore(cGameObject*)
+{
+    if (Profile::m_active != nullptr)
+        Profile::m_active->GetLevel().m_board.resize(0);
+    RunSlot(m_store);
+}
+
+void GameManager::OnContinueMatch3(cGameObject*) { RunSlot(m_board); }
+
+void GameManager::OnNewMatch3(cGameObject*)
+{
+    if (Profile* p = Profile::m_active)
+        p->GetLevel().SetUpTimed(p->GetCurrentLevel());
+    RunStore(nullptr);
+}
+
+void GameManager::OnReplay(cGameObject*)
+{
+    if (m_board.m_pForm != nullptr && GameSeams().board.restart != nullptr)
+        GameSeams().board.restart(m_board.m_pForm, false);
+}
+
+void GameManager::OnRunInGameOptions(cGameObject*)
+{
+    if (m_inGameOptions != nullptr)
+        m_inGameOptions->Run();
+}
+
+void GameManager::OnQuitGame(cGameObject*)
+{
+    if (cGameForm* board = GetBoardInState(FORM_STATE_WORKING, FORM_STATE_WORKING))
+        if (GameSeams().board.save_profile != nullptr)
+            GameSeams().board.save_profile(board);
+    // The profile, the profile index and the settings are saved before the
+    // application ends, so a quit loses nothing.
+    if (Profile::m_active != nullptr)
+        Profile::m_active->Save();
+    Singletone<cProfileManager>::instance()->Save();
+    Singletone<cGameVariables>::instance()->Save();
+    Singletone<ciPhoneApplication>::instance()->Terminate();
+}
+
+// ---------------------------------------------------------------------------
+// Form callbacks
+
+void GameManager::OnMatch3FormLoaded(cGameForm* board)
+{
+    board->SetAction("on_menu", MakeCallback(this, &GameManager::OnRunInGameOptions));
+    board->SetAction("on_shop", MakeCallback(this, &GameManager::OnRunStore));
+    board->m_bDeleteOnStop = true;
+    if (GameSeams().board.set_help_manager != nullptr)
+        GameSeams().board.set_help_manager(board, m_helpManager);
+}
+
+void GameManager::OnMatch3FormRunned(cGameForm* board)
+{
+    const int mode = Profile::m_active != nullptr ? Profile::m_active->GetLevel().m_mode : Match3Level::MODE_CLASSIC;
+    if (mode == Match3Level::MODE_TIMED) {
+        board->SetAction("on_ls", MakeCallback(this, &GameManager::OnRunLS));
+        board->SetAction("on_ss", MakeCallback(this, &GameManager::OnRunSS));
+    } else if (mode == Match3Level::MODE_PUZZLE) {
+        board->SetAction("on_completed", cCallback<cGameObject*>());
+        board->SetAction("on_city", cCallback<cGameObject*>());
+    } else {
+        board->SetAction("on_completed", MakeCallback(this, &GameManager::OnMatch3Completed));
+    }
+}
+
+void GameManager::OnStoreFormLoaded(cGameForm* store)
+{
+    store->SetAction("on_menu", MakeCallback(this, &GameManager::OnRunMM));
+    store->SetAction("on_next", MakeCallback(this, &GameManager::OnRunLS));
+    if (GameSeams().board.set_help_manager != nullptr)
+        GameSeams().board.set_help_manager(store, m_helpManager);
+    store->m_music = "store";
+}
+
+void GameManager::OnLevelScreenFormLoaded(cGameForm* screen)
+{
+    if (GameSeams().board.set_help_manager != nullptr)
+        GameSeams().board.set_help_manager(screen, m_helpManager);
+    screen->SetAction("on_play", MakeCallback(this, &GameManager::OnRunMatch3));
+    screen->SetAction("on_shop", MakeCallback(this, &GameManager::OnRunStore));
+    screen->SetAction("on_menu", MakeCallback(this, &GameManager::OnRunMM));
+    screen->SetAction("on_map", MakeCallback(this, &GameManager::OnRunSS));
+    screen->SetAction("play_movie", MakeCallback(this, &GameManager::OnPlayMovie));
+    screen->SetAction("run_credits", MakeCallback(this, &GameManager::RunCredits));
+}
+
+void GameManager::OnMainMenuLoadingComplete(MainMenu* menu)
+{
+    if (cGameObject* stage = menu->GetStageScreen())
+        stage->SetAction("on_level_screen", MakeCallback(this, &GameManager::OnRunLS));
+    menu->SetAction("on_credits", MakeCallback(this, &GameManager::RunCredits));
+    menu->m_music = "mainmenu";
+    if (menu->GetStageScreen() != nullptr && GameSeams().board.set_help_manager != nullptr)
+        GameSeams().board.set_help_manager(nullptr, m_helpManager);
+}
+
+// ---------------------------------------------------------------------------
+// Shared windows and resources
+
+void GameManager::CreateMovieScreen()
+{
+    m_movieScreen = new MovieScreen("movie_screen");
+    SetLocalPosition(m_movieScreen, 0.f, 0.f, -1500.f);
+    m_movieScreen->SetAction("on_finished", MakeCallback(this, &GameManager::OnMoviePlayed));
+}
+
+void GameManager::CreateAchievementBubble()
+{
+    m_achievementTab = "achievement_tab";
+    m_achievementModel = "achievement_tab";
+    m_achievementTexture = "achievements_bubble";
+    cGameForm* bubble = new cGameForm("achievementForm", nullptr);
+    res_ptr<cSceneResource> scene("achievement_bubble");
+    if (scene && scene->get() != nullptr)
+        bubble->Load(scene->get());
+    const PlatformManager::sRectI& rect = Singletone<PlatformManager>::instance()->GetVideoSize();
+    const float w = static_cast<float>(rect.width);
+    const float h = static_cast<float>(rect.height);
+    if (IsSmallScreen())
+        SetLocalPosition(bubble, -0.5f * h, 0.5f * w, -1700.f);
+    else
+        SetLocalPosition(bubble, -0.5f * w, 0.5f * h, -1700.f);
+    m_bubble = bubble;
+    Scene()->SetParent(bubble, m_root);
+}
+
+void GameManager::LoadResources()
+{
+    m_inGameOptions = CreateSeamForm(FLOW_IN_GAME_OPTIONS, "in_game_options", m_root);
+    if (m_inGameOptions != nullptr) {
+        m_inGameOptions->SetAction("on_mainmenu", MakeCallback(this, &GameManager::OnRunMM));
+        m_inGameOptions->SetAction("on_replay", MakeCallback(this, &GameManager::OnReplay));
+    }
+    m_continueBox = CreateSeamForm(FLOW_CONTINUE_BOX, "continue_match3", m_root);
+    if (m_continueBox != nullptr) {
+        m_continueBox->SetAction("on_yes", MakeCallback(this, &GameManager::OnContinueMatch3));
+        m_continueBox->SetAction("on_no", MakeCallback(this, &GameManager::OnNewMatch3));
+    }
+    CreateMovieScreen();
+    for (const char* scene : {"tutor_match3", "tutor_match3_four", "tutor_down_right", "tutor_down"})
+        m_cache.CacheScene(res_ptr<cSceneResource>(scene));
+    for (const char* shader : {"default", "bump"})
+        m_cache.CacheShader(res_ptr<cShaderResource>(shader));
+    CreateAchievementBubble();
+}
+
+// ---------------------------------------------------------------------------
+// Trophies and popups
+
+void GameManager::OnWinTrophy(const std::string& id, int level)
+{
+    Profile* profile = Profile::m_active;
+    {
+        cLocked locked(m_lock);
+        if (!m_loading && profile != nullptr && profile->GetLevel().m_mode == Match3Level::MODE_PUZZLE &&
+            GetBoardInState(FORM_STATE_APPEAR, FORM_STATE_DISAPPEAR) != nullptr)
+            return;
+    }
+    if (profile == nullptr)
+        return;
+    if (profile->getAwardLevel(id) < level) {
+        profile->addAward(id, level);
+        sPopup popup;
+        popup.trophy = true;
+        popup.id = id;
+        for (const sPopup& queued : m_popups)
+            if (queued == popup)
+                return;
+        m_popups.push_back(popup);
+    }
+}
+
+void GameManager::CheckWinTrophyGreater(const std::string& id, int value)
+{
+    Profile* profile = Profile::m_active;
+    if (profile == nullptr)
+        return;
+    const sAward before = profile->getAward(id);
+    int n = 0;
+    bool ended = false;  // the scan met a threshold of 0
+    for (int i = 0; i < 3; ++i) {
+        const int threshold = before.thresholds[i];
+        if (threshold == 0) {
+            ended = true;
+            break;
+        }
+        if (threshold > value)
+            break;
+        ++n;
+    }
+    if (n > 0)
+        OnWinTrophy(id, n);
+    sAward record = profile->getAward(id);
+    record.value = (record.level == 3 || ended) ? record.third : value;
+    profile->setAward(id, record);
+}
+
+bool GameManager::ShowPopup(const sPopup& popup)
+{
+    Profile* profile = Profile::m_active;
+    cGameForm* bubble = m_bubble;
+    cGameObject* icon = bubble->children().FindChildRec("icon");
+    if (icon != nullptr)
+        while (!icon->children().empty())
+            cGameObject::Delete(icon->children()[icon->children().size() - 1]);
+    const int level = profile != nullptr ? profile->getAwardLevel(popup.id) : 0;
+    cTextManager* texts = Singletone<cTextManager>::instance();
+    const std::wstring shortText = texts->get_text("achievements/" + popup.id + Numbered("_mini_%i", level));
+    if (shortText.empty())
+        return false;
+    if (icon != nullptr && m_achievementTab) {
+        const sObjectTemplate* found = nullptr;
+        const std::string levelPart = Numbered("/level_%i", level);
+        if (TargetPlatform() == 3 || TargetPlatform() == 4) {
+            for (int i = 1; i <= 9 && found == nullptr; ++i)
+                found = m_achievementTab->get_by_name(
+                    Numbered("clip_rect/parent_page/page_%i/", i) + popup.id + levelPart, nullptr);
+        } else {
+            found = m_achievementTab->get_by_name("clip_rect/parent/page/" + popup.id + levelPart, nullptr);
+        }
+        if (found != nullptr)
+            Scene()->CreateObject(found, icon);
+    }
+    SetText(bubble->children().FindChildRec("text_1"), texts->get_text("achievements/" + popup.id + "_name"));
+    SetText(bubble->children().FindChildRec("text_2"), shortText);
+    bubble->Run();
+    bubble->motion().Play("idle");
+    bubble->animation().Play("idle");
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Movies and credits
+
+void GameManager::PlayMovie(const std::string& name)
+{
+    if (m_movieScreen == nullptr)
+        CreateMovieScreen();
+    m_movieScreen->LoadMovie(name);
+    m_movieScreen->Run();
+}
+
+void GameManager::OnPlayMovie(cGameObject* sender)
+{
+    if (m_movieScreen != nullptr)
+        m_movieScreen->SetAction("on_finished", MakeCallback(this, &GameManager::OnMoviePlayed));
+    std::string name;
+    if (sender != nullptr)
+        sender->properties().GetVariable("arg1", name);
+    PlayMovie(name);
+}
+
+void GameManager::OnMoviePlayed(cGameObject* sender)
+{
+    std::string movie;
+    if (sender != nullptr)
+        sender->properties().GetVariable("movie", movie);
+    if (movie.compare(0, 5, "intro") != 0)
+        return;
+    if (m_frame != nullptr)
+        m_frame->SetVisible(true);
+    RunMainMenu(nullptr);
+    Singletone<RewardAPI>::instance()->ShowOffers("main_menu", REWARD_API_INTERSTITIAL);
+}
+
+void GameManager::RunCredits(cGameObject* sender)
+{
+    m_creditsCaller = sender;
+    cGameForm* credits = CreateSeamForm(FLOW_CREDITS, "credits", m_boardTarget);
+    if (credits == nullptr) {
+        OnCreditsStopped(nullptr);
+        return;
+    }
+    SetLocalPosition(credits, 0.f, 0.f, -1000.f);
+    credits->m_bDeleteOnStop = true;
+    credits->SetCallbackOnStateEntering(MakeCallback(this, &GameManager::OnCreditsStopped), FORM_STATE_STOPPED);
+    credits->Run();
+}
+
+void GameManager::OnCreditsStopped(cGameObject*)
+{
+    cGameObject* caller = m_creditsCaller;
+    m_creditsCaller = nullptr;
+    if (caller != nullptr)
+        caller->CallAction("on_credits_stopped");
+}
+
+// ---------------------------------------------------------------------------
+// Per frame
+
+void GameManager::Update(float)
+{
+    if (m_menuMusic != nullptr) {
+        const bool menuWorking = InState(m_mainMenu.m_pForm, FORM_STATE_WORKING, FORM_STATE_WORKING);
+        const enSoundPlayerState state = m_menuMusic->state();
+        if (menuWorking && !m_menuMusic->is_playing())
+            m_menuMusic->play(1.f);
+        else if (!menuWorking && m_menuMusic->is_playing() && state != SOUND_PLAYER_FADE_OUT)
+            m_menuMusic->stop(1.f);
+    }
+    if (m_bubble == nullptr)
+        return;
+    const enGameFormState state = m_bubble->GetState();
+    if (!m_popups.empty() && (state == FORM_STATE_IDLE || state == FORM_STATE_STOPPED)) {
+        const sPopup popup = m_popups.front();
+        m_popups.pop_front();
+        ShowPopup(popup);
+    }
+    if (m_bubble->GetState() == FORM_STATE_WORKING)
+        m_bubble->Stop();
+}

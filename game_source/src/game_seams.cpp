@@ -1,0 +1,77 @@
+#include "game_seams.h"
+
+#include <atomic>
+
+#include "game_form.h"
+#include "game_scene.h"
+#include "log.h"
+
+namespace {
+
+const char* const kFlowNames[FLOW_FORM_COUNT] = {
+    "board", "store", "level screen", "level background", "trophy room", "in-game options",
+    "continue box", "credits window", "stage map", "achievements window", "difficulty window", "help window",
+};
+
+const char* const kStartUpNames[STARTUP_SINGLETON_COUNT] = {
+    "layer heights", "city data", "cell masks", "chip explosion settings", "match-3 settings", "bonus factory",
+    "chip mixer settings", "marketing counters", "light manager", "decal manager", "screen object types",
+    "bump-lit geometry type",
+};
+
+// One notice per missing kind and process.
+std::atomic<bool> g_flowNoticed[FLOW_FORM_COUNT];
+std::atomic<bool> g_startUpNoticed[STARTUP_SINGLETON_COUNT];
+
+}  // namespace
+
+sGameSeams& GameSeams()
+{
+    static sGameSeams seams;
+    return seams;
+}
+
+const char* FlowFormName(enFlowForm kind)
+{
+    return kind >= 0 && kind < FLOW_FORM_COUNT ? kFlowNames[kind] : "unknown form";
+}
+
+const char* StartUpSeamName(enStartUpSingleton kind)
+{
+    return kind >= 0 && kind < STARTUP_SINGLETON_COUNT ? kStartUpNames[kind] : "unknown step";
+}
+
+bool IsSeamFormAvailable(enFlowForm kind)
+{
+    if (kind < 0 || kind >= FLOW_FORM_COUNT)
+        return false;
+    if (GameSeams().flow_forms[kind] != nullptr)
+        return true;
+    if (!g_flowNoticed[kind].exchange(true))
+        LOG_MESSAGE("The %s is not available in this build: left out", FlowFormName(kind));
+    return false;
+}
+
+cGameForm* CreateSeamForm(enFlowForm kind, const std::string& name, cGameObject* parent)
+{
+    if (!IsSeamFormAvailable(kind))
+        return nullptr;
+    cGameForm* form = GameSeams().flow_forms[kind](name, nullptr);
+    if (form != nullptr && parent != nullptr)
+        Singletone<cGameScene>::instance()->SetParent(form, parent);
+    return form;
+}
+
+bool RunStartUpSeam(enStartUpSingleton kind)
+{
+    if (kind < 0 || kind >= STARTUP_SINGLETON_COUNT)
+        return false;
+    void (*step)() = GameSeams().startup[kind];
+    if (step != nullptr) {
+        step();
+        return true;
+    }
+    if (!g_startUpNoticed[kind].exchange(true))
+        LOG_MESSAGE("Start-up: the %s are not available in this build: left out", StartUpSeamName(kind));
+    return false;
+}

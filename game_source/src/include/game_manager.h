@@ -1,0 +1,209 @@
+#pragma once
+// GameManager: the form flow.  It decides which of the game's screens is
+// shown (main menu, stage map, level screen, store, board), switches
+// between them behind the preloader form while a loader thread builds the
+// next one, binds every screen's actions to the handlers that lead on, and
+// keeps the shared windows: in-game options, the continue box, the movie
+// screen and the achievement bubble.  It also records trophies in the
+// profile and shows them one at a time in the bubble, plays full-screen
+// movies (the intro leads to the main menu) and fades the menu music in
+// and out with the main menu.
+//
+//     GameManager* flow = Singletone<GameManager>::instance();   // after the game object
+//     flow->SetGame(&game);
+//     flow->LoadResources();                 // once, from the loading screen's thread
+//     flow->RunForm(GameManager::RUN_STORE); // a switch; a second one while pending is dropped
+//     flow->OnWinTrophy("credits_viewed", 1);
+//     flow->Update(dt);                      // every frame (the game object)
+//
+// Screens other than the main menu come from the creators of game_seams.h;
+// a switch to a screen without a creator logs one notice and is left out.
+//
+// Threads: DoLoadForm and LoadResources run on loader threads; the loading
+// flag is written under the lock there and read under it by OnWinTrophy.
+// Everything else runs on the game thread.
+#include <deque>
+#include <string>
+
+#include "callback.h"
+#include "game_form.h"
+#include "game_seams.h"
+#include "object_cache.h"
+#include "resource_manager.h"
+#include "safe_game_form.h"
+#include "singleton.h"
+#include "thread.h"
+
+class MainMenu;
+class MovieScreen;
+class PreloaderFormOld;
+class cGameBaseApp;
+class cGSceneResource;
+class cSceneResource;
+class cSoundPlayer;
+class cTextureResource;
+
+// A slot of one screen kind made through its seam creator: it owns at most
+// one form, forgets it when the form reports "on_delete", and builds it on
+// the calling thread or, behind the preloader, on a loader thread.
+class cFlowFormSlot {
+public:
+    explicit cFlowFormSlot(enFlowForm kind);
+    ~cFlowFormSlot();
+    cFlowFormSlot(const cFlowFormSlot&) = delete;
+    cFlowFormSlot& operator=(const cFlowFormSlot&) = delete;
+
+    // Builds the form now unless the slot has one or a build is under way;
+    // false when nothing was built (no creator either).
+    bool LoadNoThread();
+    // Builds the form on a loader thread behind the preloader, then runs it.
+    void LoadThreaded();
+    // The form's "on_delete".
+    void OnDelete(cGameObject*);
+
+    enFlowForm m_kind;
+    std::string m_name;  // the scene
+    cGameObject* m_pParent = nullptr;
+    cGameForm* m_pForm = nullptr;
+    bool m_bLoading = false;
+    bool m_bDeleteOnStop = false;
+    bool m_bShowPreloader = true;
+    cCallback<cGameForm*> m_onLoaded;     // each new form (on the building thread)
+    cCallback<cGameForm*> m_onRun;        // after the slot ran the form
+    cCallback<cGameForm*> m_onBeforeStop; // before the flow stops the form early
+
+private:
+    void Adopt(cGameForm* form);
+    void BuildThreaded(cGameObject*);
+    void RunThreaded(cGameObject*);
+    cCallback<cGameObject*> m_onDelete;
+    cGameForm* m_pThreaded = nullptr;
+};
+
+class GameManager : public Singletone<GameManager> {
+public:
+    enum enRunForm : int {
+        RUN_NONE = 0,
+        RUN_MAIN_MENU = 1,
+        RUN_STAGE_MAP = 2,
+        RUN_LEVEL_SCREEN = 3,
+        RUN_STORE = 4,
+        RUN_BOARD = 5,
+    };
+
+    struct sPopup {
+        bool trophy = true;
+        std::string id;
+        bool operator==(const sPopup& o) const { return trophy == o.trophy && id == o.id; }
+    };
+
+    ~GameManager() override;
+
+    void SetGame(cGameBaseApp* game) { m_game = game; }
+    cGameBaseApp* GetGame() const { return m_game; }
+
+    // --- Switches ---------------------------------------------------------------
+    // Asks for a switch (dropped while one is pending).
+    void RunForm(enRunForm target);
+    void OnRunMM(cGameObject*) { RunForm(RUN_MAIN_MENU); }
+    void OnRunSS(cGameObject*) { RunForm(RUN_STAGE_MAP); }
+    void OnRunLS(cGameObject*) { RunForm(RUN_LEVEL_SCREEN); }
+    void OnRunStore(cGameObject*) { RunForm(RUN_STORE); }
+    void OnRunMatch3(cGameObject*) { RunForm(RUN_BOARD); }
+    // The steps of a switch: game thread, loader thread, game thread.
+    void OnStartLoadingForm(cGameObject*);
+    void DoLoadForm(cGameObject*);
+    void FinishLoading(cGameObject*);
+    enRunForm GetPendingTarget() const { return m_pending; }
+    bool IsLoading();
+
+    // Direct runs (no preloader, nothing stopped).
+    void RunMainMenu(cGameObject*);
+    void RunStore(cGameObject*);
+    void OnContinueMatch3(cGameObject*);
+
+    void OnNewMatch3(cGameObject*);
+    void OnReplay(cGameObject*);
+    void OnRunInGameOptions(cGameObject*);
+    void OnMatch3Completed(cGameObject*) { }
+    // Saves a working board, the profile, the profile index and the engine
+    // settings, then terminates the application.
+    void OnQuitGame(cGameObject*);
+
+    // Form-created and form-run callbacks.
+    void OnMatch3FormLoaded(cGameForm* board);
+    void OnMatch3FormRunned(cGameForm* board);
+    void OnStoreFormLoaded(cGameForm* store);
+    void OnLevelScreenFormLoaded(cGameForm* screen);
+    void OnMainMenuLoadingComplete(MainMenu* menu);
+
+    // Once, from the loading screen's thread: the shared windows, the
+    // cached scenes and shaders, the achievement bubble.
+    void LoadResources();
+
+    // --- Trophies, popups, movies, credits ----------------------------------------
+    void OnWinTrophy(const std::string& id, int level);
+    void CheckWinTrophyGreater(const std::string& id, int value);
+    void PlayMovie(const std::string& name);
+    void OnPlayMovie(cGameObject* sender);
+    void OnMoviePlayed(cGameObject* sender);
+    void RunCredits(cGameObject* sender);
+    void OnCreditsStopped(cGameObject*);
+    // The menu music, then the achievement bubble.
+    void Update(float dt);
+
+    // --- Parts ---------------------------------------------------------------------
+    cGameObject* GetRoot() const { return m_root; }
+    cGameObject* GetBoardTarget() const { return m_boardTarget; }
+    cGameForm* GetBoard() const { return m_board.m_pForm; }
+    // The board when it lives in a state of [first, last].
+    cGameForm* GetBoardInState(int first, int last) const;
+    safe_game_form<MainMenu, true>& GetMainMenuSlot() { return m_mainMenu; }
+    cFlowFormSlot& GetSlot(enFlowForm kind);
+    MovieScreen* GetMovieScreen() const { return m_movieScreen; }
+    PreloaderFormOld* GetPreloader(int i) const { return i >= 0 && i < 3 ? m_preloaders[i] : nullptr; }
+    cGameForm* GetAchievementBubble() const { return m_bubble; }
+    const std::deque<sPopup>& GetPopups() const { return m_popups; }
+    cSoundPlayer* GetMenuMusic() const { return m_menuMusic; }
+    cGameObject* GetHelpManager() const { return m_helpManager; }
+
+private:
+    friend class Singletone<GameManager>;
+    GameManager();
+
+    // Runs a slot's form, or loads it behind the preloader.
+    void RunSlot(cFlowFormSlot& slot);
+    void RunMainMenuSlot();
+    // Shows one trophy popup in the bubble (false: dropped).
+    bool ShowPopup(const sPopup& popup);
+    void CreateAchievementBubble();
+    void CreateMovieScreen();
+    void TintPreloader();
+
+    cCriticalSection m_lock;
+    bool m_loading = false;
+    res_ptr<cSceneResource> m_achievementTab;
+    res_ptr<cGSceneResource> m_achievementModel;
+    res_ptr<cTextureResource> m_achievementTexture;
+    cFlowFormSlot m_board{FLOW_BOARD};
+    safe_game_form<MainMenu, true> m_mainMenu;
+    cFlowFormSlot m_store{FLOW_STORE};
+    cFlowFormSlot m_trophyRoom{FLOW_TROPHY_ROOM};
+    cFlowFormSlot m_levelScreen{FLOW_LEVEL_SCREEN};
+    cFlowFormSlot m_levelBackground{FLOW_LEVEL_BACKGROUND};
+    MovieScreen* m_movieScreen = nullptr;
+    cGameObject* m_creditsCaller = nullptr;
+    cGameForm* m_inGameOptions = nullptr;
+    cGameForm* m_continueBox = nullptr;
+    PreloaderFormOld* m_preloaders[3] = {nullptr, nullptr, nullptr};
+    cGameForm* m_bubble = nullptr;
+    cGameObject* m_helpManager = nullptr;
+    cGameObject* m_root = nullptr;
+    cGameObject* m_boardTarget = nullptr;
+    cSoundPlayer* m_menuMusic = nullptr;
+    cObjectCache m_cache;
+    cGameBaseApp* m_game = nullptr;
+    cGameObject* m_frame = nullptr;
+    std::deque<sPopup> m_popups;
+    enRunForm m_pending = RUN_NONE;
+};
