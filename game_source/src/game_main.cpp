@@ -41,6 +41,7 @@
 #include "xml_parameters.h"
 #include "game_loading_screen.h"
 #include "animation_queue.h"
+#include "data_store.h"
 #include "game_magic_emitter.h"
 
 const char kApplicationName[] = "iRelicsOfZentakora3";
@@ -60,8 +61,8 @@ T* Make(const char* name)
 // process exit.
 cGameStatistics& GameStatistics()
 {
-    static cProcessLifetime<cGameStatistics> statistics;
-    return statistics.get();
+    static cProcessLifetime<EmptyStatistics> statistics;
+    return *statistics;
 }
 
 }  // namespace

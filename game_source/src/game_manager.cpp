@@ -8,7 +8,7 @@
 #include "game_scene.h"
 #include "game_text.h"
 #include "game_variables.h"
-#include "gscene_resource.h"
+#include "gscene.h"
 #include "iphone_application.h"
 #include "facebook_mng.h"
 #include "main_menu.h"

@@ -1,0 +1,42 @@
+#include "support_game_main.h"
+
+#include "app_settings.h"
+#include "game_core_hooks.h"
+#include "game_seams.h"
+#include "levels.h"
+#include "singleton.h"
+#include "stream.h"
+
+void GameMainTest::SetUp()
+{
+    SingletoneManager::process().DeleteAll();
+    Profile::m_active = nullptr;
+    cAppSettings::Shared().Set("skip_fixed_waits", "1");
+    GetGameCoreHooks() = sGameCoreHooks();
+}
+
+void GameMainTest::TearDown()
+{
+    SingletoneManager::process().DeleteAll();
+    Profile::m_active = nullptr;
+    profile.reset();
+    GetGameCoreHooks() = sGameCoreHooks();
+    GameSeams() = sGameSeams();
+}
+
+Profile& GameMainTest::ActivateProfile()
+{
+    profile.reset(new Profile());
+    Profile::m_active = profile.get();
+    return *profile;
+}
+
+void GameMainTest::LoadLevels(const std::string& xml)
+{
+    cXmlFile file;
+    cMemoryStream stream;
+    stream.write(xml.data(), static_cast<unsigned long>(xml.size()));
+    stream.seek(0, SEEK_OFFSET_BEGIN);
+    ASSERT_TRUE(file.Load(&stream)) << xml;
+    Singletone<Levels>::instance()->LoadLevels(file.root());
+}

@@ -1,0 +1,200 @@
+// The form flow: switches (one at a time, screens this build cannot make
+// left out), trophies with their thresholds and popups, the movie form.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "game_form.h"
+#include "game_manager.h"
+#include "game_scene.h"
+#include "game_seams.h"
+#include "match3_level.h"
+#include "movie_screen.h"
+#include "profile.h"
+#include "support_game_main.h"
+
+namespace {
+
+// A screen of the flow that only counts its runs.
+class CountingForm : public cGameForm {
+public:
+    CountingForm(const std::string& name, cGameObject* parent) : cGameForm(name, parent) { ++sm_made; }
+    void Run() override
+    {
+        ++sm_runs;
+        cGameForm::Run();
+    }
+    static int sm_made;
+    static int sm_runs;
+
+protected:
+    ~CountingForm() override = default;
+};
+int CountingForm::sm_made = 0;
+int CountingForm::sm_runs = 0;
+
+cGameForm* MakeCountingForm(const std::string& name, cGameObject* parent) { return new CountingForm(name, parent); }
+
+class FormFlowTest : public GameMainTest {
+protected:
+    void SetUp() override
+    {
+        GameMainTest::SetUp();
+        CountingForm::sm_made = 0;
+        CountingForm::sm_runs = 0;
+    }
+    GameManager* Flow() { return Singletone<GameManager>::instance(); }
+    // Frames until no switch is pending (false after two seconds).
+    bool RunUntilSwitched()
+    {
+        for (int i = 0; i < 400; ++i) {
+            Singletone<cGameScene>::instance()->Update(0.01f);
+            if (Flow()->GetPendingTarget() == GameManager::RUN_NONE)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+};
+
+TEST_F(FormFlowTest, ASecondSwitchWhileOneIsPendingIsDropped)
+{
+    Profile& p = ActivateProfile();
+    GameSeams().flow_forms[FLOW_STORE] = &MakeCountingForm;
+    GameSeams().flow_forms[FLOW_LEVEL_BACKGROUND] = &MakeCountingForm;
+    const std::string opened = p.GetVariable("global.stageScreenOpened");
+
+    Flow()->RunForm(GameManager::RUN_STORE);
+    EXPECT_EQ(Flow()->GetPendingTarget(), GameManager::RUN_STORE);
+    Flow()->RunForm(GameManager::RUN_STAGE_MAP);  // dropped, not queued
+    EXPECT_EQ(Flow()->GetPendingTarget(), GameManager::RUN_STORE);
+    EXPECT_EQ(p.GetVariable("global.stageScreenOpened"), opened);
+
+    ASSERT_TRUE(RunUntilSwitched());
+    // The backdrop "low" and the store were built and run, once each.
+    EXPECT_EQ(CountingForm::sm_made, 2);
+    EXPECT_EQ(CountingForm::sm_runs, 2);
+    ASSERT_NE(Flow()->GetSlot(FLOW_STORE).m_pForm, nullptr);
+    EXPECT_EQ(Flow()->GetSlot(FLOW_LEVEL_BACKGROUND).m_name, "low");
+    EXPECT_EQ(Flow()->GetSlot(FLOW_STORE).m_pForm->GetParent(), Flow()->GetBoardTarget());
+
+    // The dropped request left nothing behind: a new switch starts.
+    Flow()->RunForm(GameManager::RUN_STORE);
+    EXPECT_EQ(Flow()->GetPendingTarget(), GameManager::RUN_STORE);
+    ASSERT_TRUE(RunUntilSwitched());
+    EXPECT_EQ(CountingForm::sm_made, 4);  // the old store and backdrop were deleted, new ones built
+}
+
+TEST_F(FormFlowTest, ASwitchToAScreenThisBuildCannotMakeIsLeftOut)
+{
+    ActivateProfile();
+    for (GameManager::enRunForm target : {GameManager::RUN_LEVEL_SCREEN, GameManager::RUN_STORE, GameManager::RUN_BOARD}) {
+        Flow()->RunForm(target);
+        EXPECT_EQ(Flow()->GetPendingTarget(), GameManager::RUN_NONE) << "target " << target;
+    }
+    // A puzzle level goes from the level screen straight to the board.
+    GameSeams().flow_forms[FLOW_BOARD] = &MakeCountingForm;
+    Profile::m_active->SetVariable("global.puzzleLevel", "3");
+    Flow()->RunForm(GameManager::RUN_LEVEL_SCREEN);
+    EXPECT_EQ(Flow()->GetPendingTarget(), GameManager::RUN_BOARD);
+}
+
+struct sTrophyCase {
+    int thresholds[3];
+    int third;
+    int startLevel;
+    int value;
+    int level;     // reached afterwards
+    int progress;  // the record's value afterwards
+};
+
+TEST_F(FormFlowTest, CountersReachTheTrophyLevelsOfTheirThresholds)
+{
+    const sTrophyCase cases[] = {
+        {{10, 50, 0}, 77, 0, 60, 2, 77},      // the scan met a 0: the third value
+        {{10, 50, 100}, 77, 0, 60, 2, 60},
+        {{10, 50, 100}, 77, 0, 5, 0, 5},       // below the first: nothing awarded
+        {{10, 50, 100}, 77, 0, 100, 3, 77},    // level 3: the third value
+        {{10, 50, 100}, 77, 2, 20, 2, 20},     // a lower level never lowers the record
+        {{0, 50, 100}, 77, 0, 500, 0, 77},     // a first threshold of 0 ends at once
+        {{10, 10, 10}, 77, 0, 10, 3, 77},
+    };
+    for (const sTrophyCase& c : cases) {
+        Profile& p = ActivateProfile();
+        sAward record;
+        record.level = c.startLevel;
+        record.third = c.third;
+        for (int i = 0; i < 3; ++i)
+            record.thresholds[i] = c.thresholds[i];
+        p.setAward("combo", record);
+        Flow()->CheckWinTrophyGreater("combo", c.value);
+        SCOPED_TRACE("thresholds " + std::to_string(c.thresholds[0]) + "," + std::to_string(c.thresholds[1]) + "," +
+                     std::to_string(c.thresholds[2]) + " value " + std::to_string(c.value));
+        EXPECT_EQ(p.getAward("combo").level, c.level);
+        EXPECT_EQ(p.getAward("combo").value, c.progress);
+    }
+}
+
+TEST_F(FormFlowTest, ATrophyIsQueuedOnceAndNotDuringAPuzzleOnScreen)
+{
+    Profile& p = ActivateProfile();
+    GameManager* flow = Flow();
+    flow->OnWinTrophy("credits_viewed", 1);
+    flow->OnWinTrophy("credits_viewed", 1);  // not above the recorded level
+    flow->OnWinTrophy("combo", 1);
+    flow->OnWinTrophy("combo", 3);           // already waiting: not queued again
+    ASSERT_EQ(flow->GetPopups().size(), 2u);
+    EXPECT_EQ(flow->GetPopups()[0].id, "credits_viewed");
+    EXPECT_EQ(flow->GetPopups()[1].id, "combo");
+    EXPECT_EQ(p.getAwardLevel("combo"), 3);
+
+    // A puzzle level on screen: the board appearing, working or disappearing.
+    GameSeams().flow_forms[FLOW_BOARD] = &MakeCountingForm;
+    GameSeams().flow_forms[FLOW_LEVEL_BACKGROUND] = &MakeCountingForm;
+    p.GetLevel().SetUpPuzzle(2);
+    flow->RunForm(GameManager::RUN_BOARD);
+    ASSERT_TRUE(RunUntilSwitched());
+    ASSERT_NE(flow->GetBoard(), nullptr);
+    ASSERT_NE(flow->GetBoardInState(FORM_STATE_APPEAR, FORM_STATE_DISAPPEAR), nullptr);
+    flow->OnWinTrophy("puzzle_master", 1);
+    EXPECT_EQ(p.getAwardLevel("puzzle_master"), 0);
+    // The same outside a puzzle is recorded.
+    p.GetLevel().SetUpTimed(2);
+    flow->OnWinTrophy("puzzle_master", 1);
+    EXPECT_EQ(p.getAwardLevel("puzzle_master"), 1);
+}
+
+TEST_F(FormFlowTest, TheMovieFormClosesWhenThePlatformPlaysNothingAndCreditsAwardATrophy)
+{
+    EXPECT_EQ(MovieScreen::PlatformMovieName("intro", 0), "retina_intro");
+    EXPECT_EQ(MovieScreen::PlatformMovieName("intro", 2), "retina_intro");
+    EXPECT_EQ(MovieScreen::PlatformMovieName("intro", 3), "intro");
+    EXPECT_EQ(MovieScreen::PlatformMovieName("intro", 4), "intro");
+
+    struct sCase {
+        const char* movie;
+        int trophy;
+    };
+    for (const sCase& c : {sCase{"intro", 0}, sCase{"credits_final", 1}}) {
+        Profile& p = ActivateProfile();
+        GameManager* flow = Flow();
+        int finished = 0;
+        struct sCounter {
+            int* n;
+            void On(cGameObject*) { ++*n; }
+        } counter{&finished};
+        flow->PlayMovie(c.movie);
+        MovieScreen* screen = flow->GetMovieScreen();
+        ASSERT_NE(screen, nullptr);
+        screen->SetAction("on_finished", MakeCallback(&counter, &sCounter::On));
+        for (int i = 0; i < 10 && finished == 0; ++i)
+            Singletone<cGameScene>::instance()->Update(0.05f);
+        EXPECT_EQ(finished, 1) << c.movie;
+        EXPECT_EQ(p.getAwardLevel("credits_viewed"), c.trophy) << c.movie;
+        SingletoneManager::process().DeleteAll();
+    }
+}
+
+}  // namespace
