@@ -1,0 +1,100 @@
+// The start-up on a machine without packs: what it makes in which order,
+// which singletons it pins together for the teardown, and the first
+// profile of a first launch.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "game.h"
+#include "game_main.h"
+#include "game_manager.h"
+#include "game_scene.h"
+#include "gl_view.h"
+#include "platform_linux.h"
+#include "profile.h"
+#include "profile_manager.h"
+#include "scratch_dir.h"
+#include "singleton.h"
+#include "sound_device.h"
+#include "support_game_main.h"
+#include "webm_movie_manager.h"
+
+namespace {
+
+class StartUpTest : public GameMainTest {
+protected:
+    void SetUp() override
+    {
+        GameMainTest::SetUp();
+        SetUserDirectory(user.path());
+        sGLViewOptions options;
+        options.width = 1024;
+        options.height = 768;
+        options.hidden = true;
+        view = CreateGLView(options);
+    }
+    void TearDown() override
+    {
+        GameMainTest::TearDown();
+        if (view)
+            DestroyGLView();
+    }
+
+    // Where in the teardown order the singleton dies (-1: not registered).
+    static int DeathIndex(SingletoneBase* s)
+    {
+        const std::vector<SingletoneBase*> order = SingletoneManager::process().GetOrder();
+        auto it = std::find(order.begin(), order.end(), s);
+        return it == order.end() ? -1 : static_cast<int>(it - order.begin());
+    }
+
+    ScratchDir user{"start_up"};
+    bool view = false;
+};
+
+TEST_F(StartUpTest, ServicesComeInOrderAndThePinnedPairsDieTogether)
+{
+    ASSERT_TRUE(view);
+    sApplicationData data;
+    StartGameServices(data);
+
+    const std::vector<std::string> services = {
+        "cGameVariables", "MessageManager", "cProfileManager", "ciPhoneApplication", "cGraphics", "cInput",
+        "cGameScene", "cTextManager", "cSnd", "cResourceManager", "GraphicsEx::cLightManager", "cPhysEngine2D",
+        "WebmMovieManager", "cRenderManager", "packs", "cCheatManager", "XmlParameters", "RateAPI", "ReportingAPI",
+        "GameCenterAPI", "BrowserAPI", "RewardAPI", "MainMenuButtonsManager", "profiles", "cGraphicsText",
+    };
+    EXPECT_EQ(StartUpSteps(), services);
+
+    // A first launch has exactly one profile, active before the game exists.
+    ASSERT_NE(Profile::m_active, nullptr);
+    EXPECT_EQ(Singletone<cProfileManager>::instance()->GetActiveName(), L"Player");
+
+    // The movie manager dies directly before the scene, the scene directly
+    // before the profile manager, the profile manager before the sound device.
+    const int movies = DeathIndex(Singletone<WebmMovieManager>::instance());
+    const int scene = DeathIndex(Singletone<cGameScene>::instance());
+    const int profiles = DeathIndex(Singletone<cProfileManager>::instance());
+    const int sound = DeathIndex(Singletone<cSnd>::instance());
+    EXPECT_EQ(scene, movies + 1);
+    EXPECT_EQ(profiles, scene + 1);
+    EXPECT_EQ(sound, profiles + 1);
+
+    {
+        cGame game;
+        // "-empty": no loading screen.
+        EXPECT_FALSE(StartGameFlow(game, {"-empty"}));
+        const std::vector<std::string>& steps = StartUpSteps();
+        const std::vector<std::string> flow(steps.begin() + static_cast<long>(services.size()), steps.end());
+        const std::vector<std::string> expected = {"GameManager", "XmlParametersCache", "cAnimationQueue",
+                                                   "SetInitFinished"};
+        EXPECT_EQ(flow, expected);
+        EXPECT_EQ(Singletone<GameManager>::instance()->GetGame(), &game);
+        EXPECT_EQ(Singletone<GameManager>::instance()->GetRoot()->GetParent(),
+                  Singletone<cGameScene>::instance()->GetCamera());
+    }
+}
+
+}  // namespace
