@@ -1,0 +1,107 @@
+// The road from start to the main menu on the shipped packs: the start-up,
+// the loading screen, the intro movie (asked of the platform's player) and
+// the main menu working, with no error logged on the way.  The last frame
+// is written to main_menu.png in the test's folder.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game.h"
+#include "game_main.h"
+#include "game_manager.h"
+#include "gl_view.h"
+#include "main_menu.h"
+#include "platform.h"
+#include "platform_linux.h"
+#include "scratch_dir.h"
+#include "stderr_capture.h"
+#include "support_game_main.h"
+
+namespace {
+
+// Plays every movie the game asks for for a few frames.
+class cFramePlayer : public iFullScreenMoviePlayer {
+public:
+    bool Show(const std::string& name) override
+    {
+        asked.push_back(name);
+        framesLeft = 5;
+        return true;
+    }
+    void Frame()
+    {
+        if (framesLeft > 0 && --framesLeft == 0)
+            FullScreenMovieStopped();
+    }
+    std::vector<std::string> asked;
+    int framesLeft = 0;
+};
+
+class RoadTest : public GameMainTest {
+protected:
+    void SetUp() override
+    {
+        GameMainTest::SetUp();
+        SetUserDirectory(user.path());
+        sGLViewOptions options;
+        options.width = 1024;
+        options.height = 768;
+        options.hidden = true;
+        view = CreateGLView(options);
+        SetFullScreenMoviePlayer(&player);
+    }
+    void TearDown() override
+    {
+        SetFullScreenMoviePlayer(nullptr);
+        GameMainTest::TearDown();
+        if (view)
+            DestroyGLView();
+    }
+
+    ScratchDir user{"road"};
+    bool view = false;
+    cFramePlayer player;
+};
+
+TEST_F(RoadTest, FromStartThroughLoadingAndTheIntroToTheMainMenuWithoutErrors)
+{
+    ASSERT_TRUE(view);
+    StderrCapture log;
+    StartGameServices(sApplicationData());
+    bool working = false;
+    {
+        cGame game;
+        ASSERT_TRUE(StartGameFlow(game, {}));
+        GameManager* flow = Singletone<GameManager>::instance();
+        const float step = 1.f / 30.f;
+        for (int frame = 0; frame < 3000 && !working; ++frame) {
+            game.Update(step);
+            game.Render();
+            player.Frame();
+            MainMenu* menu = flow->GetMainMenuSlot().m_pForm;
+            working = menu != nullptr && menu->GetState() == FORM_STATE_WORKING;
+            // The loading thread works beside the frames.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (working) {
+            game.Update(step);
+            game.Render();
+            sViewImage image;
+            MakeCurrentContext();
+            if (ReadViewFrameBuffer(image))
+                WritePngFile("main_menu.png", image);
+        }
+    }
+    log.Stop();
+    const std::string text = log.Text();
+    EXPECT_TRUE(working) << text;
+    EXPECT_EQ(player.asked, std::vector<std::string>{"retina_intro"});
+    EXPECT_EQ(CountOf(text, "Error"), 0) << text;
+    EXPECT_EQ(CountOf(text, "missing"), 0) << text;
+    EXPECT_EQ(CountOf(text, "not found"), 0) << text;
+}
+
+}  // namespace
