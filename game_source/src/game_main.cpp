@@ -184,8 +184,11 @@ void StartGameServices(const sApplicationData& data)
     SingletoneBase::delete_order(Make<WebmMovieManager>("WebmMovieManager"), scene);
     Make<cRenderManager>("cRenderManager");
 
-    if (platform->GetTargetPlatform() != 8)
+    // The packs are found below the working directory.
+    if (platform->GetTargetPlatform() != 8) {
         cFileSystem::SetCurrentDirectory(platform->GetWorkingDir());
+        resources->SetResourceRoot(cFileSystem::GetCurrentDirectory());
+    }
 
     std::string prefix = platform->GetPackingPrefix();
     Step("packs");

@@ -169,14 +169,18 @@ void cFlowFormSlot::OnDelete(cGameObject* object)
 // ---------------------------------------------------------------------------
 // GameManager: construction
 
+bool GameManager::sm_helpNoticed = false;
+
 GameManager::GameManager()
 {
     cGameScene* scene = Scene();
     m_root = new cGameObject("root", scene->GetCamera());
     if (GameSeams().help_manager != nullptr)
         m_helpManager = GameSeams().help_manager(m_root);
-    else
-        LOG_MESSAGE("The tutorial hints are not available in this build: left out");
+    else if (!sm_helpNoticed) {
+        sm_helpNoticed = true;
+        LOG_MESSAGE("The form flow leaves out the tutorial hints (not in this build)");
+    }
     m_boardTarget = new cGameObject("board_target_object", m_root);
 
     m_board.m_name = "main_scene";

@@ -48,7 +48,7 @@ bool IsSeamFormAvailable(enFlowForm kind)
     if (GameSeams().flow_forms[kind] != nullptr)
         return true;
     if (!g_flowNoticed[kind].exchange(true))
-        LOG_MESSAGE("The %s is not available in this build: left out", FlowFormName(kind));
+        LOG_MESSAGE("The form flow leaves out the %s (not in this build)", FlowFormName(kind));
     return false;
 }
 
@@ -72,6 +72,6 @@ bool RunStartUpSeam(enStartUpSingleton kind)
         return true;
     }
     if (!g_startUpNoticed[kind].exchange(true))
-        LOG_MESSAGE("Start-up: the %s are not available in this build: left out", StartUpSeamName(kind));
+        LOG_MESSAGE("Start-up leaves out the %s (not in this build)", StartUpSeamName(kind));
     return false;
 }

@@ -87,15 +87,15 @@ TEST_F(RoadTest, FromStartThroughLoadingAndTheIntroToTheMainMenuWithoutErrors)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         if (working) {
+            SetPresentCapture(true);
             game.Update(step);
             game.Render();
+            SetPresentCapture(false);
             sViewImage image;
-            MakeCurrentContext();
-            if (ReadViewFrameBuffer(image))
+            if (GetLastPresentedFrame(image))
                 WritePngFile("main_menu.png", image);
         }
     }
-    log.Stop();
     const std::string text = log.Text();
     EXPECT_TRUE(working) << text;
     EXPECT_EQ(player.asked, std::vector<std::string>{"retina_intro"});

@@ -12,6 +12,7 @@
 #include "game_manager.h"
 #include "game_scene.h"
 #include "gl_view.h"
+#include "pack_writer.h"
 #include "platform_linux.h"
 #include "profile.h"
 #include "profile_manager.h"
@@ -29,6 +30,12 @@ protected:
     {
         GameMainTest::SetUp();
         SetUserDirectory(user.path());
+        // A resource folder with the least the start-up needs: a pack
+        // "data" with the game's configuration and nothing else.
+        SetResourceFilePath(resources.path());
+        cPackWriter pack;
+        pack.AddEntry("xml", "game_config", std::string("<game_config/>"));
+        pack.WriteFile(resources.path() + "/data");
         sGLViewOptions options;
         options.width = 1024;
         options.height = 768;
@@ -51,6 +58,7 @@ protected:
     }
 
     ScratchDir user{"start_up"};
+    ScratchDir resources{"start_up_res"};
     bool view = false;
 };
 

@@ -53,8 +53,9 @@ bool cGameVariables::Initialize()
     m_properties.Set("log_directory", m_folder);
     m_properties.Set("engine_directory", m_folder);
 
-    // A missing file (the first start) is reported by the file layer and
-    // leaves every default in place.
+    // A missing file is the first start, not a fault: every default stays.
+    if (!cFileSystem::IsFileExists(m_file))
+        return folderMade;
     cFileStream file(m_file, FILE_OPEN_EXISTING_ONLY, FILE_ACCESS_READ);
     if (!file.is_valid())
         return folderMade;

@@ -180,6 +180,7 @@ private:
     void CreateMovieScreen();
     void TintPreloader();
 
+    static bool sm_helpNoticed;  // the missing hints were reported once
     cCriticalSection m_lock;
     bool m_loading = false;
     res_ptr<cSceneResource> m_achievementTab;
