@@ -1,8 +1,10 @@
 // The road from start to the main menu on the shipped packs: the start-up,
 // the loading screen, the intro movie (asked of the platform's player) and
 // the main menu working, with no error logged on the way.  The last frame
-// is written to main_menu.png in the test's folder.
+// is written to main_menu.png in the folder the test was started in.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -16,6 +18,7 @@
 #include "main_menu.h"
 #include "platform.h"
 #include "platform_linux.h"
+#include "render_manager.h"
 #include "scratch_dir.h"
 #include "stderr_capture.h"
 #include "support_game_main.h"
@@ -45,6 +48,9 @@ protected:
     void SetUp() override
     {
         GameMainTest::SetUp();
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd) != nullptr)
+            folder = cwd;  // the start-up moves to the resource folder
         SetUserDirectory(user.path());
         sGLViewOptions options;
         options.width = 1024;
@@ -62,6 +68,7 @@ protected:
     }
 
     ScratchDir user{"road"};
+    std::string folder = ".";
     bool view = false;
     cFramePlayer player;
 };
@@ -87,13 +94,20 @@ TEST_F(RoadTest, FromStartThroughLoadingAndTheIntroToTheMainMenuWithoutErrors)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         if (working) {
-            SetPresentCapture(true);
+            // A second of the working menu, then a frame read back before
+            // it is presented.
+            for (int i = 0; i < 30; ++i) {
+                game.Update(step);
+                game.Render();
+            }
             game.Update(step);
-            game.Render();
-            SetPresentCapture(false);
+            cRenderManager* render = Singletone<cRenderManager>::instance();
+            render->Begin();
+            render->Render();
             sViewImage image;
-            if (GetLastPresentedFrame(image))
-                WritePngFile("main_menu.png", image);
+            EXPECT_TRUE(ReadViewFrameBuffer(image));
+            render->End();
+            EXPECT_TRUE(WritePngFile(folder + "/main_menu.png", image));
         }
     }
     const std::string text = log.Text();

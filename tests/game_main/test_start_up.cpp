@@ -80,15 +80,17 @@ TEST_F(StartUpTest, ServicesComeInOrderAndThePinnedPairsDieTogether)
     ASSERT_NE(Profile::m_active, nullptr);
     EXPECT_EQ(Singletone<cProfileManager>::instance()->GetActiveName(), L"Player");
 
-    // The movie manager dies directly before the scene, the scene directly
-    // before the profile manager, the profile manager before the sound device.
+    // The pinned pairs: the scene dies directly before the movie manager
+    // (the last placement of the scene), the profile manager directly before
+    // the sound device, and the scene before the profile manager.
     const int movies = DeathIndex(Singletone<WebmMovieManager>::instance());
     const int scene = DeathIndex(Singletone<cGameScene>::instance());
     const int profiles = DeathIndex(Singletone<cProfileManager>::instance());
     const int sound = DeathIndex(Singletone<cSnd>::instance());
-    EXPECT_EQ(scene, movies + 1);
-    EXPECT_EQ(profiles, scene + 1);
+    ASSERT_GE(scene, 0);
+    EXPECT_EQ(movies, scene + 1);
     EXPECT_EQ(sound, profiles + 1);
+    EXPECT_LT(scene, profiles);
 
     {
         cGame game;

@@ -17,6 +17,17 @@ cMatrix4x4 RotationZ(float angle)
     return m;
 }
 
+// Whether the device's screen is wider than tall: a window opened in
+// landscape shows a landscape picture as it is, while a phone's surface is
+// portrait and needs the picture turned.
+bool IsLandscapeSurface()
+{
+    if (!Singletone<cGraphics>::m_bReady)
+        return false;
+    const sViewport& vp = Singletone<cGraphics>::sm_pInstance->GetScreenViewport();
+    return vp.width > vp.height;
+}
+
 }  // namespace
 
 bool OrientationHandlerBase::BeginUpdate(int& o, bool toRenderTarget)
@@ -40,6 +51,8 @@ void OrientationHandlerBase::UpdateOrientation(int o, bool toRenderTarget)
         // Newer systems rotate the screen of devices of type 4 themselves.
         float angle = kHalfPi;
         if (GetOsVersion() >= 8.0f && GetPlatformType().GetDeviceType() == 4)
+            angle = 0.0f;
+        if (IsLandscape(o) && IsLandscapeSurface())
             angle = 0.0f;
         switch (o) {
         case 1: m_rotation = RotationZ(angle); break;
@@ -65,7 +78,10 @@ void OrientationHandler::UpdateOrientation(int o, bool toRenderTarget)
         return;
     m_textureRotation = cMatrix4x4::Identity;
     if (IsLandscape(o)) {
-        m_rotation = RotationZ(toRenderTarget || o == 1 ? kHalfPi : -kHalfPi);
+        if (!toRenderTarget && IsLandscapeSurface())
+            m_rotation = RotationZ(0.0f);
+        else
+            m_rotation = RotationZ(toRenderTarget || o == 1 ? kHalfPi : -kHalfPi);
         m_textureRotation = RotationZ(-kHalfPi);
     } else if (o == 8 && !toRenderTarget) {
         m_rotation = RotationZ(math_lib::PI);
