@@ -139,6 +139,7 @@ void StartGameServices(const sApplicationData& data)
     // The graphics device.  The window keeps the device table's landscape
     // size: the GL layer draws it the right way up, so width and height are
     // not swapped for a phone held on its side.
+    SetLandscapeWindowsUpright(true);
     cGraphics* graphics = Make<cGraphics>("cGraphics");
     if (platform->IsSmallScreen())
         graphics->SetOrientationHandler(new OrientationHandler());

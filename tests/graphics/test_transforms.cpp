@@ -335,7 +335,36 @@ TEST(FixedPipelineFrame, OrientationAndDepthPlaceTheQuads)
     EXPECT_FALSE(anyBlue);
 }
 
+// A window wider than tall already shows landscape: with the switch on,
+// the screen is not turned, on either handler; a portrait surface (a
+// phone's) still is.
+TEST_P(TransformTest, ALandscapeWindowShowsLandscapeUnturned)
+{
+    SetLandscapeWindowsUpright(true);
+    struct sSurface {
+        int w, h;
+        bool turned;
+    };
+    for (const sSurface& s : {sSurface{80, 60, false}, sSurface{60, 80, true}}) {
+        Open(s.w, s.h);
+        for (int o : {1, 2}) {
+            OrientationHandlerBase base;
+            base.UpdateOrientation(4, false);
+            base.UpdateOrientation(o, false);
+            OrientationHandler game;
+            game.UpdateOrientation(4, false);
+            game.UpdateOrientation(o, false);
+            const cMatrix4x4 expected = s.turned ? RotZ(o == 1 ? kHalfPi : -kHalfPi) : cMatrix4x4::Identity;
+            EXPECT_TRUE(MatrixNear(base.GetRotation(), expected)) << s.w << "x" << s.h << " orientation " << o;
+            EXPECT_TRUE(MatrixNear(game.GetRotation(), expected)) << s.w << "x" << s.h << " orientation " << o;
+        }
+        m_dev.Close();
+    }
+    SetLandscapeWindowsUpright(false);
+}
+
 INSTANTIATE_TEST_SUITE_P(Api, TransformTest, ::testing::ValuesIn(AllGlApis()),
                          [](const ::testing::TestParamInfo<GlApi>& info) { return GlApiName(info.param); });
 
 }  // namespace
+

@@ -1,5 +1,7 @@
 #include "orientation.h"
 
+#include <atomic>
+
 #include "graphics.h"
 #include "platform.h"
 
@@ -17,12 +19,13 @@ cMatrix4x4 RotationZ(float angle)
     return m;
 }
 
-// Whether the device's screen is wider than tall: a window opened in
-// landscape shows a landscape picture as it is, while a phone's surface is
-// portrait and needs the picture turned.
+std::atomic<bool> g_landscapeWindowsUpright{false};
+
+// Whether the screen is a landscape window that the system shows as it is
+// (see SetLandscapeWindowsUpright).
 bool IsLandscapeSurface()
 {
-    if (!Singletone<cGraphics>::m_bReady)
+    if (!g_landscapeWindowsUpright.load() || !Singletone<cGraphics>::m_bReady)
         return false;
     const sViewport& vp = Singletone<cGraphics>::sm_pInstance->GetScreenViewport();
     return vp.width > vp.height;
@@ -99,3 +102,5 @@ void OrientationHandler::UpdateOrientation(int o, bool toRenderTarget)
     }
     m_final = m_rotation * m_scale;
 }
+
+void SetLandscapeWindowsUpright(bool upright) { g_landscapeWindowsUpright.store(upright); }

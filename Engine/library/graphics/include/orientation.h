@@ -55,3 +55,9 @@ class OrientationHandler : public OrientationHandlerBase {
 public:
     void UpdateOrientation(int o, bool toRenderTarget) override;
 };
+
+// A phone's surface is portrait, so a landscape picture is turned onto it.
+// A window opened wider than tall (a desktop's) already is landscape: with
+// this switch on, landscape orientations draw to such a screen unturned
+// (off by default; the game's start-up turns it on).
+void SetLandscapeWindowsUpright(bool upright);
