@@ -3,7 +3,10 @@
 // profile of a first launch.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,8 @@
 #include "game_main.h"
 #include "game_manager.h"
 #include "game_scene.h"
+#include "game_variables.h"
+#include "iphone_application.h"
 #include "gl_view.h"
 #include "pack_writer.h"
 #include "platform_linux.h"
@@ -105,6 +110,32 @@ TEST_F(StartUpTest, ServicesComeInOrderAndThePinnedPairsDieTogether)
         EXPECT_EQ(Singletone<GameManager>::instance()->GetRoot()->GetParent(),
                   Singletone<cGameScene>::instance()->GetCamera());
     }
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+TEST_F(StartUpTest, QuittingSavesTheProfileTheIndexAndTheSettingsFirst)
+{
+    ASSERT_TRUE(view);
+    StartGameServices(sApplicationData());
+    cGame game;
+    StartGameFlow(game, {"-empty"});
+    ASSERT_NE(Profile::m_active, nullptr);
+    // Nothing on disk yet: what the quit writes is all there is.
+    const std::string settings = Singletone<cGameVariables>::instance()->GetSettingsFile();
+    const std::string profile = cProfileManager::GetFullFileName(L"Player");
+    std::remove(settings.c_str());
+    std::remove(profile.c_str());
+    ASSERT_FALSE(FileExists(profile));
+
+    Singletone<GameManager>::instance()->OnQuitGame(nullptr);
+    EXPECT_TRUE(Singletone<ciPhoneApplication>::instance()->is_terminated());
+    EXPECT_TRUE(FileExists(profile)) << profile;
+    EXPECT_TRUE(FileExists(settings)) << settings;
 }
 
 }  // namespace
