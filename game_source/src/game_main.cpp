@@ -43,6 +43,7 @@
 #include "animation_queue.h"
 #include "data_store.h"
 #include "game_magic_emitter.h"
+#include "game_stat.h"
 
 const char kApplicationName[] = "iRelicsOfZentakora3";
 
@@ -258,7 +259,7 @@ bool StartGameFlow(cGame& game, const std::vector<std::string>& args)
     RunStartUpSeam(STARTUP_BONUS_FACTORY);
     RunStartUpSeam(STARTUP_CHIP_MIXER);
     Make<cAnimationQueue>("cAnimationQueue");
-    RunStartUpSeam(STARTUP_MARKETING_STATS);
+    Make<MarketingStats>("MarketingStats");
 
     Step("SetInitFinished");
     SingletoneBase::SetInitFinished();

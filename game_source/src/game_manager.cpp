@@ -76,6 +76,16 @@ void HookCheckTrophy(const std::string& id, int value)
         Singletone<GameManager>::instance()->CheckWinTrophyGreater(id, value);
 }
 
+// Another profile was selected: the main menu, when it exists, starts its
+// stage map again.
+void HookProfileChanged()
+{
+    if (!Singletone<GameManager>::m_bReady)
+        return;
+    if (MainMenu* menu = Singletone<GameManager>::instance()->GetMainMenuSlot().m_pForm)
+        menu->OnProfileChanged();
+}
+
 void SetText(cGameObject* object, const std::wstring& text)
 {
     if (object != nullptr && IsObjectOfType<cGameText>(object))
@@ -227,6 +237,7 @@ GameManager::GameManager()
     sGameCoreHooks& hooks = GetGameCoreHooks();
     hooks.win_trophy = &HookWinTrophy;
     hooks.check_win_trophy_greater = &HookCheckTrophy;
+    hooks.profile_changed = &HookProfileChanged;
 }
 
 GameManager::~GameManager()
@@ -236,6 +247,8 @@ GameManager::~GameManager()
         hooks.win_trophy = nullptr;
     if (hooks.check_win_trophy_greater == &HookCheckTrophy)
         hooks.check_win_trophy_greater = nullptr;
+    if (hooks.profile_changed == &HookProfileChanged)
+        hooks.profile_changed = nullptr;
     m_popups.clear();
     if (cSceneLoaderBase::GetPreloader() != nullptr)
         for (PreloaderFormOld* p : m_preloaders)
@@ -563,7 +576,7 @@ void GameManager::OnMainMenuLoadingComplete(MainMenu* menu)
     menu->SetAction("on_credits", MakeCallback(this, &GameManager::RunCredits));
     menu->m_music = "mainmenu";
     if (menu->GetStageScreen() != nullptr && GameSeams().board.set_help_manager != nullptr)
-        GameSeams().board.set_help_manager(nullptr, m_helpManager);
+        GameSeams().board.set_help_manager(menu->GetStageScreen(), m_helpManager);
 }
 
 // ---------------------------------------------------------------------------

@@ -15,7 +15,7 @@ const char* const kFlowNames[FLOW_FORM_COUNT] = {
 
 const char* const kStartUpNames[STARTUP_SINGLETON_COUNT] = {
     "layer heights", "city data", "cell masks", "chip explosion settings", "match-3 settings", "bonus factory",
-    "chip mixer settings", "marketing counters", "light manager", "decal manager", "screen object types",
+    "chip mixer settings", "light manager", "decal manager", "screen object types",
     "bump-lit geometry type",
 };
 

@@ -1,7 +1,8 @@
 // The road from start to the main menu on the shipped packs: the start-up,
 // the loading screen, the intro movie (asked of the platform's player) and
 // the main menu working, with no error logged on the way.  The last frame
-// is written to main_menu.png in the folder the test was started in.
+// is written to main_menu.png in the folder the test was started in.  The
+// start button, with no stage map in this build, leaves the menu as it is.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -108,6 +109,18 @@ TEST_F(RoadTest, FromStartThroughLoadingAndTheIntroToTheMainMenuWithoutErrors)
             EXPECT_TRUE(ReadViewFrameBuffer(image));
             render->End();
             EXPECT_TRUE(WritePngFile(folder + "/main_menu.png", image));
+
+            // "Play" leads to the stage map, which this build does not have:
+            // the menu says so and stays, taking input again.
+            MainMenu* menu = flow->GetMainMenuSlot().m_pForm;
+            menu->OnStart(nullptr);
+            for (int i = 0; i < 90; ++i) {
+                game.Update(step);
+                game.Render();
+            }
+            EXPECT_EQ(menu->GetState(), FORM_STATE_WORKING);
+            EXPECT_FALSE(menu->IsSwitchingToStages());
+            EXPECT_TRUE(menu->IsEnabled());
         }
     }
     const std::string text = log.Text();
@@ -116,6 +129,7 @@ TEST_F(RoadTest, FromStartThroughLoadingAndTheIntroToTheMainMenuWithoutErrors)
     EXPECT_EQ(CountOf(text, "Error"), 0) << text;
     EXPECT_EQ(CountOf(text, "missing"), 0) << text;
     EXPECT_EQ(CountOf(text, "not found"), 0) << text;
+    EXPECT_EQ(CountOf(text, "The form flow leaves out the stage map"), 1) << text;
 }
 
 }  // namespace

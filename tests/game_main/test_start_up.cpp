@@ -104,7 +104,7 @@ TEST_F(StartUpTest, ServicesComeInOrderAndThePinnedPairsDieTogether)
         const std::vector<std::string>& steps = StartUpSteps();
         const std::vector<std::string> flow(steps.begin() + static_cast<long>(services.size()), steps.end());
         const std::vector<std::string> expected = {"GameManager", "XmlParametersCache", "cAnimationQueue",
-                                                   "SetInitFinished"};
+                                                   "MarketingStats", "SetInitFinished"};
         EXPECT_EQ(flow, expected);
         EXPECT_EQ(Singletone<GameManager>::instance()->GetGame(), &game);
         EXPECT_EQ(Singletone<GameManager>::instance()->GetRoot()->GetParent(),

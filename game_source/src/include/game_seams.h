@@ -47,8 +47,9 @@ struct sBoardSeam {
     cPhysScene* (*physics)(cGameForm* board) = nullptr;
     // The current combo length (the debug overlay).
     int (*combo_length)(cGameForm* board) = nullptr;
-    // Hands the shared tutorial hints to a board, store or stage map.
-    void (*set_help_manager)(cGameForm* form, cGameObject* help) = nullptr;
+    // Hands the shared tutorial hints to a board, store, level screen or
+    // stage map.
+    void (*set_help_manager)(cGameObject* form, cGameObject* help) = nullptr;
     // The level a level screen shows.
     int (*level_screen_level)(cGameForm* screen) = nullptr;
     // Stage map: start again from the profile (Reset), run (animated or not),
@@ -71,7 +72,6 @@ enum enStartUpSingleton : int {
     STARTUP_MATCH3_SETTINGS,        // "match3_v2_settings"
     STARTUP_BONUS_FACTORY,          // the bonus kinds
     STARTUP_CHIP_MIXER,             // "chip_mix_settings"
-    STARTUP_MARKETING_STATS,        // the marketing counters
     STARTUP_LIGHT_MANAGER,          // the bump-lit geometry's lights
     STARTUP_DECALS,                 // the decal manager and its object type
     STARTUP_SCREEN_TYPES,           // "tab_control", "options_difficulty"
