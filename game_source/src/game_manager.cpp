@@ -6,7 +6,7 @@
 #include "game_camera.h"
 #include "game_core_hooks.h"
 #include "game_scene.h"
-#include "game_text.h"
+#include "object_text.h"
 #include "game_variables.h"
 #include "gscene.h"
 #include "iphone_application.h"
@@ -84,12 +84,6 @@ void HookProfileChanged()
         return;
     if (MainMenu* menu = Singletone<GameManager>::instance()->GetMainMenuSlot().m_pForm)
         menu->OnProfileChanged();
-}
-
-void SetText(cGameObject* object, const std::wstring& text)
-{
-    if (object != nullptr && IsObjectOfType<cGameText>(object))
-        object->properties().SetVariable("text", text);
 }
 
 void SetLocalPosition(cGameObject* object, float x, float y, float z)
@@ -706,8 +700,8 @@ bool GameManager::ShowPopup(const sPopup& popup)
         if (found != nullptr)
             Scene()->CreateObject(found, icon);
     }
-    SetText(bubble->children().FindChildRec("text_1"), texts->get_text("achievements/" + popup.id + "_name"));
-    SetText(bubble->children().FindChildRec("text_2"), shortText);
+    SetObjectText(bubble->children().FindChildRec("text_1"), texts->get_text("achievements/" + popup.id + "_name"));
+    SetObjectText(bubble->children().FindChildRec("text_2"), shortText);
     bubble->Run();
     bubble->motion().Play("idle");
     bubble->animation().Play("idle");

@@ -8,6 +8,8 @@
 
 #include "fade_form.h"
 #include "game_scene.h"
+#include "game_text.h"
+#include "object_text.h"
 #include "preloader_form_old.h"
 #include "profile.h"
 #include "support_game_main.h"
@@ -95,14 +97,18 @@ TEST_F(ScreensTest, ThePreloaderShowsTheTipsInTurnAndKeepsItsProgressRange)
     Profile& p = ActivateProfile();
     PreloaderFormOld* preloader = new PreloaderFormOld("preloader", Camera());
     EXPECT_EQ(preloader->GetHintCount(), 3);
+    cGameObject* hint = new cGameText("loading_hint_text", preloader);
 
-    std::vector<std::string> shown;
+    std::vector<std::wstring> shown;
+    std::vector<std::string> stored;
     for (int i = 0; i < 4; ++i) {
         preloader->Run();
-        shown.push_back(p.GetVariable("global.preloaderHintId"));
+        shown.push_back(GetObjectText(hint));
+        stored.push_back(p.GetVariable("global.preloaderHintId"));
         preloader->Stop();
     }
-    EXPECT_EQ(shown, (std::vector<std::string>{"1", "2", "0", "1"}));
+    EXPECT_EQ(shown, (std::vector<std::wstring>{L"tip 1", L"tip 2", L"tip 3", L"tip 1"}));
+    EXPECT_EQ(stored, (std::vector<std::string>{"1", "2", "0", "1"}));
 
     preloader->properties().SetVariable("progress", "0.5");
     EXPECT_FLOAT_EQ(preloader->GetProgress(), 0.5f);

@@ -9,7 +9,7 @@
 #include "game_options.h"
 #include "game_profile_menu.h"
 #include "game_seams.h"
-#include "game_text.h"
+#include "object_text.h"
 #include "input.h"
 #include "log.h"
 #include "object_creator.h"
@@ -81,9 +81,8 @@ MainMenu::MainMenu(const std::string&, cGameObject* parent) : cGameMainMenu("", 
 
     ApplyActionRec("submenu", "on_click", MakeCallback(this, &MainMenu::OnSubscribe));
     if (cGameObject* submenu = children().FindChildRec("submenu")) {
-        cGameObject* subscribe = submenu->children().FindChild("subscribe");
-        if (subscribe != nullptr && IsObjectOfType<cGameText>(subscribe))
-            subscribe->properties().SetVariable("text", Singletone<cTextManager>::instance()->get_text("subscribe"));
+        SetObjectText(submenu->children().FindChild("subscribe"),
+                      Singletone<cTextManager>::instance()->get_text("subscribe"));
     }
 
     m_achievementWindow = MakeWindow(FLOW_ACHIEVEMENT_WINDOW, "achievementWindow", this);

@@ -4,9 +4,8 @@
 #include <cstdio>
 
 #include "game_core_hooks.h"
-#include "game_text.h"
+#include "object_text.h"
 #include "input.h"
-#include "object_creator.h"
 #include "platform.h"
 #include "profile.h"
 #include "text_manager.h"
@@ -89,9 +88,7 @@ void PreloaderFormOld::Run()
 
     Profile* profile = Profile::m_active;
     const int k = (profile != nullptr ? profile->GetVariableInt("global.preloaderHintId") : 0) + 1;
-    cGameObject* hint = children().FindChildRec("loading_hint_text");
-    if (hint != nullptr && IsObjectOfType<cGameText>(hint))
-        hint->properties().SetVariable("text", Text(HintKey(k)));
+    SetObjectText(children().FindChildRec("loading_hint_text"), Text(HintKey(k)));
     if (profile != nullptr && m_hintCount > 0)
         profile->SetVariableInt("global.preloaderHintId", k % m_hintCount);
     cGameForm::Run();

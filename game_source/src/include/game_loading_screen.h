@@ -30,6 +30,8 @@ public:
     void OnMainMenu(cGameObject*) { }
 
     int GetStep() const { return m_step; }
+    float GetLoadedShare() const { return m_fLoaded; }
+    bool IsLoaded() const { return m_bLoaded; }
 
 protected:
     ~GameLoadingScreen() override;
