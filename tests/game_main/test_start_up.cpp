@@ -138,4 +138,23 @@ TEST_F(StartUpTest, QuittingSavesTheProfileTheIndexAndTheSettingsFirst)
     EXPECT_TRUE(FileExists(settings)) << settings;
 }
 
+TEST_F(StartUpTest, LocationMakesATestProfileOnlyWhenNoneIsActive)
+{
+    ASSERT_TRUE(view);
+    StartGameServices(sApplicationData());
+    cProfileManager* profiles = Singletone<cProfileManager>::instance();
+    cGame game;
+    cCallback<cGameObject*> start = MakeCallback(&game, &cGame::OnGame);
+    // A profile is active: nothing changes.
+    EXPECT_FALSE(game.UseCommandLine({"-location"}, start, start));
+    EXPECT_EQ(profiles->GetActiveName(), L"Player");
+
+    Profile::m_active->UnSelect(false);
+    ASSERT_EQ(Profile::m_active, nullptr);
+    EXPECT_FALSE(game.UseCommandLine({"-location", "-store"}, start, start));
+    ASSERT_NE(Profile::m_active, nullptr);
+    EXPECT_EQ(profiles->GetActiveName(), L"Test");
+    EXPECT_TRUE(start == MakeCallback(&game, &cGame::OnGame));  // the rest is not looked at
+}
+
 }  // namespace
