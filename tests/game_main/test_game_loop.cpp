@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "cheat_manager.h"
 #include "game.h"
 #include "game_loading_screen.h"
 #include "game_manager.h"
 #include "game_scene.h"
 #include "game_text.h"
+#include "input.h"
 #include "iphone_application.h"
 #include "main_menu.h"
 #include "movie_screen.h"
@@ -108,6 +111,51 @@ TEST_F(GameLoopTest, TheIntroStartsOnceAfterTheLoadingScreenEnds)
     EXPECT_FALSE(game.IsIntroPending());
     ASSERT_NE(Flow()->GetMovieScreen(), nullptr);
     EXPECT_EQ(Flow()->GetMovieScreen()->GetMovieName(), "intro");
+}
+
+// Records the time steps the scene hands it.
+class StepRecorder : public cGameObject {
+public:
+    StepRecorder(const std::string& name, cGameObject* parent) : cGameObject(name, parent) { }
+    void Update(float dt) override
+    {
+        last = dt;
+        cGameObject::Update(dt);
+    }
+    float last = -1.f;
+
+protected:
+    ~StepRecorder() override = default;
+};
+
+struct sScaleCase {
+    bool cheats;
+    std::vector<int> held;
+    float factor;
+};
+
+TEST_F(GameLoopTest, DeveloperKeysScaleTimeOnlyWithCheatsOn)
+{
+    const sScaleCase cases[] = {
+        {false, {}, 1.f}, {false, {124}, 1.f}, {false, {123}, 1.f},
+        {true, {}, 1.f},  {true, {124}, 10.f}, {true, {123}, 0.1f}, {true, {123, 124}, 1.f},
+    };
+    for (const sScaleCase& c : cases) {
+        SingletoneManager::process().DeleteAll();
+        ActivateProfile();
+        cGame game;
+        Singletone<cCheatManager>::instance()->SetCheats(c.cheats, false, false);
+        cGameScene* scene = Singletone<cGameScene>::instance();
+        StepRecorder* recorder = new StepRecorder("steps", scene->GetCamera());
+        for (int key : c.held)
+            Singletone<cInput>::instance()->HandleInputEvent(sInputEvent(KEY_DOWN, key));
+        // The keys go down in the first frame and are held from the next.
+        for (int i = 0; i < 3; ++i)
+            game.Update(0.05f);
+        EXPECT_NEAR(recorder->last, 0.05f * c.factor, 1e-6f)
+            << "cheats " << c.cheats << ", keys held " << c.held.size();
+        cGameObject::Delete(recorder);
+    }
 }
 
 }  // namespace
