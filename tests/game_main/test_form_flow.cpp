@@ -10,6 +10,7 @@
 #include "game_manager.h"
 #include "game_scene.h"
 #include "game_seams.h"
+#include "main_menu.h"
 #include "match3_level.h"
 #include "movie_screen.h"
 #include "profile.h"
@@ -85,6 +86,27 @@ TEST_F(FormFlowTest, ASecondSwitchWhileOneIsPendingIsDropped)
     EXPECT_EQ(Flow()->GetPendingTarget(), GameManager::RUN_STORE);
     ASSERT_TRUE(RunUntilSwitched());
     EXPECT_EQ(CountingForm::sm_made, 4);  // the old store and backdrop were deleted, new ones built
+}
+
+TEST_F(FormFlowTest, TheMainMenuAndTheStageMapAreBuiltAnewOnEverySwitch)
+{
+    Profile& p = ActivateProfile();
+    GameManager* flow = Flow();
+    flow->RunForm(GameManager::RUN_MAIN_MENU);
+    ASSERT_TRUE(RunUntilSwitched());
+    MainMenu* first = flow->GetMainMenuSlot().m_pForm;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetParent(), flow->GetBoardTarget());
+    EXPECT_EQ(p.GetVariable("global.stageScreenOpened"), "false");
+
+    cGameObject::cLifeGuard firstAlive(first);
+    flow->RunForm(GameManager::RUN_STAGE_MAP);
+    ASSERT_TRUE(RunUntilSwitched());
+    MainMenu* second = flow->GetMainMenuSlot().m_pForm;
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(firstAlive);  // the old menu was deleted, not reused
+    EXPECT_EQ(p.GetVariable("global.stageScreenOpened"), "true");
+    EXPECT_NE(second->GetState(), FORM_STATE_IDLE);
 }
 
 TEST_F(FormFlowTest, ASwitchToAScreenThisBuildCannotMakeIsLeftOut)
