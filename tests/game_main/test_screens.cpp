@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "fade_form.h"
+#include "game_core_hooks.h"
 #include "game_scene.h"
+#include "input.h"
 #include "game_text.h"
 #include "object_text.h"
 #include "preloader_form_old.h"
@@ -122,6 +124,39 @@ TEST_F(ScreensTest, ThePreloaderShowsTheTipsInTurnAndKeepsItsProgressRange)
     preloader->Stop();
     EXPECT_FLOAT_EQ(preloader->GetRangeStart(), 0.f);
     EXPECT_FLOAT_EQ(preloader->GetRangeEnd(), 1.f);
+    cGameObject::Delete(preloader);
+}
+
+TEST_F(ScreensTest, TapsOnThePreloaderCountTowardItsTrophy)
+{
+    Profile& p = ActivateProfile();
+    std::vector<int> checked;
+    struct sHook {
+        static std::vector<int>*& Target()
+        {
+            static std::vector<int>* target = nullptr;
+            return target;
+        }
+        static void Check(const std::string& id, int value)
+        {
+            if (id == "progress_bar_click_count")
+                Target()->push_back(value);
+        }
+    };
+    sHook::Target() = &checked;
+    GetGameCoreHooks().check_win_trophy_greater = &sHook::Check;
+    PreloaderFormOld* preloader = new PreloaderFormOld("preloader", Camera());
+    cInput* input = Singletone<cInput>::instance();
+    for (int tap = 0; tap < 2; ++tap) {
+        input->HandleInputEvent(sInputEvent(MOUSE_DOWN, 0));
+        input->Update(0.f);
+        EXPECT_FALSE(preloader->DoProcessInput());  // never consumed
+        input->HandleInputEvent(sInputEvent(MOUSE_UP, 0));
+        input->Update(0.f);
+        EXPECT_FALSE(preloader->DoProcessInput());  // no touch went down
+    }
+    EXPECT_EQ(checked, (std::vector<int>{1, 2}));
+    EXPECT_EQ(p.GetVariable("global.progressBarClickCount"), "2");
     cGameObject::Delete(preloader);
 }
 
