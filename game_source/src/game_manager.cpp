@@ -34,18 +34,6 @@
 
 namespace {
 
-// Holds the lock for one scope.
-class cLocked {
-public:
-    explicit cLocked(cCriticalSection& lock) : m_lock(lock) { m_lock.Enter(); }
-    ~cLocked() { m_lock.Leave(); }
-    cLocked(const cLocked&) = delete;
-    cLocked& operator=(const cLocked&) = delete;
-
-private:
-    cCriticalSection& m_lock;
-};
-
 bool IsSmallScreen() { return Singletone<PlatformManager>::instance()->IsSmallScreen(); }
 int TargetPlatform() { return Singletone<PlatformManager>::instance()->GetTargetPlatform(); }
 cGameScene* Scene() { return Singletone<cGameScene>::instance(); }
@@ -276,7 +264,7 @@ cGameForm* GameManager::GetBoardInState(int first, int last) const
 
 bool GameManager::IsLoading()
 {
-    cLocked locked(m_lock);
+    cCriticalSectionLock locked(m_lock);
     return m_loading;
 }
 
@@ -389,7 +377,7 @@ void GameManager::OnStartLoadingForm(cGameObject*)
 void GameManager::DoLoadForm(cGameObject*)
 {
     {
-        cLocked locked(m_lock);
+        cCriticalSectionLock locked(m_lock);
         m_loading = true;
     }
     switch (m_pending) {
@@ -413,7 +401,7 @@ void GameManager::DoLoadForm(cGameObject*)
     case RUN_NONE:
         break;
     }
-    cLocked locked(m_lock);
+    cCriticalSectionLock locked(m_lock);
     m_loading = false;
 }
 
@@ -630,7 +618,7 @@ void GameManager::OnWinTrophy(const std::string& id, int level)
 {
     Profile* profile = Profile::m_active;
     {
-        cLocked locked(m_lock);
+        cCriticalSectionLock locked(m_lock);
         if (!m_loading && profile != nullptr && profile->GetLevel().m_mode == Match3Level::MODE_PUZZLE &&
             GetBoardInState(FORM_STATE_APPEAR, FORM_STATE_DISAPPEAR) != nullptr)
             return;

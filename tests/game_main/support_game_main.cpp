@@ -3,6 +3,8 @@
 #include "app_settings.h"
 #include "game_core_hooks.h"
 #include "game_seams.h"
+#include "gl_view.h"
+#include "platform_linux.h"
 #include "levels.h"
 #include "singleton.h"
 #include "stream.h"
@@ -39,4 +41,24 @@ void GameMainTest::LoadLevels(const std::string& xml)
     stream.seek(0, SEEK_OFFSET_BEGIN);
     ASSERT_TRUE(file.Load(&stream)) << xml;
     Singletone<Levels>::instance()->LoadLevels(file.root());
+}
+
+void GameWindowTest::SetUp()
+{
+    GameMainTest::SetUp();
+    user.reset(new ScratchDir("game_window"));
+    SetUserDirectory(user->path());
+    sGLViewOptions options;
+    options.width = 1024;
+    options.height = 768;
+    options.hidden = true;
+    view = CreateGLView(options);
+}
+
+void GameWindowTest::TearDown()
+{
+    GameMainTest::TearDown();
+    if (view)
+        DestroyGLView();
+    user.reset();
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "profile.h"
+#include "scratch_dir.h"
 #include "xml.h"
 
 class GameMainTest : public ::testing::Test {
@@ -21,4 +22,15 @@ protected:
     void LoadLevels(const std::string& xml);
 
     std::unique_ptr<Profile> profile;
+};
+
+// The same with a hidden 1024 x 768 GL view and a user folder of its own
+// (the start-up's services draw and save there).
+class GameWindowTest : public GameMainTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<ScratchDir> user;
+    bool view = false;
 };

@@ -44,33 +44,23 @@ public:
     int framesLeft = 0;
 };
 
-class RoadTest : public GameMainTest {
+class RoadTest : public GameWindowTest {
 protected:
     void SetUp() override
     {
-        GameMainTest::SetUp();
+        GameWindowTest::SetUp();
         char cwd[4096];
         if (getcwd(cwd, sizeof cwd) != nullptr)
             folder = cwd;  // the start-up moves to the resource folder
-        SetUserDirectory(user.path());
-        sGLViewOptions options;
-        options.width = 1024;
-        options.height = 768;
-        options.hidden = true;
-        view = CreateGLView(options);
         SetFullScreenMoviePlayer(&player);
     }
     void TearDown() override
     {
         SetFullScreenMoviePlayer(nullptr);
-        GameMainTest::TearDown();
-        if (view)
-            DestroyGLView();
+        GameWindowTest::TearDown();
     }
 
-    ScratchDir user{"road"};
     std::string folder = ".";
-    bool view = false;
     cFramePlayer player;
 };
 

@@ -29,29 +29,17 @@
 
 namespace {
 
-class StartUpTest : public GameMainTest {
+class StartUpTest : public GameWindowTest {
 protected:
     void SetUp() override
     {
-        GameMainTest::SetUp();
-        SetUserDirectory(user.path());
+        GameWindowTest::SetUp();
         // A resource folder with the least the start-up needs: a pack
         // "data" with the game's configuration and nothing else.
         SetResourceFilePath(resources.path());
         cPackWriter pack;
         pack.AddEntry("xml", "game_config", std::string("<game_config/>"));
         pack.WriteFile(resources.path() + "/data");
-        sGLViewOptions options;
-        options.width = 1024;
-        options.height = 768;
-        options.hidden = true;
-        view = CreateGLView(options);
-    }
-    void TearDown() override
-    {
-        GameMainTest::TearDown();
-        if (view)
-            DestroyGLView();
     }
 
     // Where in the teardown order the singleton dies (-1: not registered).
@@ -62,9 +50,7 @@ protected:
         return it == order.end() ? -1 : static_cast<int>(it - order.begin());
     }
 
-    ScratchDir user{"start_up"};
     ScratchDir resources{"start_up_res"};
-    bool view = false;
 };
 
 TEST_F(StartUpTest, ServicesComeInOrderAndThePinnedPairsDieTogether)

@@ -23,18 +23,6 @@ std::string HintKey(int n)
 
 const std::wstring& Text(const std::string& key) { return Singletone<cTextManager>::instance()->get_text(key); }
 
-// Holds the lock for one scope.
-class cLocked {
-public:
-    explicit cLocked(cCriticalSection& lock) : m_lock(lock) { m_lock.Enter(); }
-    ~cLocked() { m_lock.Leave(); }
-    cLocked(const cLocked&) = delete;
-    cLocked& operator=(const cLocked&) = delete;
-
-private:
-    cCriticalSection& m_lock;
-};
-
 }  // namespace
 
 PreloaderFormOld::PreloaderFormOld(const std::string& name, cGameObject* parent) : cGameForm(name, parent)
@@ -55,7 +43,7 @@ void PreloaderFormOld::OnSetProgress(const float& value)
 {
     bool wait = false;
     {
-        cLocked locked(m_lock);
+        cCriticalSectionLock locked(m_lock);
         m_progress = value;
         wait = value == 1.f && (motion().IsPlaying(kProgress) || animation().IsPlaying(kProgress));
     }
@@ -65,7 +53,7 @@ void PreloaderFormOld::OnSetProgress(const float& value)
 
 void PreloaderFormOld::OnSetProgressEnd(const float& value)
 {
-    cLocked locked(m_lock);
+    cCriticalSectionLock locked(m_lock);
     if (value > m_rangeEnd) {
         m_rangeStart = m_rangeEnd;
         m_progress = 0.f;
@@ -75,7 +63,7 @@ void PreloaderFormOld::OnSetProgressEnd(const float& value)
 
 void PreloaderFormOld::Run()
 {
-    cLocked locked(m_lock);
+    cCriticalSectionLock locked(m_lock);
     m_progress = 0.f;
     for (const char* name : {kProgress, "loading", "movie_loading"}) {
         motion().Play(name);
@@ -106,7 +94,7 @@ float PreloaderFormOld::ProgressLength() const
 
 void PreloaderFormOld::Update(float dt)
 {
-    cLocked locked(m_lock);
+    cCriticalSectionLock locked(m_lock);
     cLifeGuard life(this);
     cGameForm::Update(dt);
     if (!life)
@@ -121,7 +109,7 @@ void PreloaderFormOld::Update(float dt)
 
 void PreloaderFormOld::Stop()
 {
-    cLocked locked(m_lock);
+    cCriticalSectionLock locked(m_lock);
     m_rangeStart = 0.f;
     m_rangeEnd = 1.f;
     cGameForm::Stop();
