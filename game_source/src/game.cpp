@@ -87,7 +87,12 @@ cGame::cGame() : m_debug(ScreenWidth(), ScreenHeight(), 1.f, 2000.f, cVector3d(0
     m_playIntro = false;
 }
 
-cGame::~cGame() { m_menuMusic = static_cast<cSoundResource*>(nullptr); }
+cGame::~cGame()
+{
+    if (Singletone<ciPhoneApplication>::m_bReady)
+        Singletone<ciPhoneApplication>::instance()->RemoveActivateHandler(MakeCallback(this, &cGame::OnActivate));
+    m_menuMusic = static_cast<cSoundResource*>(nullptr);
+}
 
 bool cGame::IsGraphicsReady()
 {

@@ -111,6 +111,19 @@ TEST_F(ScreensTest, ThePreloaderShowsTheTipsInTurnAndKeepsItsProgressRange)
     }
     EXPECT_EQ(shown, (std::vector<std::wstring>{L"tip 1", L"tip 2", L"tip 3", L"tip 1"}));
     EXPECT_EQ(stored, (std::vector<std::string>{"1", "2", "0", "1"}));
+    cGameObject::Delete(preloader);
+
+    // Without any tip the label is emptied and the turn stays at 0.
+    for (int n = 1; n <= 3; ++n)
+        texts->add_text("default", "default", "loading_hint_text_" + std::to_string(n), L"");
+    preloader = new PreloaderFormOld("preloader", Camera());
+    hint = new cGameText("loading_hint_text", preloader);
+    SetObjectText(hint, L"old");
+    EXPECT_EQ(preloader->GetHintCount(), 0);
+    preloader->Run();
+    EXPECT_EQ(GetObjectText(hint), L"");
+    EXPECT_EQ(p.GetVariable("global.preloaderHintId"), "0");
+    preloader->Stop();
 
     preloader->properties().SetVariable("progress", "0.5");
     EXPECT_FLOAT_EQ(preloader->GetProgress(), 0.5f);

@@ -77,8 +77,8 @@ void PreloaderFormOld::Run()
     Profile* profile = Profile::m_active;
     const int k = (profile != nullptr ? profile->GetVariableInt("global.preloaderHintId") : 0) + 1;
     SetObjectText(children().FindChildRec("loading_hint_text"), Text(HintKey(k)));
-    if (profile != nullptr && m_hintCount > 0)
-        profile->SetVariableInt("global.preloaderHintId", k % m_hintCount);
+    if (profile != nullptr)
+        profile->SetVariableInt("global.preloaderHintId", m_hintCount > 0 ? k % m_hintCount : 0);
     cGameForm::Run();
 }
 
