@@ -123,6 +123,29 @@ TEST_F(FormFlowTest, ASwitchToAScreenThisBuildCannotMakeIsLeftOut)
     EXPECT_EQ(Flow()->GetPendingTarget(), GameManager::RUN_BOARD);
 }
 
+int g_boardSaves = 0;
+void CountBoardSave(cGameForm*) { ++g_boardSaves; }
+
+TEST_F(FormFlowTest, QuittingSavesTheBoardOnlyWhileItWorks)
+{
+    ActivateProfile();
+    GameSeams().flow_forms[FLOW_BOARD] = &MakeCountingForm;
+    GameSeams().flow_forms[FLOW_LEVEL_BACKGROUND] = &MakeCountingForm;
+    GameSeams().board.save_profile = &CountBoardSave;
+    g_boardSaves = 0;
+    Flow()->RunForm(GameManager::RUN_BOARD);
+    ASSERT_TRUE(RunUntilSwitched());
+    cGameForm* board = Flow()->GetBoard();
+    ASSERT_NE(board, nullptr);
+    const enGameFormState states[] = {FORM_STATE_APPEAR, FORM_STATE_DISAPPEAR, FORM_STATE_WORKING};
+    const int saves[] = {0, 0, 1};
+    for (int i = 0; i < 3; ++i) {
+        board->SelectState(states[i]);
+        Flow()->OnQuitGame(nullptr);
+        EXPECT_EQ(g_boardSaves, saves[i]) << "state " << states[i];
+    }
+}
+
 struct sTrophyCase {
     int thresholds[3];
     int third;
