@@ -123,6 +123,35 @@ TEST_F(FormFlowTest, ASwitchToAScreenThisBuildCannotMakeIsLeftOut)
     EXPECT_EQ(Flow()->GetPendingTarget(), GameManager::RUN_BOARD);
 }
 
+int LevelShown(cGameForm*) { return 7; }
+
+TEST_F(FormFlowTest, PlayFromTheLevelScreenStopsItAtOnceAndSetsUpItsLevel)
+{
+    Profile& p = ActivateProfile();
+    for (enFlowForm kind : {FLOW_LEVEL_SCREEN, FLOW_LEVEL_BACKGROUND, FLOW_BOARD})
+        GameSeams().flow_forms[kind] = &MakeCountingForm;
+    GameSeams().board.level_screen_level = &LevelShown;
+    Flow()->RunForm(GameManager::RUN_LEVEL_SCREEN);
+    ASSERT_TRUE(RunUntilSwitched());
+    cGameForm* screen = Flow()->GetSlot(FLOW_LEVEL_SCREEN).m_pForm;
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(Flow()->GetSlot(FLOW_LEVEL_BACKGROUND).m_name, "hi");
+    Singletone<cGameScene>::instance()->Update(0.01f);
+    ASSERT_EQ(screen->GetState(), FORM_STATE_WORKING);
+
+    cGameObject::cLifeGuard alive(screen);
+    Flow()->RunForm(GameManager::RUN_BOARD);
+    // Stopped at once (its disappear phase), deleted when the switch starts.
+    EXPECT_TRUE(alive);
+    EXPECT_EQ(screen->GetState(), FORM_STATE_DISAPPEAR);
+    EXPECT_EQ(p.GetLevel().m_mode, Match3Level::MODE_TIMED);
+    EXPECT_EQ(p.GetLevel().m_levelNumber, 7);
+    ASSERT_TRUE(RunUntilSwitched());
+    EXPECT_FALSE(alive);
+    EXPECT_NE(Flow()->GetBoard(), nullptr);
+    EXPECT_EQ(Flow()->GetSlot(FLOW_LEVEL_BACKGROUND).m_name, "low");
+}
+
 int g_boardSaves = 0;
 void CountBoardSave(cGameForm*) { ++g_boardSaves; }
 
