@@ -152,6 +152,22 @@ TEST_F(FormFlowTest, PlayFromTheLevelScreenStopsItAtOnceAndSetsUpItsLevel)
     EXPECT_EQ(Flow()->GetSlot(FLOW_LEVEL_BACKGROUND).m_name, "low");
 }
 
+TEST_F(FormFlowTest, TheStoreAbandonsALevelInProgress)
+{
+    Profile& p = ActivateProfile();
+    GameSeams().flow_forms[FLOW_STORE] = &MakeCountingForm;
+    p.GetLevel().m_board.write("board", 5);
+    Flow()->RunStore(nullptr);
+    EXPECT_EQ(p.GetLevel().m_board.size(), 0u);
+    // The store is built behind the preloader, then run.
+    for (int i = 0; i < 200 && Flow()->GetSlot(FLOW_STORE).m_pForm == nullptr; ++i) {
+        Singletone<cGameScene>::instance()->Update(0.01f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_NE(Flow()->GetSlot(FLOW_STORE).m_pForm, nullptr);
+    EXPECT_EQ(CountingForm::sm_runs, 1);
+}
+
 int g_boardSaves = 0;
 void CountBoardSave(cGameForm*) { ++g_boardSaves; }
 
