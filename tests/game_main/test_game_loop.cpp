@@ -3,7 +3,9 @@
 // loading screen has ended.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cheat_manager.h"
@@ -111,6 +113,16 @@ TEST_F(GameLoopTest, TheIntroStartsOnceAfterTheLoadingScreenEnds)
     EXPECT_FALSE(game.IsIntroPending());
     ASSERT_NE(Flow()->GetMovieScreen(), nullptr);
     EXPECT_EQ(Flow()->GetMovieScreen()->GetMovieName(), "intro");
+
+    // No movie player here: the intro ends at once and the main menu is
+    // built behind the preloader; the case ends once it stands, so no
+    // loader thread outlives it.
+    for (int i = 0; i < 400 && Flow()->GetMainMenuSlot().m_pForm == nullptr; ++i) {
+        game.Update(0.05f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_NE(Flow()->GetMainMenuSlot().m_pForm, nullptr);
+    EXPECT_FALSE(game.IsIntroPending());
 }
 
 // Records the time steps the scene hands it.
