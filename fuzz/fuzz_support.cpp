@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "camera.h"
 #include "game_magic_emitter.h"
 #include "game_object.h"
 #include "game_scene.h"
@@ -113,6 +114,11 @@ cMemoryStream FuzzStream(const uint8_t* data, size_t size)
     return stream;
 }
 
+cMemoryStream FuzzStream(const std::string& bytes)
+{
+    return FuzzStream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
 std::string FuzzText(const uint8_t* data, size_t size)
 {
     return std::string(reinterpret_cast<const char*>(data), size);
@@ -181,6 +187,23 @@ bool FuzzDevice()
     }();
     return open;
 }
+
+bool FuzzBeginScene()
+{
+    if (!FuzzDevice())
+        return false;
+    static cCamera* const camera = [] {
+        cCamera* made = new cCamera();
+        made->SetOrthoOffs(0.f, 0.f, 64.f, 64.f, 1.f, 1000.f);
+        return made;
+    }();
+    // Beginning a frame clears the current camera.
+    Singletone<cGraphics>::instance()->BeginScene();
+    camera->ApplyCamera();
+    return true;
+}
+
+void FuzzEndScene() { Singletone<cGraphics>::instance()->EndScene(); }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

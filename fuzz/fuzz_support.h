@@ -58,6 +58,7 @@ void FuzzOneInput(const uint8_t* data, size_t size);
 
 // The input as a memory stream positioned at its start.
 cMemoryStream FuzzStream(const uint8_t* data, size_t size);
+cMemoryStream FuzzStream(const std::string& bytes);
 std::string FuzzText(const uint8_t* data, size_t size);
 
 // A property of the engine that must hold: reported and ended as a finding.
@@ -76,6 +77,12 @@ void FuzzInstantiateScene(cSceneResource& scene);
 // A headless GL view with the graphics device on it (made once, on the
 // first call, and kept); false when none can be made.
 bool FuzzDevice();
+
+// Begins a frame on the device (FuzzDevice) with an orthographic camera
+// over its 64 x 64 view made current; false without a device.  A frame
+// begun is ended by FuzzEndScene.
+bool FuzzBeginScene();
+void FuzzEndScene();
 
 // A scratch folder of this process (made once, removed at exit).
 const std::string& FuzzScratch();

@@ -106,7 +106,27 @@ std::string WaveBytes(const Pcm& pcm, int bits)
     return WaveWriter().Format(pcm.channels, pcm.rate, bits).Data(data).Bytes();
 }
 
-std::string OggBytes(const Pcm& pcm)
+namespace {
+
+// Gives every entry of the setup header's first codebook the codeword length
+// 1 (all its 5-bit length fields 0); false when that book is not stored as
+// a plain length list.
+bool OverfillFirstCodebook(std::vector<unsigned char>& setup)
+{
+    // Type, "vorbis", the book count, then book 0 from byte 8: sync (24
+    // bits), dimensions (16), entries (24), ordered (1), sparse (1), lengths.
+    if (setup.size() < 17 || setup[8] != 0x42 || setup[9] != 0x43 || setup[10] != 0x56 || (setup[16] & 3) != 0)
+        return false;
+    const size_t entries = setup[13] | setup[14] << 8 | setup[15] << 16;
+    const size_t first = 8 * 8 + 66, end = first + 5 * entries;
+    if (end > 8 * setup.size())
+        return false;
+    for (size_t bit = first; bit < end; ++bit)
+        setup[bit / 8] &= static_cast<unsigned char>(~(1u << (bit % 8)));
+    return true;
+}
+
+std::string EncodeOgg(const Pcm& pcm, int serial, bool overfullCodebook)
 {
     vorbis_info vi;
     vorbis_info_init(&vi);
@@ -119,11 +139,14 @@ std::string OggBytes(const Pcm& pcm)
     vorbis_block vb;
     vorbis_block_init(&vd, &vb);
     ogg_stream_state os;
-    ogg_stream_init(&os, 1234);
+    ogg_stream_init(&os, serial);
 
     std::string out;
     ogg_packet header, comment, code;
     vorbis_analysis_headerout(&vd, &vc, &header, &comment, &code);
+    std::vector<unsigned char> setup(code.packet, code.packet + code.bytes);
+    const bool failed = overfullCodebook && !OverfillFirstCodebook(setup);
+    code.packet = setup.data();
     ogg_stream_packetin(&os, &header);
     ogg_stream_packetin(&os, &comment);
     ogg_stream_packetin(&os, &code);
@@ -169,8 +192,14 @@ std::string OggBytes(const Pcm& pcm)
     vorbis_dsp_clear(&vd);
     vorbis_comment_clear(&vc);
     vorbis_info_clear(&vi);
-    return out;
+    return failed ? std::string() : out;
 }
+
+}  // namespace
+
+std::string OggBytes(const Pcm& pcm, int serial) { return EncodeOgg(pcm, serial, false); }
+
+std::string OggWithOverfullCodebook(const Pcm& pcm, int serial) { return EncodeOgg(pcm, serial, true); }
 
 std::string OggWithUndecodableAudio(const std::string& ogg)
 {

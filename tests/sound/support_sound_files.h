@@ -48,9 +48,13 @@ private:
 // A plain PCM WAVE file of the signal.
 std::string WaveBytes(const Pcm& pcm, int bits = 16);
 
-// Ogg Vorbis of the signal (quality 0.4); an empty signal gives a stream of
-// headers only.
-std::string OggBytes(const Pcm& pcm);
+// Ogg Vorbis of the signal (quality 0.4) as the logical stream `serial`; an
+// empty signal gives a stream of headers only.
+std::string OggBytes(const Pcm& pcm, int serial = 1234);
+// The same whose setup header reads well but whose first codebook no
+// decoder can be built from: every codeword length 1, a tree with more
+// leaves than room (empty when the encoder stored that book otherwise).
+std::string OggWithOverfullCodebook(const Pcm& pcm, int serial = 1234);
 // The same stream with every audio packet marked as a header packet (the
 // page checksums fixed), so headers and lengths read well and no packet
 // decodes.

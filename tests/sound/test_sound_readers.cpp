@@ -276,6 +276,34 @@ TEST(OggReader, SoundsWithoutPcmAreRefusedAndUndecodableLoopsAreCutShort)
     EXPECT_TRUE(once.ended);
 }
 
+// vorbisfile builds its decoder only at the first read; when the setup
+// header reads well but a codebook cannot be built, that read fails and the
+// next read or seek decodes with the codebooks left half built (and divides
+// by their zero dimension).  Such sounds are refused at load, also when only
+// a later link of a chained file is damaged; chained files that are whole
+// still play every link.
+TEST(OggReader, SoundsWhoseDecoderCannotBeBuiltAreRefusedAtLoad)
+{
+    const Pcm first = SquareWave(3000, 1, 22050, 8000), second = SquareWave(2000, 1, 22050, 4000);
+    const std::string good = OggBytes(first);
+    const std::string damaged = OggWithOverfullCodebook(second, 77);
+    ASSERT_FALSE(damaged.empty()) << "the encoder stores its first codebook differently";
+    for (const auto& c : {std::make_pair("damaged", damaged), std::make_pair("second link damaged", good + damaged)}) {
+        SCOPED_TRACE(c.first);
+        StderrCapture log;
+        EXPECT_FALSE(MakeReader(c.second));
+        EXPECT_NE(log.Text().find("Ogg Vorbis sound refused: the decoder of a link cannot be built"),
+                  std::string::npos)
+            << log.Text();
+    }
+    std::unique_ptr<cSoundFormatReader> chained = MakeReader(good + OggBytes(second, 77));
+    ASSERT_TRUE(chained);
+    EXPECT_EQ(chained->GetPcmCount(), 5000);
+    sSoundFormatData at;
+    chained->Restart(at);
+    EXPECT_EQ(static_cast<int>(ReadBytes(*chained, at, 20000).size()), 2 * 5000);
+}
+
 // Damaged files: a logged error or a shorter sound, never a crash; reads of
 // whatever is accepted end.
 TEST(SoundReaders, DamagedFilesAreRefusedOrReadSafely)

@@ -1,6 +1,7 @@
 #include "ogg_format_reader.h"
 
 #include <climits>
+#include <string>
 
 #include "log.h"
 #include "stream.h"
@@ -32,6 +33,77 @@ int CloseCallback(void*) { return 0; }
 long TellCallback(void* source) { return static_cast<long>(static_cast<cStream*>(source)->tell()); }
 
 const ov_callbacks kCallbacks = {ReadCallback, SeekCallback, CloseCallback, TellCallback};
+
+// Sets up a decoder of its own from the three header packets of the logical
+// stream `serial` whose pages start at `start`; answers why it cannot be set
+// up, or an empty text.  vorbisfile sets up its decoder only at the first
+// read, and after a set-up that failed there (a damaged codebook, say) a
+// later read or seek "succeeds" with codebooks half made and divides by
+// their zero dimensions.
+std::string TryDecoderSetUp(cStream* stream, int64_t start, long serial)
+{
+    if (start < 0 || start > INT_MAX)
+        return "the headers of a link cannot be found";
+    stream->seek(static_cast<int>(start), SEEK_OFFSET_BEGIN);
+    ogg_sync_state sync;
+    ogg_stream_state packets;
+    vorbis_info info;
+    vorbis_comment comment;
+    ogg_sync_init(&sync);
+    ogg_stream_init(&packets, static_cast<int>(serial));
+    vorbis_info_init(&info);
+    vorbis_comment_init(&comment);
+    std::string why;
+    int count = 0;
+    for (bool more = true; more && count < 3 && why.empty();) {
+        ogg_page page;
+        const int paged = ogg_sync_pageout(&sync, &page);
+        if (paged == 0) {
+            constexpr long kChunk = 4096;
+            char* buffer = ogg_sync_buffer(&sync, kChunk);
+            const unsigned long got = buffer != nullptr ? stream->read(buffer, kChunk) : 0;
+            ogg_sync_wrote(&sync, static_cast<long>(got));
+            more = got > 0;
+            continue;
+        }
+        if (paged < 0 || ogg_page_serialno(&page) != static_cast<int>(serial) || ogg_stream_pagein(&packets, &page) != 0)
+            continue;
+        ogg_packet packet;
+        while (count < 3 && why.empty() && ogg_stream_packetout(&packets, &packet) == 1) {
+            ++count;
+            if (vorbis_synthesis_headerin(&info, &comment, &packet) != 0)
+                why = "header packet " + std::to_string(count) + " of a link is damaged";
+        }
+    }
+    if (why.empty() && count < 3)
+        why = "a link lacks its header packets";
+    if (why.empty()) {
+        vorbis_dsp_state decoder;
+        if (vorbis_synthesis_init(&decoder, &info) != 0)
+            why = "the decoder of a link cannot be built (damaged codebooks)";
+        else
+            vorbis_dsp_clear(&decoder);
+    }
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    ogg_stream_clear(&packets);
+    ogg_sync_clear(&sync);
+    return why;
+}
+
+// Sets up a decoder for every link of the opened file (TryDecoderSetUp);
+// the stream is left where it stood.
+std::string TryDecoderSetUps(cStream* stream, OggVorbis_File& file)
+{
+    const unsigned long position = stream->tell();
+    std::string why;
+    const long links = ov_streams(&file);
+    for (long i = 0; i < links && why.empty(); ++i)
+        why = TryDecoderSetUp(stream, file.offsets != nullptr ? file.offsets[i] : 0,
+                              ov_serialnumber(&file, static_cast<int>(i)));
+    stream->seek(static_cast<int>(position), SEEK_OFFSET_BEGIN);
+    return why;
+}
 
 }  // namespace
 
@@ -68,6 +140,13 @@ cOggFormatReader::cOggFormatReader(cStream* stream) : m_stream(stream)
         m_format.extraSize = 20;
     }
     bool playable = info != nullptr && IsPlayableSoundFormat(m_format, "Ogg Vorbis sound");
+    if (playable) {
+        const std::string why = TryDecoderSetUps(stream, m_file);
+        if (!why.empty()) {
+            LOG_ERROR("Ogg Vorbis sound refused: %s", why.c_str());
+            playable = false;
+        }
+    }
     if (playable && (frames <= 0 || frames * m_format.blockAlign > INT_MAX)) {
         LOG_ERROR("Ogg Vorbis sound refused: %lld PCM frames", static_cast<long long>(frames));
         playable = false;
