@@ -17,6 +17,6 @@ FUZZ_TARGET(data, size)
         return;
     std::string bytes = FuzzText(data + 1, size - 1);
     if ((data[0] & 1) == 0)
-        FixOggChecksums(bytes);
+        testsound::SetOggChecksums(bytes);
     FuzzReadThrough(&cOggFormatReader::Create, bytes, false);
 }

@@ -36,7 +36,7 @@ FUZZ_TARGET(data, size)
         return;
     std::string content = FuzzText(data + 1, size - 1);
     if ((data[0] & 2) == 0)
-        FixOggChecksums(content);
+        testsound::SetOggChecksums(content);
     cMemoryStream* bytes = new cMemoryStream(FuzzStream(content));
     cResourceLoader loader;
     if ((data[0] & 1) != 0) {

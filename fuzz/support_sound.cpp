@@ -1,7 +1,5 @@
 #include "support_sound.h"
 
-#include <ogg/ogg.h>
-
 #include <cmath>
 #include <vector>
 
@@ -40,33 +38,6 @@ void AddOggSeeds(cFuzzSeeds& seeds, const std::string& lead, const std::string& 
     seeds.Word("\x01vorbis");
     seeds.Word("\x03vorbis");
     seeds.Word("\x05vorbis");
-}
-
-void FixOggChecksums(std::string& bytes)
-{
-    size_t at = 0;
-    while (at + 27 <= bytes.size()) {
-        if (bytes.compare(at, 4, "OggS") != 0) {
-            ++at;
-            continue;
-        }
-        unsigned char* header = reinterpret_cast<unsigned char*>(&bytes[at]);
-        const size_t headerLength = 27 + static_cast<size_t>(header[26]);
-        if (at + headerLength > bytes.size())
-            return;
-        size_t bodyLength = 0;
-        for (size_t i = 27; i < headerLength; ++i)
-            bodyLength += header[i];
-        if (at + headerLength + bodyLength > bytes.size())
-            return;
-        ogg_page page;
-        page.header = header;
-        page.header_len = static_cast<long>(headerLength);
-        page.body = header + headerLength;
-        page.body_len = static_cast<long>(bodyLength);
-        ogg_page_checksum_set(&page);
-        at += headerLength + bodyLength;
-    }
 }
 
 namespace {

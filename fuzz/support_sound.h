@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "support_sound_files.h"  // testsound::SetOggChecksums
 
 class cSoundFormatReader;
 class cStream;
@@ -21,10 +22,6 @@ void AddWaveSeeds(cFuzzSeeds& seeds, const std::string& lead = std::string(), co
 // Ogg Vorbis files: mono and stereo, a few frames, headers only, audio
 // packets that do not decode.
 void AddOggSeeds(cFuzzSeeds& seeds, const std::string& lead = std::string(), const std::string& tag = std::string());
-
-// Sets the checksum of every whole Ogg page in the bytes (the fuzzer's
-// changes then reach the decoder instead of stopping at the page check).
-void FixOggChecksums(std::string& bytes);
 
 // Reads the sound as the players do: to its end in blocks, looped across
 // the loop point from a few frames before the end, after seeks by frames;

@@ -240,6 +240,33 @@ std::string OggWithUndecodableAudio(const std::string& ogg)
     return out;
 }
 
+void SetOggChecksums(std::string& bytes)
+{
+    size_t at = 0;
+    while (at + 27 <= bytes.size()) {
+        if (bytes.compare(at, 4, "OggS") != 0) {
+            ++at;
+            continue;
+        }
+        unsigned char* header = reinterpret_cast<unsigned char*>(&bytes[at]);
+        const size_t headerLength = 27 + static_cast<size_t>(header[26]);
+        if (at + headerLength > bytes.size())
+            return;
+        size_t bodyLength = 0;
+        for (size_t i = 27; i < headerLength; ++i)
+            bodyLength += header[i];
+        if (at + headerLength + bodyLength > bytes.size())
+            return;
+        ogg_page page;
+        page.header = header;
+        page.header_len = static_cast<long>(headerLength);
+        page.body = header + headerLength;
+        page.body_len = static_cast<long>(bodyLength);
+        ogg_page_checksum_set(&page);
+        at += headerLength + bodyLength;
+    }
+}
+
 void PutU16(std::string& bytes, size_t at, uint16_t value)
 {
     bytes[at] = static_cast<char>(value & 0xFF);

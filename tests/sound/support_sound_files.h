@@ -60,6 +60,11 @@ std::string OggWithOverfullCodebook(const Pcm& pcm, int serial = 1234);
 // decodes.
 std::string OggWithUndecodableAudio(const std::string& ogg);
 
+// Sets the checksum of every whole Ogg page in the bytes (after the bytes
+// of a page were changed; the fuzz harnesses let their changes reach the
+// decoder so).
+void SetOggChecksums(std::string& bytes);
+
 // Little-endian words written into a byte string.
 void PutU16(std::string& bytes, size_t at, uint16_t value);
 void PutU32(std::string& bytes, size_t at, uint32_t value);

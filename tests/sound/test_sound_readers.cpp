@@ -276,24 +276,38 @@ TEST(OggReader, SoundsWithoutPcmAreRefusedAndUndecodableLoopsAreCutShort)
     EXPECT_TRUE(once.ended);
 }
 
-// vorbisfile builds its decoder only at the first read; when the setup
-// header reads well but a codebook cannot be built, that read fails and the
-// next read or seek decodes with the codebooks left half built (and divides
-// by their zero dimension).  Such sounds are refused at load, also when only
-// a later link of a chained file is damaged; chained files that are whole
-// still play every link.
-TEST(OggReader, SoundsWhoseDecoderCannotBeBuiltAreRefusedAtLoad)
+// Every link of an Ogg file must be Vorbis whose decoder can be built, or
+// the sound is refused at load.  vorbisfile builds its decoder only at the
+// first read: when the setup header reads well but a codebook cannot be
+// built, that read fails and the next read or seek decodes with the
+// codebooks half built (dividing by their zero dimension).  A later link
+// that is not Vorbis made vorbisfile's open fail and lose memory.  Whole
+// chained files still play every link.
+TEST(OggReader, EveryLinkMustBeVorbisWhoseDecoderCanBeBuilt)
 {
     const Pcm first = SquareWave(3000, 1, 22050, 8000), second = SquareWave(2000, 1, 22050, 4000);
     const std::string good = OggBytes(first);
     const std::string damaged = OggWithOverfullCodebook(second, 77);
     ASSERT_FALSE(damaged.empty()) << "the encoder stores its first codebook differently";
-    for (const auto& c : {std::make_pair("damaged", damaged), std::make_pair("second link damaged", good + damaged)}) {
-        SCOPED_TRACE(c.first);
+    std::string notVorbis = OggBytes(second, 78);
+    const size_t id = notVorbis.find("\x01vorbis");
+    ASSERT_NE(id, std::string::npos);
+    notVorbis[id + 1] = 'V';
+    SetOggChecksums(notVorbis);
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* logged;
+    } cases[] = {
+        {"codebooks damaged", damaged, "the decoder of a link cannot be built"},
+        {"second link's codebooks damaged", good + damaged, "the decoder of a link cannot be built"},
+        {"second link not Vorbis", good + notVorbis, "a link holds no Vorbis stream"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         StderrCapture log;
-        EXPECT_FALSE(MakeReader(c.second));
-        EXPECT_NE(log.Text().find("Ogg Vorbis sound refused: the decoder of a link cannot be built"),
-                  std::string::npos)
+        EXPECT_FALSE(MakeReader(c.bytes));
+        EXPECT_NE(log.Text().find(std::string("Ogg Vorbis sound refused: ") + c.logged), std::string::npos)
             << log.Text();
     }
     std::unique_ptr<cSoundFormatReader> chained = MakeReader(good + OggBytes(second, 77));

@@ -1,6 +1,7 @@
 #include "ogg_format_reader.h"
 
 #include <climits>
+#include <memory>
 #include <string>
 
 #include "log.h"
@@ -34,31 +35,84 @@ long TellCallback(void* source) { return static_cast<long>(static_cast<cStream*>
 
 const ov_callbacks kCallbacks = {ReadCallback, SeekCallback, CloseCallback, TellCallback};
 
-// Sets up a decoder of its own from the three header packets of the logical
-// stream `serial` whose pages start at `start`; answers why it cannot be set
-// up, or an empty text.  vorbisfile sets up its decoder only at the first
-// read, and after a set-up that failed there (a damaged codebook, say) a
-// later read or seek "succeeds" with codebooks half made and divides by
-// their zero dimensions.
-std::string TryDecoderSetUp(cStream* stream, int64_t start, long serial)
-{
-    if (start < 0 || start > INT_MAX)
-        return "the headers of a link cannot be found";
-    stream->seek(static_cast<int>(start), SEEK_OFFSET_BEGIN);
-    ogg_sync_state sync;
+// The Vorbis stream of one link while its headers are read.
+struct sLinkHeaders {
     ogg_stream_state packets;
     vorbis_info info;
     vorbis_comment comment;
+    int serial = 0;
+    int count = 0;  // header packets read
+
+    explicit sLinkHeaders(int serialNumber) : serial(serialNumber)
+    {
+        ogg_stream_init(&packets, serial);
+        vorbis_info_init(&info);
+        vorbis_comment_init(&comment);
+    }
+    ~sLinkHeaders()
+    {
+        vorbis_comment_clear(&comment);
+        vorbis_info_clear(&info);
+        ogg_stream_clear(&packets);
+    }
+    sLinkHeaders(const sLinkHeaders&) = delete;
+    sLinkHeaders& operator=(const sLinkHeaders&) = delete;
+
+    // Reads the header packets the page completes; answers why they are
+    // damaged, or an empty text.
+    std::string Take(ogg_page& page)
+    {
+        if (ogg_stream_pagein(&packets, &page) != 0)
+            return std::string();
+        ogg_packet packet;
+        while (count < 3 && ogg_stream_packetout(&packets, &packet) == 1) {
+            ++count;
+            if (vorbis_synthesis_headerin(&info, &comment, &packet) != 0)
+                return "header packet " + std::to_string(count) + " of a link is damaged";
+            if (count == 3) {
+                vorbis_dsp_state decoder;
+                if (vorbis_synthesis_init(&decoder, &info) != 0)
+                    return "the decoder of a link cannot be built (damaged codebooks)";
+                vorbis_dsp_clear(&decoder);
+            }
+        }
+        return std::string();
+    }
+};
+
+// vorbisfile takes data for Ogg Vorbis when its first page begins within
+// this many bytes.
+constexpr unsigned long kFirstPageWithin = 65536;
+
+// Reads every page from the stream's position and checks each link (a run
+// of beginning pages and the pages after them) before vorbisfile sees the
+// file: the link must hold a Vorbis stream whose three headers read and
+// whose decoder can be built.  vorbisfile builds its decoder only at the
+// first read, and after that failed a later read or seek decodes with
+// codebooks half built (dividing by their zero dimension); a later link
+// that is not Vorbis makes its open fail and lose memory.  `vorbis` tells
+// whether the data begins as Ogg Vorbis at all.  The stream is left
+// anywhere.
+std::string CheckLinks(cStream* stream, bool& vorbis)
+{
+    vorbis = false;
+    const unsigned long start = stream->tell();
+    ogg_sync_state sync;
     ogg_sync_init(&sync);
-    ogg_stream_init(&packets, static_cast<int>(serial));
-    vorbis_info_init(&info);
-    vorbis_comment_init(&comment);
+    std::unique_ptr<sLinkHeaders> link;  // the current link's Vorbis stream
+    bool inBeginning = false;            // the last page began a stream
     std::string why;
-    int count = 0;
-    for (bool more = true; more && count < 3 && why.empty();) {
+    auto endLink = [&]() {
+        if (why.empty() && vorbis && (link == nullptr || link->count < 3))
+            why = link == nullptr ? "a link holds no Vorbis stream" : "a link lacks its header packets";
+        link.reset();
+    };
+    for (bool more = true; more && why.empty();) {
         ogg_page page;
         const int paged = ogg_sync_pageout(&sync, &page);
         if (paged == 0) {
+            if (!vorbis && stream->tell() - start >= kFirstPageWithin)
+                break;
             constexpr long kChunk = 4096;
             char* buffer = ogg_sync_buffer(&sync, kChunk);
             const unsigned long got = buffer != nullptr ? stream->read(buffer, kChunk) : 0;
@@ -66,43 +120,30 @@ std::string TryDecoderSetUp(cStream* stream, int64_t start, long serial)
             more = got > 0;
             continue;
         }
-        if (paged < 0 || ogg_page_serialno(&page) != static_cast<int>(serial) || ogg_stream_pagein(&packets, &page) != 0)
+        if (paged < 0)
             continue;
-        ogg_packet packet;
-        while (count < 3 && why.empty() && ogg_stream_packetout(&packets, &packet) == 1) {
-            ++count;
-            if (vorbis_synthesis_headerin(&info, &comment, &packet) != 0)
-                why = "header packet " + std::to_string(count) + " of a link is damaged";
+        const bool beginning = ogg_page_bos(&page) != 0;
+        if (beginning && !inBeginning)
+            endLink();
+        inBeginning = beginning;
+        if (!why.empty())
+            break;
+        if (beginning && link == nullptr) {
+            // The first stream whose first packet is a Vorbis identification
+            // header is the link's Vorbis stream.
+            std::unique_ptr<sLinkHeaders> candidate(new sLinkHeaders(ogg_page_serialno(&page)));
+            const std::string damaged = candidate->Take(page);
+            if (damaged.empty() && candidate->count == 1) {
+                link = std::move(candidate);
+                vorbis = true;
+            }
+        } else if (link != nullptr && link->count < 3 && ogg_page_serialno(&page) == link->serial) {
+            why = link->Take(page);
         }
     }
-    if (why.empty() && count < 3)
-        why = "a link lacks its header packets";
-    if (why.empty()) {
-        vorbis_dsp_state decoder;
-        if (vorbis_synthesis_init(&decoder, &info) != 0)
-            why = "the decoder of a link cannot be built (damaged codebooks)";
-        else
-            vorbis_dsp_clear(&decoder);
-    }
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    ogg_stream_clear(&packets);
+    endLink();
     ogg_sync_clear(&sync);
-    return why;
-}
-
-// Sets up a decoder for every link of the opened file (TryDecoderSetUp);
-// the stream is left where it stood.
-std::string TryDecoderSetUps(cStream* stream, OggVorbis_File& file)
-{
-    const unsigned long position = stream->tell();
-    std::string why;
-    const long links = ov_streams(&file);
-    for (long i = 0; i < links && why.empty(); ++i)
-        why = TryDecoderSetUp(stream, file.offsets != nullptr ? file.offsets[i] : 0,
-                              ov_serialnumber(&file, static_cast<int>(i)));
-    stream->seek(static_cast<int>(position), SEEK_OFFSET_BEGIN);
-    return why;
+    return vorbis ? why : std::string();
 }
 
 }  // namespace
@@ -123,8 +164,14 @@ cSoundFormatReader* cOggFormatReader::Create(cStream* stream)
 
 cOggFormatReader::cOggFormatReader(cStream* stream) : m_stream(stream)
 {
-    if (ov_open_callbacks(stream, &m_file, nullptr, 0, kCallbacks) < 0)
-        return;  // not Ogg Vorbis
+    const unsigned long position = stream->tell();
+    bool vorbis = false;
+    const std::string damaged = CheckLinks(stream, vorbis);
+    stream->seek(static_cast<int>(position), SEEK_OFFSET_BEGIN);
+    if (!damaged.empty())
+        LOG_ERROR("Ogg Vorbis sound refused: %s", damaged.c_str());
+    if (!vorbis || !damaged.empty() || ov_open_callbacks(stream, &m_file, nullptr, 0, kCallbacks) < 0)
+        return;  // not Ogg Vorbis, or nothing vorbisfile could play
     m_open = true;
     m_comment = ov_comment(&m_file, -1);
     const vorbis_info* info = ov_info(&m_file, -1);
@@ -140,13 +187,6 @@ cOggFormatReader::cOggFormatReader(cStream* stream) : m_stream(stream)
         m_format.extraSize = 20;
     }
     bool playable = info != nullptr && IsPlayableSoundFormat(m_format, "Ogg Vorbis sound");
-    if (playable) {
-        const std::string why = TryDecoderSetUps(stream, m_file);
-        if (!why.empty()) {
-            LOG_ERROR("Ogg Vorbis sound refused: %s", why.c_str());
-            playable = false;
-        }
-    }
     if (playable && (frames <= 0 || frames * m_format.blockAlign > INT_MAX)) {
         LOG_ERROR("Ogg Vorbis sound refused: %lld PCM frames", static_cast<long long>(frames));
         playable = false;
