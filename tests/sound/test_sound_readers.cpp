@@ -259,6 +259,20 @@ TEST(OggReader, SoundsWithoutPcmAreRefusedAndUndecodableLoopsAreCutShort)
         EXPECT_FALSE(MakeReader(OggBytes(six)));
         EXPECT_NE(log.Text().find("1 or 2 channels"), std::string::npos);
     }
+    {
+        // The length comes from the last page's granule position: one far
+        // beyond what a sound may hold overflowed the size check.
+        std::string huge = OggBytes(SquareWave(30000, 1, 22050, 8000));
+        const size_t last = huge.rfind("OggS");
+        ASSERT_NE(last, std::string::npos);
+        for (int i = 0; i < 8; ++i)
+            huge[last + 6 + i] = static_cast<char>(i == 7 ? 0x73 : 0);
+        SetOggChecksums(huge);
+        StderrCapture log;
+        EXPECT_FALSE(MakeReader(huge));
+        EXPECT_NE(log.Text().find("Ogg Vorbis sound refused: 8286623314361712640 PCM frames"), std::string::npos)
+            << log.Text();
+    }
     // Headers and length read well, no packet decodes.
     std::unique_ptr<cSoundFormatReader> reader =
         MakeReader(OggWithUndecodableAudio(OggBytes(SquareWave(5 * 22050, 1, 22050, 8000))));
@@ -281,8 +295,9 @@ TEST(OggReader, SoundsWithoutPcmAreRefusedAndUndecodableLoopsAreCutShort)
 // first read: when the setup header reads well but a codebook cannot be
 // built, that read fails and the next read or seek decodes with the
 // codebooks half built (dividing by their zero dimension).  A later link
-// that is not Vorbis made vorbisfile's open fail and lose memory.  Whole
-// chained files still play every link.
+// that is not Vorbis made vorbisfile's open fail and lose memory.  A link
+// begins with the beginning pages of its streams.  Whole chained files still
+// play every link.
 TEST(OggReader, EveryLinkMustBeVorbisWhoseDecoderCanBeBuilt)
 {
     const Pcm first = SquareWave(3000, 1, 22050, 8000), second = SquareWave(2000, 1, 22050, 4000);
@@ -294,6 +309,8 @@ TEST(OggReader, EveryLinkMustBeVorbisWhoseDecoderCanBeBuilt)
     ASSERT_NE(id, std::string::npos);
     notVorbis[id + 1] = 'V';
     SetOggChecksums(notVorbis);
+    const std::string third = OggBytes(second, 79);
+    const std::string headless = third.substr(third.find("OggS", 1));
     const struct {
         const char* what;
         std::string bytes;
@@ -302,6 +319,7 @@ TEST(OggReader, EveryLinkMustBeVorbisWhoseDecoderCanBeBuilt)
         {"codebooks damaged", damaged, "the decoder of a link cannot be built"},
         {"second link's codebooks damaged", good + damaged, "the decoder of a link cannot be built"},
         {"second link not Vorbis", good + notVorbis, "a link holds no Vorbis stream"},
+        {"second link without its beginning page", good + headless, "a link does not begin with the beginning pages"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

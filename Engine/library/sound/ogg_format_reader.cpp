@@ -1,8 +1,10 @@
 #include "ogg_format_reader.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "log.h"
 #include "stream.h"
@@ -84,28 +86,35 @@ struct sLinkHeaders {
 // this many bytes.
 constexpr unsigned long kFirstPageWithin = 65536;
 
-// Reads every page from the stream's position and checks each link (a run
-// of beginning pages and the pages after them) before vorbisfile sees the
-// file: the link must hold a Vorbis stream whose three headers read and
-// whose decoder can be built.  vorbisfile builds its decoder only at the
-// first read, and after that failed a later read or seek decodes with
-// codebooks half built (dividing by their zero dimension); a later link
-// that is not Vorbis makes its open fail and lose memory.  `vorbis` tells
-// whether the data begins as Ogg Vorbis at all.  The stream is left
-// anywhere.
+// Reads every page from the stream's position and checks each link before
+// vorbisfile sees the file.  A link begins with the beginning pages of its
+// streams (up to the first other page, or the second page of its Vorbis
+// stream); a page of a stream the link did not begin starts the next link,
+// and must be a beginning page.  Each link must hold a Vorbis stream whose
+// three headers read and whose decoder can be built: vorbisfile builds its
+// decoder only at the first read, and after that failed a later read or
+// seek decodes with codebooks half built (dividing by their zero
+// dimension); a link that is not Vorbis makes its open fail and lose
+// memory.  `vorbis` tells whether the data begins as Ogg Vorbis at all.
+// The stream is left anywhere.
 std::string CheckLinks(cStream* stream, bool& vorbis)
 {
     vorbis = false;
     const unsigned long start = stream->tell();
     ogg_sync_state sync;
     ogg_sync_init(&sync);
-    std::unique_ptr<sLinkHeaders> link;  // the current link's Vorbis stream
-    bool inBeginning = false;            // the last page began a stream
+    std::vector<int> serials;             // the streams the current link began
+    std::unique_ptr<sLinkHeaders> link;   // its Vorbis stream
+    bool beginning = true;                // still among its beginning pages
     std::string why;
-    auto endLink = [&]() {
-        if (why.empty() && vorbis && (link == nullptr || link->count < 3))
+    // Ends the current link (its Vorbis headers must be complete) and starts
+    // the next one.
+    auto nextLink = [&]() {
+        if (vorbis && (link == nullptr || link->count < 3))
             why = link == nullptr ? "a link holds no Vorbis stream" : "a link lacks its header packets";
+        serials.clear();
         link.reset();
+        beginning = true;
     };
     for (bool more = true; more && why.empty();) {
         ogg_page page;
@@ -122,26 +131,41 @@ std::string CheckLinks(cStream* stream, bool& vorbis)
         }
         if (paged < 0)
             continue;
-        const bool beginning = ogg_page_bos(&page) != 0;
-        if (beginning && !inBeginning)
-            endLink();
-        inBeginning = beginning;
-        if (!why.empty())
-            break;
-        if (beginning && link == nullptr) {
+        const int serial = ogg_page_serialno(&page);
+        const bool begins = ogg_page_bos(&page) != 0;
+        const bool known = std::find(serials.begin(), serials.end(), serial) != serials.end();
+        if (beginning && !(begins && !known)) {
+            beginning = false;  // the link's beginning pages are over
+            if (!vorbis)
+                break;  // the first link holds no Vorbis: not Ogg Vorbis
+        }
+        if (!beginning && !known) {
+            nextLink();
+            if (!why.empty())
+                break;
+            if (!begins) {
+                why = "a link does not begin with the beginning pages of its streams";
+                break;
+            }
+        }
+        if (beginning) {
+            serials.push_back(serial);
             // The first stream whose first packet is a Vorbis identification
             // header is the link's Vorbis stream.
-            std::unique_ptr<sLinkHeaders> candidate(new sLinkHeaders(ogg_page_serialno(&page)));
-            const std::string damaged = candidate->Take(page);
-            if (damaged.empty() && candidate->count == 1) {
-                link = std::move(candidate);
-                vorbis = true;
+            if (link == nullptr) {
+                std::unique_ptr<sLinkHeaders> candidate(new sLinkHeaders(serial));
+                if (candidate->Take(page).empty() && candidate->count == 1) {
+                    link = std::move(candidate);
+                    vorbis = true;
+                }
             }
-        } else if (link != nullptr && link->count < 3 && ogg_page_serialno(&page) == link->serial) {
-            why = link->Take(page);
+            continue;
         }
+        if (link != nullptr && serial == link->serial && link->count < 3)
+            why = link->Take(page);
     }
-    endLink();
+    if (why.empty())
+        nextLink();
     ogg_sync_clear(&sync);
     return vorbis ? why : std::string();
 }
@@ -187,7 +211,7 @@ cOggFormatReader::cOggFormatReader(cStream* stream) : m_stream(stream)
         m_format.extraSize = 20;
     }
     bool playable = info != nullptr && IsPlayableSoundFormat(m_format, "Ogg Vorbis sound");
-    if (playable && (frames <= 0 || frames * m_format.blockAlign > INT_MAX)) {
+    if (playable && (frames <= 0 || frames > INT_MAX / m_format.blockAlign)) {
         LOG_ERROR("Ogg Vorbis sound refused: %lld PCM frames", static_cast<long long>(frames));
         playable = false;
     }
