@@ -98,6 +98,8 @@ void FuzzReadSound(cSoundFormatReader& reader, bool exact)
     }
 
     reader.cache(false);
+    if (reader.IsCached())
+        FuzzCheck(reader.GetCache()->size() <= static_cast<size_t>(size), "the cache holds at most the declared data");
     if (exact) {
         FuzzCheck(reader.IsCached(), "a readable sound can be cached");
         FuzzCheck(reader.GetCache()->size() == static_cast<size_t>(size), "the cache holds the whole data");

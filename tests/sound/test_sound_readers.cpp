@@ -418,6 +418,43 @@ TEST(SoundReaders, CachingWhileOthersReadPublishesOneCompleteBlock)
     }
 }
 
+// A cache takes the memory of what decodes, not of what the sound
+// declares: the length of an Ogg sound comes from its last page, which a
+// damaged file may put far beyond its packets.  The block holds the sound
+// once, also for a looped cache.
+TEST(SoundReaders, ACacheTakesTheMemoryOfWhatReallyDecodes)
+{
+    std::string lying = OggBytes(SquareWave(30000, 1, 22050, 8000));
+    const size_t last = lying.rfind("OggS");
+    ASSERT_NE(last, std::string::npos);
+    for (int i = 0; i < 8; ++i)
+        lying[last + 6 + i] = static_cast<char>(i == 3 ? 0x10 : 0);  // 2^28 frames
+    SetOggChecksums(lying);
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool looped;
+    } cases[] = {
+        {"declares 512 MiB", lying, false},
+        {"whole, looped cache", OggBytes(SquareWave(30000, 2, 22050, 8000)), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<cSoundFormatReader> reader = MakeReader(c.bytes);
+        ASSERT_TRUE(reader);
+        sSoundFormatData once;
+        reader->Restart(once);
+        std::string decoded;
+        for (std::string part; !once.ended && !(part = ReadBytes(*reader, once, 65536)).empty();)
+            decoded += part;
+        reader->cache(c.looped);
+        ASSERT_TRUE(reader->IsCached());
+        const std::shared_ptr<const std::vector<unsigned char>> block = reader->GetCache();
+        EXPECT_EQ(std::string(block->begin(), block->end()), decoded);
+        EXPECT_LE(block->capacity(), 2 * decoded.size());
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The resource type
 

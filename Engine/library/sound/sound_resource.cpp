@@ -79,24 +79,36 @@ void cSoundFormatReader::cache(bool looped)
     const int size = GetSoundDataSize();
     if (size <= 0)
         return;
-    auto block = std::make_shared<std::vector<unsigned char>>(static_cast<size_t>(size));
+    // The block grows with what really decodes: a damaged sound may declare
+    // far more PCM than its bytes hold.  So the sound is decoded once, from
+    // its start to its end, whatever `looped` says (a looped record would
+    // wrap and repeat it up to the declared size); a whole sound yields its
+    // declared size in one pass.
+    (void)looped;
+    constexpr int kFirstRoom = 16 << 20;  // sounds up to this size take their room at once
+    auto block = std::make_shared<std::vector<unsigned char>>();
+    block->reserve(static_cast<size_t>(std::min(size, kFirstRoom)));
     sSoundFormatData data;
     Restart(data);
-    data.looped = looped;
+    data.looped = false;
     // In slices, so the players' refills of the same reader get their turns.
     constexpr int kSlice = 64 * 1024;
+    std::vector<unsigned char> slice(kSlice);
     int got = 0;
     while (got < size) {
-        const int n = Read(data, block->data() + got, std::min(kSlice, size - got));
+        const int n = Read(data, slice.data(), std::min(kSlice, size - got));
         if (n <= 0)
             break;
+        block->insert(block->end(), slice.begin(), slice.begin() + n);
         got += n;
     }
     if (got <= 0) {
         LOG_ERROR("sound cache: no PCM could be decoded; the sound keeps streaming");
         return;
     }
-    block->resize(static_cast<size_t>(got));
+    if (got < size)
+        LOG_WARNING("sound cache: %d of the %d bytes the sound declares could be decoded", got, size);
+    block->shrink_to_fit();
     std::lock_guard<std::mutex> guard(m_cacheLock);
     if (!m_cache)
         m_cache = std::move(block);

@@ -115,7 +115,9 @@ public:
     // Decodes the whole sound into memory, once (later calls do nothing).
     // Players already running keep streaming; players that start afterwards
     // play the block.  It decodes in slices, so players streaming the same
-    // reader meanwhile wait for one slice at most.
+    // reader meanwhile wait for one slice at most.  The block holds the
+    // sound once, as far as it decodes (never more than GetSoundDataSize),
+    // and takes memory as it fills; `looped` changes nothing.
     void cache(bool looped);
     bool IsCached() const;
     // The decoded block, or null while the reader is not cached.  The block
