@@ -1,8 +1,8 @@
 // Emitter group files: any bytes read as an emitter group description.  A
 // group that loads is written out again (its tracks' key lists in the file
-// form), which must read back to the same bytes; each emitter then runs a
-// few frames on its own, and the whole group plays (looping and not) and
-// draws on the device.
+// form), which must read back to the same bytes; the first emitters then
+// run a few frames on their own, and the whole group plays (looping and
+// not) and draws on the device.
 // Seeds: emitter groups the particle writer compiles from descriptions
 // (every kind, every parameter, alternatives, events, boxes, loops).
 #include <cmath>
@@ -139,27 +139,29 @@ FUZZ_TARGET(data, size)
     cMemoryStream twice = Written(again);
     FuzzCheck(SameBytes(Written(group), twice), "a group written again reads back unchanged");
 
+    // The first few emitters alone (all of them play in the group below).
     const sCameraMatrix camera{cMatrix4x4()};
-    for (const cEmitterData* description : group.m_emitters) {
-        cEmitter emitter(description);
+    for (size_t i = 0; i < group.m_emitters.size() && i < 4; ++i) {
+        cEmitter emitter(group.m_emitters[i]);
         uint32_t count = 0;
         for (float dt : {0.f, 1.f / 60.f, 0.25f, 1.f, 1.f / 60.f})
             emitter.Update(cVector3d(1.f, 2.f, 3.f), camera, dt, count, group.m_loop, sColor(1.f, 0.5f, 1.f, 1.f));
         FuzzCheck(emitter.m_particles.size() <= kMaxLiveParticles, "an emitter keeps its particles bounded");
     }
 
+    if (!FuzzBeginScene())
+        return;
     for (bool loop : {group.m_loop, !group.m_loop}) {
-        if (!FuzzBeginScene())
-            return;
         cEmitterGroup player(&group);
         player.m_loop = loop;
         player.m_playing = true;
         player.m_position = cVector3d(32.f, 32.f, 10.f);
         for (float dt : {0.f, 0.1f, 0.5f, 2.f}) {
             player.Update(dt, sColor(1.f, 1.f, 1.f, 1.f));
+            FuzzCheck(player.m_count <= kMaxLiveParticles, "a group keeps its particles bounded");
             if (player.m_playing)
                 player.Render();
         }
-        FuzzEndScene();
     }
+    FuzzEndScene();
 }

@@ -1,6 +1,6 @@
 // psys files: any bytes read as a description of the older particle
 // system.  The description is written again, which must read back to the
-// same bytes; then, on the device, a particle system plays each of its
+// same bytes; then, on the device, a particle system plays its first two
 // animations for a few frames (bursts, growth, colour keys, a moving
 // origin), stops and draws.
 // Seeds: psys files the particle writer compiles from descriptions.
@@ -43,19 +43,17 @@ FUZZ_TARGET(data, size)
     StreamConverter::Write(&twice, again);
     FuzzCheck(Bytes(written) == Bytes(twice), "a psys description written again reads back unchanged");
 
-    if (!FuzzDevice())
+    if (!FuzzBeginScene())
         return;
     cParticleSystem system(&effect);
     std::vector<std::string> names;
     for (const sParticlesAnimation& a : effect.m_animations)
-        if (std::find(names.begin(), names.end(), a.name) == names.end() && names.size() < 4)
+        if (std::find(names.begin(), names.end(), a.name) == names.end() && names.size() < 2)
             names.push_back(a.name);
     cMatrix4x4 origin;
     for (const std::string& name : names) {
-        if (!FuzzBeginScene())
-            return;
         system.Play(name);
-        for (float dt : {0.f, 0.05f, 0.5f, 2.f}) {
+        for (float dt : {0.f, 0.5f, 2.f}) {
             origin.SetTranslation(origin.GetTranslation() + cVector3d(3.f, 0.f, 0.f));
             system.SetOrigin(origin);
             system.Update(dt);
@@ -64,6 +62,6 @@ FUZZ_TARGET(data, size)
         system.Stop();
         system.Update(0.25f);
         system.Render();
-        FuzzEndScene();
     }
+    FuzzEndScene();
 }

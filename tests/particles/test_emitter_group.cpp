@@ -200,6 +200,45 @@ TEST_P(EmitterGroupTest, TwentyThousandParticlesDrawInOneGroup)
     }
 }
 
+// A damaged emission rate stops at kMaxLiveParticles for the whole group:
+// its emitters share the limit, and particles that die in the frame they
+// were born in still count for that frame.  Each emitter had the limit to
+// itself, so a 3 KB file of a hundred runaway emitters made ten million
+// particles a frame and kept room for all of them.
+TEST_P(EmitterGroupTest, RunawayEmittersShareTheGroupsParticleLimit)
+{
+    const struct {
+        const char* what;
+        float life;
+        size_t live;  // particles after each frame
+    } cases[] = {
+        {"particles that live on", 5.f, kMaxLiveParticles},
+        {"particles that die at once", 0.05f, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cEmitterGroupData runaway;
+        for (int i = 0; i < 4; ++i) {
+            runaway.m_emitters.push_back(new cEmitterData());
+            Describe(*runaway.m_emitters.back(), 10.f, 1e9f, c.life);
+        }
+        cEmitterGroup group(&runaway);
+        group.m_playing = true;
+        group.Update(0.1f, sColor(1, 1, 1, 1));  // the tracks fill the accumulators
+        for (int frame = 1; frame <= 3; ++frame) {
+            group.Update(0.1f, sColor(1, 1, 1, 1));
+            size_t born = 0, room = 0;
+            for (const cEmitter* e : group.m_emitters) {
+                born += e->m_born;
+                room += e->m_particles.capacity();
+            }
+            EXPECT_EQ(group.m_count, c.live) << "frame " << frame;
+            EXPECT_LE(born, kMaxLiveParticles) << "frame " << frame;
+            EXPECT_LE(room, c.live + 4 * 4096) << "frame " << frame;
+        }
+    }
+}
+
 // A group described in the particle writer's text: red sparks rising from a
 // line, blue ones falling from a point, on a soft round texture.
 const char* const kSparks = R"(

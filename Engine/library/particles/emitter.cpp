@@ -25,17 +25,20 @@ void cEmitter::SetData(const cEmitterData* data)
     }
 }
 
-void cEmitter::Emit(const cVector3d& position)
+void cEmitter::Emit(const cVector3d& position, size_t others)
 {
+    m_born = 0;
     const float whole = std::trunc(m_emit_accumulator);
     if (!(whole >= 1.f))
         return;
     m_emit_accumulator -= whole;
     // A runaway emission (a damaged rate or event value) stops at the
-    // emitter's particle limit; the surplus is dropped.
+    // group's particle limit; the surplus is dropped.
     const size_t first = m_particles.size();
-    const size_t room = first < kMaxLiveParticles ? kMaxLiveParticles - first : 0;
+    const size_t live = first + others;
+    const size_t room = live < kMaxLiveParticles ? kMaxLiveParticles - live : 0;
     const size_t n = whole >= float(room) ? room : static_cast<size_t>(whole);
+    m_born = n;
     m_particles.resize(first + n);
     for (size_t i = first; i < m_particles.size(); ++i)
         m_particles[i] = sPart();
@@ -59,10 +62,11 @@ void cEmitter::Emit(const cVector3d& position)
 }
 
 void cEmitter::Update(const cVector3d& position, const sCameraMatrix& camera, float dt, uint32_t& count, bool loop,
-                      const sColor& color)
+                      const sColor& color, size_t others)
 {
     m_frame_delta = dt;
     m_time += dt;
+    m_born = 0;
     bool emit = true;
     if (m_time >= m_length) {
         if (loop) {
@@ -79,7 +83,7 @@ void cEmitter::Update(const cVector3d& position, const sCameraMatrix& camera, fl
         }
     }
     if (emit)
-        Emit(position);
+        Emit(position, others);
     if (m_data) {
         m_data->ResetValues(m_own, m_emit_accumulator, m_frame_delta, color);
         for (sPart& p : m_particles)
@@ -96,6 +100,11 @@ void cEmitter::Update(const cVector3d& position, const sCameraMatrix& camera, fl
             utils::FastRemove(m_particles, i);
     }
     count += static_cast<uint32_t>(m_particles.size());
+    // Room far beyond the live particles goes back: emitters taking turns at
+    // a runaway emission would otherwise each keep room for all of it.
+    constexpr size_t kKeptRoom = 4096;
+    if (m_particles.capacity() > kKeptRoom && m_particles.size() < m_particles.capacity() / 4)
+        m_particles.shrink_to_fit();
     // The own record keeps the life time its tracks set this frame: the
     // particles the next frame emits are born with it.
 }

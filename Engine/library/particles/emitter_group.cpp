@@ -76,8 +76,15 @@ void cEmitterGroup::Update(float dt, const sColor& color)
     m_count = 0;
     m_active = false;
     bool allEnded = true;
+    // The emitters share the particle limit: the particles alive when the
+    // frame began and those born in it so far (particles that die within
+    // the frame still took their part, so a frame's births stay bounded).
+    size_t taken = 0;
+    for (const cEmitter* e : m_emitters)
+        taken += e->m_particles.size();
     for (cEmitter* e : m_emitters) {
-        e->Update(m_position, record, d, m_count, m_loop, color);
+        e->Update(m_position, record, d, m_count, m_loop, color, taken - e->m_particles.size());
+        taken += e->m_born;
         allEnded = allEnded && e->m_time >= e->m_length;
         if (!e->m_particles.empty())
             m_active = true;

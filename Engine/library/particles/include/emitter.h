@@ -32,11 +32,15 @@ public:
     // Points the emitter at another description; clock, particles and
     // accumulator stay.
     void SetData(const cEmitterData* data);
-    // Turns the whole part of the accumulator into particles at `position`.
-    void Emit(const cVector3d& position);
-    // One frame; adds the particles alive afterwards to `count`.
+    // Turns the whole part of the accumulator into particles at `position`,
+    // as many as kMaxLiveParticles leaves room for beside the emitter's own
+    // particles and `others` (the surplus is dropped); sets m_born.
+    void Emit(const cVector3d& position, size_t others = 0);
+    // One frame; adds the particles alive afterwards to `count`.  `others`:
+    // the particles the group's other emitters take of the limit (Emit).
+    // Room the particles no longer need is given back.
     void Update(const cVector3d& position, const sCameraMatrix& camera, float dt, uint32_t& count, bool loop,
-                const sColor& color);
+                const sColor& color, size_t others = 0);
 
     float m_length = 0.f;       // seconds
     float m_time = 0.f;         // the emitter's clock
@@ -44,6 +48,7 @@ public:
     sPart m_own;                // the emitter's own record
     std::vector<sPart> m_particles;
     float m_emit_accumulator = 0.f;
+    size_t m_born = 0;           // particles the last update emitted
     const cEmitterData* m_data = nullptr;  // not owned
     uint32_t m_box_flag = 0;     // 1: emit at random points of a box
     cVector3d m_box_half_size;

@@ -25,8 +25,9 @@ struct sParticleVertex {
 };
 static_assert(sizeof(sParticleVertex) == 24, "a particle vertex is 24 bytes");
 
-// Live particles one emitter or particle system keeps at most: a damaged
-// emission rate or count stops there instead of exhausting memory.
+// Live particles one emitter group (all its emitters together) or particle
+// system keeps at most: a damaged emission rate or count stops there
+// instead of exhausting memory.
 constexpr size_t kMaxLiveParticles = 100000;
 
 // Layout bits of the particle vertex: position, diffuse colour, one set.
