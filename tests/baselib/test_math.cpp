@@ -777,6 +777,27 @@ TEST(MathHelpers, PowerOfTwo)
         EXPECT_EQ(math_lib::GetPowerOfTwo(c.in), c.out) << "for " << c.in;
 }
 
+TEST(MathHelpers, TruncateToInt32KeepsToTheIntRange)
+{
+    const struct {
+        float in;
+        int32_t out;
+    } cases[] = {
+        {0.f, 0},
+        {-7.9f, -7},
+        {123456.75f, 123456},
+        {2147483520.f, 2147483520},  // the largest float below 2^31
+        {2147483648.f, 2147483520},
+        {-2147483648.f, -2147483520},
+        {1e30f, 2147483520},
+        {-HUGE_VALF, -2147483520},
+        {HUGE_VALF, 2147483520},
+        {std::nanf(""), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(math_lib::TruncateToInt32(c.in), c.out) << "for " << c.in;
+}
+
 TEST(MathHelpers, RandomRanges)
 {
     math_lib::randomize();

@@ -345,6 +345,47 @@ TEST_P(CameraTest, ClipRectanglesFromBoxesAndRects)
     EXPECT_FALSE(m_g->GetCurrentRasterizerState()->scissorTest);
 }
 
+// Boxes that project beyond what an int holds, or to no number at all, and
+// rectangles at the ends of the int range: the clip rectangle's sides are
+// cut to the int range (0 for no number) and the scissor box to the screen.
+TEST_P(CameraTest, ClipRectanglesBeyondTheIntRangeAreCut)
+{
+    const float nan = std::nanf("");
+    const int32_t big = 2147483520;  // the largest float below 2^31
+    struct Case {
+        const char* name;
+        bool byBox;
+        cBoundingBox box;
+        sRect rect;
+        sRect expected;
+        int32_t scissor[4];  // left, bottom, right, top
+    };
+    const Case cases[] = {
+        {"huge box", true, cBoundingBox(cVector3d(-1e30f, -1e30f, 10), cVector3d(1e30f, 1e30f, 10)), sRect(),
+         sRect(-big, -big, big, big), {0, 0, kWidth, kHeight}},
+        {"box far to the right", true, cBoundingBox(cVector3d(1e20f, -30, 10), cVector3d(1e21f, 30, 10)), sRect(),
+         sRect(big, 0, big, 60), {kWidth, 0, kWidth, kHeight}},
+        {"box of no number", true, cBoundingBox(cVector3d(nan, nan, nan), cVector3d(nan, nan, nan)), sRect(),
+         sRect(0, 0, 0, 0), {0, kHeight, 0, kHeight}},
+        {"rectangle of the whole int range", false, cBoundingBox(), sRect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX),
+         sRect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), {0, 0, kWidth, kHeight}},
+    };
+    cCamera camera;
+    Ortho(camera);
+    for (const Case& c : cases) {
+        if (c.byBox)
+            camera.SetClipRect(true, c.box);
+        else
+            camera.SetClipRect(true, c.rect);
+        camera.ApplyCamera();
+        EXPECT_EQ(c.expected, camera.GetClipRect()) << c.name;
+        int32_t box[4];
+        m_g->GetScissorBox(box[0], box[1], box[2], box[3]);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(c.scissor[i], box[i]) << c.name << ", side " << i;
+    }
+}
+
 TEST_P(CameraMathTest, PickRaysRunFromTheNearToTheFarPlaneThroughThePoint)
 {
     struct Case {

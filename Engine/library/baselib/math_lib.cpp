@@ -695,4 +695,16 @@ unsigned long GetPowerOfTwo(unsigned long x)
     return p;
 }
 
+int32_t TruncateToInt32(float v)
+{
+    const float limit = 2147483520.f;
+    if (!(v == v))
+        return 0;
+    if (v >= limit)
+        return static_cast<int32_t>(limit);
+    if (v <= -limit)
+        return -static_cast<int32_t>(limit);
+    return static_cast<int32_t>(v);
+}
+
 }  // namespace math_lib

@@ -96,10 +96,12 @@ void cCamera::ComputeClipRectFromBox() const
     const float sy0 = 0.5f - 0.5f * a.y, sy1 = 0.5f - 0.5f * b.y;
     const sViewport& vp = GlesGraphicsObject::m_viewport;
     const float w = static_cast<float>(vp.width), h = static_cast<float>(vp.height);
-    m_clipRect.left = static_cast<int32_t>(vp.x + std::min(sx0, sx1) * w);
-    m_clipRect.right = static_cast<int32_t>(vp.x + std::max(sx0, sx1) * w);
-    m_clipRect.top = static_cast<int32_t>(vp.y + std::min(sy0, sy1) * h);
-    m_clipRect.bottom = static_cast<int32_t>(vp.y + std::max(sy0, sy1) * h);
+    // A box far off the screen (or with no size that is a number) gives
+    // sides cut to what an int holds (0 for what is no number).
+    m_clipRect.left = math_lib::TruncateToInt32(vp.x + std::min(sx0, sx1) * w);
+    m_clipRect.right = math_lib::TruncateToInt32(vp.x + std::max(sx0, sx1) * w);
+    m_clipRect.top = math_lib::TruncateToInt32(vp.y + std::min(sy0, sy1) * h);
+    m_clipRect.bottom = math_lib::TruncateToInt32(vp.y + std::max(sy0, sy1) * h);
 }
 
 void cCamera::ApplyCamera() const

@@ -412,6 +412,10 @@ bool RayIntersectPolygon(const cVector3d* polygon, int count, const cRay& ray, f
 // power of two that fits comes back unchanged.
 unsigned long GetPowerOfTwo(unsigned long x);
 
+// The integer part of v (rounded toward zero), limited to the floats an
+// int32_t holds (+-2147483520, the largest below 2^31); 0 for NaN.
+int32_t TruncateToInt32(float v);
+
 }  // namespace math_lib
 
 // These types are handed to GL and written to files as plain float runs.

@@ -30,19 +30,6 @@ int StoredInt(const cGameObject& object, const char* word)
     return static_cast<int>(std::strtol(text.c_str(), nullptr, 0));
 }
 
-// The integer part of a position, limited to what an int holds (0 for a
-// position that is no number).
-int IntegerPart(float v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483520.f)
-        return 2147483520;
-    if (v <= -2147483520.f)
-        return -2147483520;
-    return static_cast<int>(v);
-}
-
 bool IsAncestor(const cGameObject* ancestor, const cGameObject* object)
 {
     for (const cGameObject* p = object->GetParent(); p != nullptr; p = p->GetParent())
@@ -74,8 +61,8 @@ void ciOSAd::PostLoad()
     m_height = StoredInt(*this, "ad_height");
     Say(__LINE__, "WIDTH: %d HEIGHT: %d", m_width, m_height);
     const cVector3d at = geometry().GetWorldMatrix().GetTranslation();
-    m_x = IntegerPart(at.x);
-    m_y = IntegerPart(at.y);
+    m_x = math_lib::TruncateToInt32(at.x);
+    m_y = math_lib::TruncateToInt32(at.y);
     m_adId = g_nextAdId.fetch_add(1);
 }
 

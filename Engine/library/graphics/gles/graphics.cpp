@@ -503,15 +503,15 @@ void cGraphics::SetScissor(const sRect& rect)
             h = static_cast<int32_t>(target->GetHeight());
         }
     }
-    // GL counts rows from the bottom.
-    int32_t left = rect.left;
-    int32_t right = rect.right;
-    int32_t bottom = h - rect.bottom;
-    int32_t top = h - rect.top;
-    left = std::clamp(left, 0, std::max(w, 0));
-    right = std::clamp(right, 0, std::max(w, 0));
-    bottom = std::clamp(bottom, 0, std::max(h, 0));
-    top = std::clamp(top, 0, std::max(h, 0));
+    // GL counts rows from the bottom (in 64 bits: the sides may lie
+    // anywhere an int reaches).
+    const auto within = [](int64_t v, int32_t size) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v, 0, std::max(size, 0)));
+    };
+    const int32_t left = within(rect.left, w);
+    const int32_t right = within(rect.right, w);
+    const int32_t bottom = within(int64_t(h) - rect.bottom, h);
+    const int32_t top = within(int64_t(h) - rect.top, h);
     m_scissorLeft = left;
     m_scissorBottom = bottom;
     m_scissorRight = right;
