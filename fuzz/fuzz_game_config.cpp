@@ -1,8 +1,8 @@
 // "game_config": any XML text as the configuration document, walked by the
 // start-up (framework_utils::Initialize): texts by name (a text file, an
 // empty one and missing ones), the text switches, the store settings, fonts
-// by id (two font resources exist) and cursors through the framework's
-// hooks.  A document that is no XML leaves an empty walk.
+// by id (two font resources exist) and cursors into the cursor table.  A
+// document that is no XML leaves an empty walk.
 // Seeds: configuration documents the XML writer writes, one per element
 // kind and one with all of them.
 #include <filesystem>
@@ -10,16 +10,12 @@
 #include <string>
 
 #include "font_resource.h"
-#include "framework_hooks.h"
 #include "framework_utils.h"
 #include "fuzz_support.h"
 #include "resource_manager.h"
 #include "xml.h"
 
 namespace {
-
-void AddCursor(const std::string&, const std::string&) { }
-void AddCursorOffset(const std::string&, const cVector3d&) { }
 
 void Write(const std::string& path, const std::string& bytes)
 {
@@ -89,8 +85,6 @@ FUZZ_TARGET(data, size)
     cResourceManager* manager = Singletone<cResourceManager>::instance();
     manager->SetResourceRoot(FuzzScratch());
     cFontResource::Register(manager);
-    GetFrameworkHooks().add_cursor = &AddCursor;
-    GetFrameworkHooks().add_cursor_offset = &AddCursorOffset;
     FuzzCheck(manager->LoadFile("config"), "the configuration folder mounts");
     framework_utils::Initialize("mobile,iphone");
     // A fresh start for the next input.

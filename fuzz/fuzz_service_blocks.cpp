@@ -1,5 +1,6 @@
 // libFuzzer harness over the blocks the service facades keep with the
-// profiles (rating prompt, leaderboards, offer rewards, analytics clock):
+// profiles (rating prompt, leaderboards, offer rewards, analytics clock,
+// the cloud option with its compare values):
 // the input is loaded as each block in each data version, saved again, and
 // the saved form loaded back.  The back ends are off, so the leaderboard's
 // resubmissions only queue answers, which are delivered each round.
@@ -8,6 +9,8 @@
 
 #include "fuzz_support.h"
 #include "app_settings.h"
+#include "cloud_api.h"
+#include "data_store.h"
 #include "game_center_api.h"
 #include "rate_api.h"
 #include "reporting_api.h"
@@ -17,10 +20,8 @@
 
 namespace {
 
-template <class T>
-void RoundTrip(const uint8_t* data, size_t size)
+void RoundTrip(IDataHolder* holder, int holderVersion, const uint8_t* data, size_t size)
 {
-    T* holder = Singletone<T>::instance();
     for (int version = 0; version <= 2; ++version) {
         cMemoryStream in;
         in.write(data, size);
@@ -29,9 +30,27 @@ void RoundTrip(const uint8_t* data, size_t size)
         cMemoryStream out;
         holder->Save(L"", &out);
         out.seek(0, SEEK_OFFSET_BEGIN);
-        holder->Load(L"", &out, T::kHolderVersion);
+        holder->Load(L"", &out, holderVersion);
         holder->CreateNew(L"");
     }
+}
+
+template <class T>
+void RoundTrip(const uint8_t* data, size_t size)
+{
+    RoundTrip(Singletone<T>::instance(), T::kHolderVersion, data, size);
+}
+
+// The cloud facade keeps its holder side private: it is reached through the
+// registry it registers with, as the profile manager reaches it.
+IDataHolder* CloudHolder()
+{
+    static ProfileManagerBase* const registry = [] {
+        auto* made = new ProfileManagerBase;
+        iCloudAPI::CreateFacade();
+        return made;
+    }();
+    return registry->GetHolders(std::wstring()).at(iCloudAPI::kHolderId).holder;
 }
 
 }  // namespace
@@ -49,6 +68,13 @@ FUZZ_SEEDS(seeds)
     add("leaderboards", Singletone<GameCenterAPI>::instance());
     add("rewards", Singletone<RewardAPI>::instance());
     add("reporting", Singletone<ReportingAPI>::instance());
+    // A cloud block that names two profile files.
+    iCloudAPI* cloud = Singletone<iCloudAPI>::instance();
+    cloud->SetCompareValueForProfile(12, "profile_1");
+    cloud->SetCompareValueForProfile(-3, "profile_2.data");
+    cMemoryStream block;
+    CloudHolder()->Save(L"", &block);
+    seeds.Add("cloud", block);
 }
 
 FUZZ_TARGET(data, size)
@@ -65,5 +91,6 @@ FUZZ_TARGET(data, size)
     RoundTrip<GameCenterAPI>(data, size);
     RoundTrip<RewardAPI>(data, size);
     RoundTrip<ReportingAPI>(data, size);
+    RoundTrip(CloudHolder(), iCloudAPI::kHolderVersion, data, size);
     DeliverServiceReplies();
 }
