@@ -43,6 +43,22 @@ struct sPlayback {
     double clock = 0.0;
 };
 
+// Asks a restarted decoder for frames 0 .. count - 1 at their times (30 a
+// second; each is due): the picture each wrote into a 64 x 64 target (-1:
+// none).
+std::vector<int> PlayAtThirty(WebmVideoData* video, int count)
+{
+    video->Restart();
+    cFrameTarget target(64, 64);
+    std::vector<int> shown;
+    for (int frame = 0; frame < count; ++frame) {
+        double clock = frame / 30.0;
+        EXPECT_EQ(video->GetCurrentFrame(clock, target.data), 1) << "frame " << frame;
+        shown.push_back(target.TakeIndex(64, 64));
+    }
+    return shown;
+}
+
 TEST(VideoDecoder, FramesArePacedAgainstTheClockOneAtATime)
 {
     sPlayback p(testmovie::Video(64, 64, 30, 90));
@@ -270,20 +286,72 @@ TEST(VideoDecoder, AFrameThatDoesNotDecodeIsLoggedAndPlaybackGoesOn)
     auto movie = testmovie::Open(mux.Finish());
     WebmVideoData* video = movie->stream->GetVideo();
     ASSERT_NE(video, nullptr);
-    video->Restart();
-    cFrameTarget target(64, 64);
     StderrCapture log;
-    std::vector<int> shown;
-    for (int frame = 0; frame < 20; ++frame) {
-        double clock = frame / 30.0;
-        EXPECT_EQ(video->GetCurrentFrame(clock, target.data), 1) << "frame " << frame;
-        shown.push_back(target.TakeIndex(64, 64));
-    }
+    const std::vector<int> shown = PlayAtThirty(video, 20);
     EXPECT_NE(log.Text().find("Failed to decode frame"), std::string::npos) << log.Text();
     EXPECT_EQ(shown[3], 3);
     EXPECT_EQ(shown[4], -1) << "no picture for the damaged frame: the texture keeps frame 3";
     for (int frame = 10; frame < 20; ++frame)
         EXPECT_EQ(shown[size_t(frame)], frame) << "from the next key frame on";
+}
+
+// A key frame states the size of its picture and the codec makes (and
+// clears) buffers of that size before it decodes anything: a key frame
+// larger than the track's picture is refused before the codec sees it, with
+// the frames after it up to the next key frame the codec takes.  A damaged
+// 5 KB movie whose key frames stated 16336 x 16351 cleared 400 MB a frame.
+TEST(VideoDecoder, KeyFramesLargerThanTheTrackAreRefusedBeforeTheCodec)
+{
+    const sMoviePlan plan = testmovie::Video(64, 64, 30, 20, 10);
+    sEncodedMovie encoded;
+    ASSERT_TRUE(EncodeMovie(plan, encoded, nullptr));
+    ASSERT_TRUE(encoded.video[0].key && encoded.video[10].key);
+    struct sCase {
+        const char* name;
+        int trackSide;      // the track's width and height
+        int statedSide;     // the size frame 0 states (0: as encoded)
+        int firstShown;     // the first frame with a picture (-1: none)
+    };
+    const sCase cases[] = {
+        {"as encoded", 64, 0, 0},
+        {"frame 0 states 16000 x 16000", 64, 16000, 10},
+        {"every frame larger than the track", 32, 0, -1},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        sEncodedMovie movieFrames = encoded;
+        std::vector<uint8_t>& key = movieFrames.video[0].data;
+        ASSERT_GE(key.size(), 10u);
+        ASSERT_EQ(key[3], 0x9d);  // the key frame's start code, then 14-bit sides
+        if (c.statedSide > 0) {
+            key[6] = uint8_t(c.statedSide & 0xFF);
+            key[7] = uint8_t(c.statedSide >> 8);
+            key[8] = uint8_t(c.statedSide & 0xFF);
+            key[9] = uint8_t(c.statedSide >> 8);
+        }
+        cWebmMuxer mux;
+        sMuxTrack track = VideoTrackOf(plan);
+        track.width = c.trackSide;
+        track.height = c.trackSide;
+        const int n = mux.AddTrack(track);
+        for (const sEncodedFrame& f : movieFrames.video)
+            mux.AddFrame(n, f.timeNs, f.key, f.data);
+        auto movie = testmovie::Open(mux.Finish());
+        WebmVideoData* video = movie->stream->GetVideo();
+        ASSERT_NE(video, nullptr);
+        StderrCapture log;
+        const std::vector<int> shown = PlayAtThirty(video, 20);
+        int firstShown = -1;
+        for (int frame = 0; frame < 20 && firstShown < 0; ++frame)
+            if (shown[size_t(frame)] >= 0)
+                firstShown = frame;
+        EXPECT_EQ(firstShown, c.firstShown);
+        if (firstShown >= 0) {
+            EXPECT_EQ(shown[size_t(firstShown)], firstShown);
+        }
+        const bool refused = log.Text().find("a key frame of") != std::string::npos;
+        EXPECT_EQ(refused, c.firstShown != 0) << log.Text();
+    }
 }
 
 }  // namespace

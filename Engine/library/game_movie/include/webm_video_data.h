@@ -45,7 +45,11 @@ public:
     // unless one is buffered already.
     void DecodeNextFrame() override;
     // Reads the next compressed frame of the track and gives it to the
-    // codec: 1, or 0 at the end of the track.
+    // codec: 1, or 0 at the end of the track.  A key frame whose picture is
+    // larger than the track's (no target of the track's size can show it)
+    // is refused before the codec sees it, and so are the frames after it
+    // up to the next key frame the codec takes: the codec makes and clears
+    // buffers of the size a key frame states before it decodes anything.
     int BufferData(bool looped);
     // 1 when a frame was due and the codec was asked for it (whether or not
     // a picture came out), 0 when no frame was due or ready.  May put the
@@ -112,6 +116,8 @@ public:
 
 private:
     bool Threaded() const;
+    // Whether the frame read (m_frameData) goes to the codec (BufferData).
+    bool KeyFrameFits();
     static bool FitsTarget(const vpx_image_t* image, const WebmVideoTextureData& target);
     // When the picture fits the target: locks it and calls
     // row(luma, cb, cr, out, width) for every row of the picture (the chroma
@@ -123,6 +129,7 @@ private:
     int m_height = 0;
     vpx_codec_ctx_t m_codec{};
     bool m_open = false;
+    bool m_keyRefused = false;  // frames wait for a key frame the codec takes
     const mkv::VideoTrack* m_track = nullptr;
     const mkv::BlockEntry* m_keyTarget = nullptr;
     const mkv::BlockEntry* m_currentBlock = nullptr;

@@ -160,7 +160,9 @@ int WebmVideoData::BufferData(bool looped)
     const bool read = frame.Read(m_track->GetSegment()->m_pReader, m_frameData.data()) >= 0;
     resources->UnlockFile();
 
-    if (!read) {
+    if (read && !KeyFrameFits()) {
+        // Refused (logged by KeyFrameFits).
+    } else if (!read) {
         LOG_ERROR("Failed to decode frame: the frame's %ld bytes at %lld cannot be read", frame.len, frame.pos);
     } else if (vpx_codec_decode(&m_codec, m_frameData.empty() ? nullptr : m_frameData.data(),
                    unsigned(m_frameData.size()), nullptr, 1) != VPX_CODEC_OK) {
@@ -170,6 +172,23 @@ int WebmVideoData::BufferData(bool looped)
     }
     m_iterator = nullptr;
     return 1;
+}
+
+bool WebmVideoData::KeyFrameFits()
+{
+    vpx_codec_stream_info_t info{};
+    info.sz = sizeof(info);
+    // Only a key frame states a size (the peek answers other frames with an
+    // error and is_kf 0).
+    vpx_codec_peek_stream_info(vpx_codec_vp8_dx(), m_frameData.data(), unsigned(m_frameData.size()), &info);
+    if (info.is_kf) {
+        m_keyRefused = info.w > unsigned(m_width) || info.h > unsigned(m_height);
+        if (m_keyRefused)
+            LOG_ERROR("Failed to decode frame: a key frame of %u x %u in a movie of %d x %d; the frames up to the "
+                      "next key frame are skipped",
+                      info.w, info.h, m_width, m_height);
+    }
+    return !m_keyRefused;
 }
 
 int WebmVideoData::GetCurrentFrame(double& clock, WebmVideoTextureData& target)
