@@ -115,8 +115,9 @@ TEST_F(LoadingScreenTest, TheDisplayCatchesUpAtFrameSpeedThenTheScreenCompletesA
     for (; frames < 30 && !Gone(); ++frames) {
         before = screen->GetShown();
         Frame(dt);
-        if (!Gone())
+        if (!Gone()) {
             EXPECT_LE(screen->GetShown() - before, dt + 1e-5f);
+        }
     }
     EXPECT_GE(frames, 7);
     const std::vector<std::string> lines = TestJournal().Lines();

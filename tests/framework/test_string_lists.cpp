@@ -117,8 +117,9 @@ TEST_F(StringListTest, SlotsShowTheNamesTheSelectionAndTheButtonStates)
             const bool filled = i < c.names;
             EXPECT_EQ(filled ? "n" + std::to_string(i) : "", Prop(Slot(list, i), "text"));
             EXPECT_EQ(filled, Slot(list, i)->IsEnabled());
-            if (filled)
+            if (filled) {
                 EXPECT_EQ(i == 1 && *c.selected ? "true" : "false", Prop(Slot(list, i), "checked"));
+            }
         }
         EXPECT_EQ(c.create, list->GetCreateButton()->IsEnabled());
         EXPECT_EQ(c.names > 0, list->GetDeleteButton()->IsEnabled());
@@ -350,8 +351,9 @@ TEST_F(PagedListTest, PagesFollowTheNumberOfNames)
             EXPECT_TRUE(list->GetSlots()[7]->HasAction("on_click"));
         }
         EXPECT_NE(nullptr, window->children().FindChild("ok"));
-        if (cGameObject* rename = window->children().FindChild("rename"))
+        if (cGameObject* rename = window->children().FindChild("rename")) {
             EXPECT_FALSE(rename->IsVisible());
+        }
         cGameObject::Delete(list);
     }
 }

@@ -216,7 +216,7 @@ TEST_F(GamePacksTest, TheTextsOfTheRoadAndTheWindowsAreThere)
     const std::vector<std::string> trophies = TrophyIds();
     EXPECT_EQ(trophies.size(), 24u);
     for (const std::string& id : trophies) {
-        for (const std::string& suffix : {"_name", "_0", "_mini_1", "_mini_2", "_mini_3"})
+        for (const char* suffix : {"_name", "_0", "_mini_1", "_mini_2", "_mini_3"})
             EXPECT_FALSE(Text("achievements/" + id + suffix).empty()) << id << suffix;
     }
 }

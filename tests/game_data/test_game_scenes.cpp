@@ -63,7 +63,7 @@ std::vector<std::string> BadNames(const sSceneData& data, const sObjectTemplate&
             bad.push_back("model " + full);
         } else {
             const sGSceneDescription& d = gscene->scene()->description();
-            for (int32_t m = model->materials.first; m < model->materials.end; ++m)
+            for (uint32_t m = model->materials.first; m < model->materials.end; ++m)
                 for (uint32_t k = 0; k < d.materials[m].textures.size(); ++k) {
                     const std::string texture =
                         gscene->scene()->string(d.texture_names[d.materials[m].textures.first + k]);

@@ -96,17 +96,20 @@ TEST_P(MovieSceneTest, AMovieScenePlaysItsPictureSoundAndSubtitles)
             EXPECT_TRUE(ColorIs(At(frame, -400, -220), grey, 12));
             // The box moves 2 picture pixels a frame: it covers x = -285 at
             // about frame 30.
-            if (frameNumber == 0)
+            if (frameNumber == 0) {
                 EXPECT_TRUE(ColorIs(At(frame, -285, 0), yellow, 24));
-            if (frameNumber == 30)
+            }
+            if (frameNumber == 30) {
                 EXPECT_TRUE(ColorIs(At(frame, -285, 0), white, 24));
+            }
             // The subtitle line, 20 units above the picture's bottom, from
             // 0.3 s to 1.7 s: in full from 0.8 s to 1.2 s, faded before and
             // after.
-            if (t > 0.85 && t < 1.15)
+            if (t > 0.85 && t < 1.15) {
                 EXPECT_TRUE(ColorIs(At(frame, 0, -258), white, 8)) << "at " << t << " s";
-            else if (t < 0.25 || t > 1.75)
+            } else if (t < 0.25 || t > 1.75) {
                 EXPECT_TRUE(ColorIs(At(frame, 0, -258), grey, 12)) << "at " << t << " s";
+            }
         }
         const std::vector<float> block = world.Render(dt);
         heard.insert(heard.end(), block.begin(), block.end());

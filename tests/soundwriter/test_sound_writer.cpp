@@ -55,8 +55,9 @@ TEST(SoundWriter, NoteNamesAndNumbersGiveTheirFrequencies)
     for (const auto& c : cases) {
         float hz = -1.f;
         EXPECT_EQ(NoteFrequency(c.text, hz), c.hz > 0) << c.text;
-        if (c.hz > 0)
+        if (c.hz > 0) {
             EXPECT_NEAR(hz, c.hz, 0.01f) << c.text;
+        }
     }
 }
 
