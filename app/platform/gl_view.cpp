@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -75,6 +76,7 @@ struct ViewState : ViewHandles {
     EGLSurface spareSurface = EGL_NO_SURFACE;
     std::set<LoaderSlot*> loaders;
 
+    std::function<void()> overlay;
     bool capture = false;
     bool hasPresented = false;
     sViewImage lastPresented;
@@ -600,6 +602,13 @@ void SetPresentCapture(bool on)
     v.capture = on;
 }
 
+void SetPresentOverlay(std::function<void()> overlay)
+{
+    ViewState& v = View();
+    std::lock_guard<std::mutex> guard(v.mutex);
+    v.overlay = std::move(overlay);
+}
+
 bool GetLastPresentedFrame(sViewImage& out)
 {
     ViewState& v = View();
@@ -698,10 +707,12 @@ void EndDraw()
     bool capture;
     int swapInterval = -1;
     std::shared_ptr<cFrameTimer> timer;
+    std::function<void()> overlay;
     {
         std::lock_guard<std::mutex> guard(v.mutex);
         target = TargetOf(v);
         capture = v.capture;
+        overlay = v.overlay;
         timer = v.timer;
         if (v.vsyncCapable && v.wantedSwapInterval != v.appliedSwapInterval) {
             swapInterval = v.wantedSwapInterval;
@@ -714,6 +725,10 @@ void EndDraw()
     }
     if (swapInterval >= 0)
         eglSwapInterval(target.display, swapInterval);
+    if (overlay) {
+        BindFramebufferZero();
+        overlay();
+    }
     if (capture) {
         sViewImage frame;
         if (ReadCurrentFramebuffer(target, frame)) {
@@ -749,8 +764,10 @@ void SetCADisplayLinkInterval(int interval)
                 v.timer->SetInterval(interval);
                 v.wantedSwapInterval = interval;
             } else {
-                // Frames no longer wait for ticks; presents still wait for
-                // one refresh where the display paces them.
+                // Frames no longer wait for the engine's interval, but the
+                // timer still paces them: one frame per refresh, and
+                // presents wait for one refresh where the display paces them.
+                v.timer->SetInterval(1);
                 v.wantedSwapInterval = 1;
             }
         }
@@ -776,11 +793,16 @@ bool WaitForFrameTick(double& tickTime)
         timer = v.timer;
         interval = v.displayLinkInterval;
     }
-    if (!timer || interval == 0) {
+    if (!timer) {
         tickTime = 0.0;
         return true;
     }
-    return timer->WaitForTick(tickTime);
+    if (!timer->WaitForTick(tickTime))
+        return false;
+    // Interval 0: the frame reads the clock itself.
+    if (interval == 0)
+        tickTime = 0.0;
+    return true;
 }
 
 void InterruptFrameWait()

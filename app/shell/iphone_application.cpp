@@ -26,29 +26,84 @@ int ciPhoneApplication::RunInternal()
 {
     while (!is_terminated())
         UpdateApplication();
+    DeactivateAtEnd();
     cThread::KillAll(m_gameThread);
     return 0;
+}
+
+void ciPhoneApplication::DeactivateAtEnd()
+{
+    // Under the pause lock: a resign of the main thread either came first
+    // (and saved) or finds the application inactive.
+    cCriticalSectionLock pause(m_pauseLock);
+    if (is_activated())
+        SetActivatedInternal(false);
 }
 
 void ciPhoneApplication::UpdateApplication()
 {
     // The wait for the frame signal stays outside the pause lock, so a pause
-    // never waits for a tick.
+    // never waits for a tick.  With a fixed step an active application runs
+    // its frames back to back; an inactive one still waits, so a paused game
+    // thread never spins.
     double tick = 0.0;
-    if (!WaitForFrameTick(tick))
+    const bool paced = m_fixedStep <= 0.0 || !is_activated();
+    if (paced && !WaitForFrameTick(tick))
         return;
     cCriticalSectionLock pause(m_pauseLock);
-    if (!is_terminated())
-        Update(tick);
+    if (is_terminated())
+        return;
+    if (m_fixedStep > 0.0)
+        tick = m_fixedStep * static_cast<double>(m_frames.load() + 1);
+    Update(tick);
 }
 
 void ciPhoneApplication::Update(double t)
 {
     if (!is_activated())
         return;
+    if (m_closeRequested.exchange(false)) {
+        HandleCloseRequest();
+        if (is_terminated())
+            return;
+    }
+    const long frame = m_frames.load();
+    if (m_beforeFrame) {
+        m_beforeFrame(frame);
+        if (is_terminated())
+            return;
+    }
     // What the outside services answered since the last frame.
     DeliverServiceReplies();
     DoFrame(t);
+    m_frames.store(frame + 1);
+    if (m_afterFrame)
+        m_afterFrame(frame);
+    if (m_followDevice) {
+        const enOrientation device = GetDeviceOrientation();
+        if (device != GetOrientation() && (device & m_orientationMask) != 0)
+            SetOrientation(device);
+    }
+}
+
+void ciPhoneApplication::HandleCloseRequest()
+{
+    if (m_closeHandler.empty())
+        Terminate();
+    else
+        m_closeHandler(true);
+}
+
+void ciPhoneApplication::SetFrameHooks(FrameHook before, FrameHook after)
+{
+    m_beforeFrame = std::move(before);
+    m_afterFrame = std::move(after);
+}
+
+void ciPhoneApplication::SetOrientationMask(int mask, bool followDevice)
+{
+    m_orientationMask = mask;
+    m_followDevice = followDevice;
 }
 
 void ciPhoneApplication::OnActivateChangedInternal()
@@ -81,6 +136,8 @@ bool ciPhoneApplication::SetWindowPos(int /*x*/, int /*y*/, int width, int heigh
 }
 
 // --- What the graphics layer asks of the application ------------------------
+
+enOrientation GetDeviceOrientation() { return ORIENTATION_LANDSCAPE_RIGHT; }
 
 int GetApplicationOrientation()
 {

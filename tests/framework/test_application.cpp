@@ -256,6 +256,34 @@ TEST_F(Activation, AHandlerThatTerminatesEndsTheRound)
     EXPECT_TRUE(app.is_terminated());
 }
 
+// The platform's main thread terminates the application while the game
+// thread's Run ends its loop and lets go of the handlers, and while handlers
+// are still being added: the handler list is shared between the two
+// (ThreadSanitizer runs this test with scripts/test --tsan).
+TEST_F(Activation, TerminateFromAnotherThreadWhileRunReleasesTheHandlers)
+{
+    for (int round = 0; round < 50; ++round) {
+        ScriptedApp racing;
+        racing.journal = &journal;
+        std::vector<Listener> listeners(8, Listener{"h", &journal});
+        std::atomic<bool> looping{false};
+        racing.loop = [&] {
+            for (Listener& l : listeners)
+                racing.AddActivateHandler(l.Handler());
+            looping.store(true);
+            while (!racing.is_terminated())
+                racing.RemoveActivateHandler(listeners[0].Handler());
+        };
+        std::thread gameThread([&] { racing.Run(&game); });
+        while (!looping.load())
+            std::this_thread::yield();
+        racing.Terminate();
+        gameThread.join();
+        EXPECT_TRUE(racing.is_terminated());
+        EXPECT_EQ(racing.GetActivateHandlerCount(), 0u);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The platform's application object
 // ---------------------------------------------------------------------------

@@ -43,7 +43,7 @@ int BaseApp::Run(cGameBaseApp* game)
     m_game = game;
     m_activated.store(true);
     const int result = RunInternal();
-    m_activateHandlers.Clear();
+    ClearActivateHandlers();
     m_game = nullptr;
     return result;
 }
@@ -92,8 +92,32 @@ void BaseApp::SetCloseHandler(const cCallback<bool>&) { }
 bool BaseApp::Terminate()
 {
     m_terminated.store(true);
-    m_activateHandlers.Clear();
+    ClearActivateHandlers();
     return true;
+}
+
+void BaseApp::AddActivateHandler(const cCallback<bool>& handler)
+{
+    std::lock_guard<std::mutex> guard(m_handlersLock);
+    m_activateHandlers.Add(handler);
+}
+
+void BaseApp::RemoveActivateHandler(const cCallback<bool>& handler)
+{
+    std::lock_guard<std::mutex> guard(m_handlersLock);
+    m_activateHandlers.Remove(handler);
+}
+
+std::size_t BaseApp::GetActivateHandlerCount() const
+{
+    std::lock_guard<std::mutex> guard(m_handlersLock);
+    return m_activateHandlers.Size();
+}
+
+void BaseApp::ClearActivateHandlers()
+{
+    std::lock_guard<std::mutex> guard(m_handlersLock);
+    m_activateHandlers.Clear();
 }
 
 // An activation change calls the platform's own reaction first.  The
@@ -109,7 +133,11 @@ void BaseApp::SetActivatedInternal(bool active)
     if (!m_runned.load() || m_terminated.load())
         return;
     // From a copy: a handler may add or remove handlers while they are called.
-    const std::vector<cCallback<bool>> handlers = m_activateHandlers.Handlers();
+    std::vector<cCallback<bool>> handlers;
+    {
+        std::lock_guard<std::mutex> guard(m_handlersLock);
+        handlers = m_activateHandlers.Handlers();
+    }
     for (const cCallback<bool>& handler : handlers) {
         if (handler.empty())
             continue;

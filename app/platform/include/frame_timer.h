@@ -89,10 +89,12 @@ private:
 // The frame signal of the GL view (the view's timer; it exists while the view
 // does, starting with an interval of 2 refreshes).  Blocks until the game
 // thread should run its next frame and gives the tick's timestamp.
-//   - display-link interval 0 (see SetCADisplayLinkInterval) or no view:
-//     answers true at once with time 0 (every pass is a frame, timed by the
-//     frame's own clock reading);
-//   - otherwise waits for the timer's next tick.
+//   - no view: answers true at once with time 0 (every pass is a frame,
+//     timed by the frame's own clock reading);
+//   - display-link interval 0 (see SetCADisplayLinkInterval): waits for the
+//     timer's next tick (one per refresh) and gives time 0, so the frame
+//     reads the clock itself;
+//   - otherwise waits for the timer's next tick and gives its time.
 // Answers false when the wait was interrupted (InterruptFrameWait).
 bool WaitForFrameTick(double& tickTime);
 

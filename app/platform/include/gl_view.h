@@ -18,6 +18,7 @@
 // The view's framebuffer is the default framebuffer of the window's surface
 // (GL name 0); it has RGBA8 colour and a 16-bit depth buffer.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,3 +87,9 @@ bool SaveViewFrameToPng(const std::string& path);
 void SetPresentCapture(bool on);
 // The last frame EndDraw presented while capture was on.
 bool GetLastPresentedFrame(sViewImage& out);
+
+// Drawn by EndDraw over every frame just before it is presented (and before
+// the capture copy), on the render thread with the view's framebuffer bound:
+// the platform's own screens over the game (the full-screen movie).  An
+// empty function removes it.  The view keeps it until it is replaced.
+void SetPresentOverlay(std::function<void()> overlay);

@@ -9,14 +9,26 @@
 //     ciPhoneApplication* app = Singletone<ciPhoneApplication>::instance();
 //     app->Run(game);          // on the game thread, until Terminate
 //
-// The loop waits for the frame signal of the GL view (at once with a
-// display-link interval of 0 or no view: the frame then reads the clock),
-// takes the pause lock and runs one frame while the application is active.
-// The main thread holds the pause lock while it deactivates and reactivates
-// the application, so activation changes never fall inside a frame.
+// The loop waits for the frame signal of the GL view (at once without a
+// view: the frame then reads the clock), takes the pause lock and runs one
+// frame while the application is active.  The main thread holds the pause
+// lock while it deactivates and reactivates the application, so activation
+// changes never fall inside a frame.
+//
+// Closing the window asks the game (RequestClose): the game thread calls the
+// close handler at its next frame, which may ask the player first; without a
+// handler the close quits.  However the loop ends (the main thread's
+// Terminate, the game's own quit), an application still active is
+// deactivated once more on the game thread before Run returns, so the game
+// saves on every way out.
 //
 // Making the application reads the app's settings file (cAppSettings).
-// Tests inject a clock (SetClock) to run frames headless at chosen times.
+// Tests inject a clock (SetClock) to run frames headless at chosen times; a
+// fixed frame step (SetFixedFrameStep) times frame n at n steps, and frames
+// then follow each other without waiting for the display.
+#include <atomic>
+#include <functional>
+
 #include "base_app.h"
 #include "callback.h"
 #include "singleton.h"
@@ -64,9 +76,31 @@ public:
 
     // The handler a window close goes to (the game installs a quit
     // question); empty: the close terminates the application.  Called with
-    // true on the main thread.
+    // true on the game thread, at the frame after the request.
     void SetCloseHandler(const cCallback<bool>& handler) { m_closeHandler = handler; }
     const cCallback<bool>& GetCloseHandler() const { return m_closeHandler; }
+    // Any thread: the window was closed.  Handled by the next frame.
+    void RequestClose() { m_closeRequested.store(true); }
+    bool IsCloseRequested() const { return m_closeRequested.load(); }
+
+    // Seconds of game time per frame (0, the default, times frames by the
+    // clock).  Set before Run.
+    void SetFixedFrameStep(double seconds) { m_fixedStep = seconds; }
+    double GetFixedFrameStep() const { return m_fixedStep; }
+
+    // Called on the game thread around every frame that runs (inside the
+    // pause lock): before the game's update with the frame's number
+    // (counted from 0), after its render.  Set before Run.
+    using FrameHook = std::function<void(long frame)>;
+    void SetFrameHooks(FrameHook before, FrameHook after);
+    // Frames run so far.
+    long GetFrameCount() const { return m_frames.load(); }
+
+    // The orientations the application may turn to (enOrientation bits) and
+    // whether it follows the device's orientation inside them.
+    void SetOrientationMask(int mask, bool followDevice);
+    int GetOrientationMask() const { return m_orientationMask; }
+    bool IsFollowingDeviceOrientation() const { return m_followDevice; }
 
     // --- Window -------------------------------------------------------------------
     // Stores the window rectangle as (0, 0, width, height) (x and y are not
@@ -79,7 +113,18 @@ public:
     const sWindowRect& GetFullScreenRect() const { return m_fullScreenRect; }
 
 private:
+    void HandleCloseRequest();
+    // The last deactivation of a loop that ended while active.
+    void DeactivateAtEnd();
+
     cFrameClock* m_clock = nullptr;
+    std::atomic<bool> m_closeRequested{false};
+    double m_fixedStep = 0.0;
+    FrameHook m_beforeFrame;
+    FrameHook m_afterFrame;
+    std::atomic<long> m_frames{0};
+    int m_orientationMask = ORIENTATION_LANDSCAPE_RIGHT;
+    bool m_followDevice = false;
     cCriticalSection m_pauseLock;
     cThread* m_gameThread = nullptr;
     cCallback<bool> m_closeHandler;
@@ -87,3 +132,8 @@ private:
     sWindowRect m_windowRect;
     sWindowRect m_fullScreenRect;
 };
+
+// The orientation of the window: the view is always landscape here
+// (ORIENTATION_LANDSCAPE_RIGHT, like a device held with its home button on
+// the right).
+enOrientation GetDeviceOrientation();

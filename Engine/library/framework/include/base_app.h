@@ -27,9 +27,12 @@
 // Threads: Run, DoFrame and the game's Update and Render run on the game
 // thread; SetActivatedInternal and Terminate come from the platform's main
 // thread, while the platform holds its pause lock (so never inside a frame).
-// Handlers are added during start-up, before Run.
+// Handlers are added during start-up, before Run.  The handler list has a
+// lock of its own: the main thread's Terminate may clear it while the game
+// thread's Run does the same at the end of its loop.
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 
 #include "callback.h"
 
@@ -100,9 +103,9 @@ public:
     // application is activated or deactivated.  An equal handler (both
     // empty, or the same object and function) is not added twice; removing
     // takes out the first equal one.
-    void AddActivateHandler(const cCallback<bool>& handler) { m_activateHandlers.Add(handler); }
-    void RemoveActivateHandler(const cCallback<bool>& handler) { m_activateHandlers.Remove(handler); }
-    std::size_t GetActivateHandlerCount() const { return m_activateHandlers.Size(); }
+    void AddActivateHandler(const cCallback<bool>& handler);
+    void RemoveActivateHandler(const cCallback<bool>& handler);
+    std::size_t GetActivateHandlerCount() const;
 
     bool is_activated() const { return m_activated.load(); }
     bool is_terminated() const { return m_terminated.load(); }
@@ -136,7 +139,10 @@ protected:
     ~BaseApp();
 
 private:
+    void ClearActivateHandlers();
+
     cGameBaseApp* m_game = nullptr;
+    mutable std::mutex m_handlersLock;  // guards m_activateHandlers
     cHandlerList<bool> m_activateHandlers;
     std::atomic<bool> m_activated{false};
     double m_lastFrameTime = 0.0;

@@ -1,0 +1,454 @@
+#include "app_delegate.h"
+
+#include <SDL.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "app_settings.h"
+#include "cheat_manager.h"
+#include "cloud_controller.h"
+#include "file.h"
+#include "full_screen_movie.h"
+#include "gl_view.h"
+#include "iphone_application.h"
+#include "kg_utils.h"
+#include "log.h"
+#include "logo_images.h"
+#include "platform.h"
+#include "platform_linux.h"
+#include "sound_device.h"
+#include "text_input.h"
+
+namespace {
+
+eaglAppDelegate* g_current = nullptr;
+
+constexpr float kTimerSeconds = 0.01f;
+
+ciPhoneApplication* App() { return Singletone<ciPhoneApplication>::instance(); }
+
+// The logo controller's delegate: the view takes touches when the logos end.
+class LogoDelegate : public LogoImagesViewController::iDelegate {
+public:
+    explicit LogoDelegate(eaglAppDelegate* app) : m_app(app) {}
+    void onLogosEnded() override { m_app->onLogosEnded(); }
+    void onOpenModalVC() override { m_app->onOpenModalVC(); }
+    void onCloseModalVC() override { m_app->onCloseModalVC(); }
+
+private:
+    eaglAppDelegate* m_app;
+};
+
+bool BundleImageExists(const std::string& name)
+{
+    const std::string base = GetResourceFilePath() + "/" + name;
+    struct stat st {};
+    return stat(base.c_str(), &st) == 0 || stat((base + ".png").c_str(), &st) == 0;
+}
+
+// "de_DE.UTF-8" -> "de"; "C" and "POSIX" give nothing.
+std::string LanguageOfLocale(const char* locale)
+{
+    if (locale == nullptr)
+        return std::string();
+    std::string code;
+    for (const char* p = locale; *p != '\0' && *p != '_' && *p != '.' && *p != '@'; ++p)
+        code.push_back(*p);
+    if (code == "C" || code == "POSIX")
+        return std::string();
+    return code;
+}
+
+}  // namespace
+
+eaglAppDelegate::eaglAppDelegate(const sRunOptions& options, bool createView)
+    : m_options(options), m_createView(createView)
+{
+    g_current = this;
+}
+
+eaglAppDelegate::~eaglAppDelegate()
+{
+    if (m_gameStarted && !m_terminated)
+        WillTerminate();
+    if (cMainLoop::instance(false) != nullptr)
+        cMainLoop::Destroy();
+    SetFullScreenMoviePlayer(nullptr);
+    m_movie.reset();
+    iCloudController::Stop();
+    if (m_viewCreated)
+        DestroyGLView();
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+eaglAppDelegate* eaglAppDelegate::Current() { return g_current; }
+
+bool eaglAppDelegate::DidFinishLaunching(GameEntryPoint entry)
+{
+    // The settings file (the property list): the supported features come
+    // with it.
+    cAppSettings::Shared().EnsureLoaded();
+    if (m_options.step > 0.0 || m_options.headless || !m_options.inputFile.empty())
+        cAppSettings::Shared().Set("skip_fixed_waits", "1");
+
+    if (!m_options.inputFile.empty()) {
+        m_script.reset(new cInputScript);
+        std::string error;
+        if (!m_script->LoadFile(m_options.inputFile, error)) {
+            LOG_ERROR("input script: %s", error.c_str());
+            return false;
+        }
+        cInputScript::sActions actions;
+        // Both run on the game thread, inside a frame.
+        actions.close = [] { App()->RequestClose(); };
+        actions.quit = [] { App()->Terminate(); };
+        m_script->SetActions(actions);
+    }
+
+    // The device, then the window in its size.
+    KGUtils::Init();
+    DeviceInfo device = GetPlatformType();
+    int width = static_cast<int>(device.GetScreenWidth());
+    int height = static_cast<int>(device.GetScreenHeight());
+    if (m_createView) {
+        if (m_options.headless)
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        sGLViewOptions view;
+        view.width = width;
+        view.height = height;
+        view.title = GetAppSetting("product_display_name", "Match 3");
+        if (!CreateGLView(view)) {
+            LOG_ERROR("launch: no window with a GL view");
+            return false;
+        }
+        m_viewCreated = true;
+        width = GetGLViewWidth();
+        height = GetGLViewHeight();
+        UpdateViewScale();
+    }
+    device.SetScreenSize(static_cast<float>(width), static_cast<float>(height));
+    SetPlatformType(device);
+    m_mapper.SetViewSize(width, height);
+
+    // The logo sequence; without it the view takes touches at once.
+    if (GetAppSettingBool("logos.play", false) && !GetAppSettingBool("skip_fixed_waits", false)) {
+        static LogoDelegate* logoDelegate = nullptr;
+        delete logoDelegate;
+        logoDelegate = new LogoDelegate(this);
+        m_logos.reset(new LogoImagesViewController(logoDelegate, BundleImageExists,
+                                                   KGUtils::getDeviceSuffixWithout2x(),
+                                                   KGUtils::IsTallPhone()));
+        m_logos->startLogos();
+        BeginLogoSequence();
+    } else {
+        onLogosEnded();
+    }
+
+    ApplyLanguage();
+    ApplyOrientationMask();
+    iCloudController::Start(GetAppSetting("cloud.folder"));
+
+    m_movie.reset(new cFullScreenMovie(this));
+    SetFullScreenMoviePlayer(m_movie.get());
+
+    if (m_options.step > 0.0)
+        App()->SetFixedFrameStep(m_options.step);
+    InstallFrameHooks();
+
+    cMainLoop::SetEntry(entry);
+    cMainLoop::instance(true);
+    m_gameStarted = true;
+    return true;
+}
+
+void eaglAppDelegate::UpdateViewScale()
+{
+    SDL_Window* window = GetGLViewWindow();
+    if (window == nullptr)
+        return;
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (w > 0 && h > 0)
+        m_mapper.SetScale(static_cast<float>(GetGLViewWidth()) / static_cast<float>(w),
+                          static_cast<float>(GetGLViewHeight()) / static_cast<float>(h));
+}
+
+void eaglAppDelegate::ApplyLanguage()
+{
+    std::string language = GetAppSetting("language");
+    if (language.empty())
+        language = LanguageOfLocale(std::getenv("LANG"));
+    if (language.empty())
+        language = "en";
+    LOG_MESSAGE("device localization %s", language.c_str());
+    SetCurrentLocalization(language);
+}
+
+void eaglAppDelegate::ApplyOrientationMask()
+{
+    const int mask = KGUtils::getOrientationMaskFromSettings();
+    App()->SetOrientationMask(mask, true);
+}
+
+void eaglAppDelegate::InstallFrameHooks()
+{
+    App()->SetFrameHooks([this](long frame) { BeforeFrame(frame); },
+                         [this](long frame) { AfterFrame(frame); });
+}
+
+void eaglAppDelegate::BeforeFrame(long frame)
+{
+    // Game thread: what only it may ask.
+    m_developerKeys.store(cCheatManager::AreDeveloperKeysAllowed());
+    if (m_script) {
+        m_script->Play(frame);
+        if (m_script->Failed())
+            m_scriptFailed.store(true);
+    }
+    if (!m_options.captureDir.empty())
+        SetPresentCapture(frame % m_options.captureEvery == 0);
+}
+
+void eaglAppDelegate::AfterFrame(long frame)
+{
+    if (!m_options.captureDir.empty() && frame % m_options.captureEvery == 0) {
+        sViewImage image;
+        if (GetLastPresentedFrame(image)) {
+            char name[64];
+            std::snprintf(name, sizeof(name), "/frame_%06ld.png", frame);
+            WritePngFile(m_options.captureDir + name, image);
+        }
+    }
+    // The last frame: the loop ends, and deactivates (saves) on its way out.
+    if (m_options.frames > 0 && frame + 1 >= m_options.frames)
+        App()->Terminate();
+}
+
+// ---------------------------------------------------------------------------
+// Lifecycle
+// ---------------------------------------------------------------------------
+
+void eaglAppDelegate::WillResignActive()
+{
+    if (!m_gameStarted || m_terminated)
+        return;
+    LOG_MESSAGE("resign active");
+    if (m_movie)
+        m_movie->pauseSubtitles(true);
+    if (!m_pauseHeld) {
+        App()->GetPauseLock().Enter();
+        m_pauseHeld = true;
+    }
+    if (Singletone<cSnd>::m_bReady)
+        Singletone<cSnd>::instance()->RestoreDevice(false);
+    cMainLoop::SetActive(false);
+}
+
+void eaglAppDelegate::DidBecomeActive()
+{
+    if (!m_gameStarted || m_terminated)
+        return;
+    LOG_MESSAGE("become active");
+    if (Singletone<cSnd>::m_bReady)
+        Singletone<cSnd>::instance()->RestoreDevice(true);
+    if (m_movie)
+        m_movie->pauseSubtitles(false);
+    cMainLoop::SetActive(true);
+    if (m_pauseHeld) {
+        m_pauseHeld = false;
+        App()->GetPauseLock().Leave();
+    }
+}
+
+void eaglAppDelegate::WillTerminate()
+{
+    if (!m_gameStarted || m_terminated)
+        return;
+    LOG_MESSAGE("will terminate");
+    m_terminated = true;
+    if (m_pauseHeld) {
+        m_pauseHeld = false;
+        App()->GetPauseLock().Leave();
+    }
+    cMainLoop::Terminate();
+}
+
+void eaglAppDelegate::OnWindowClose()
+{
+    if (!m_gameStarted || m_terminated)
+        return;
+    if (m_pauseHeld) {
+        // No frame runs while paused to ask the player: the resign saved.
+        WillTerminate();
+        return;
+    }
+    App()->RequestClose();
+}
+
+// ---------------------------------------------------------------------------
+// Native screens
+// ---------------------------------------------------------------------------
+
+void eaglAppDelegate::onOpenModalVC() { m_nativeScreenUp.store(true); }
+
+void eaglAppDelegate::onCloseModalVC() { m_nativeScreenUp.store(false); }
+
+void eaglAppDelegate::onLogosEnded()
+{
+    LOG_MESSAGE("logos ended");
+    m_mapper.SetCanReceiveTouches(true);
+}
+
+// ---------------------------------------------------------------------------
+// The main thread's loop
+// ---------------------------------------------------------------------------
+
+void eaglAppDelegate::OnTimer(float dt)
+{
+    if (!Singletone<ciPhoneApplication>::m_bReady)
+        return;
+    if (m_logos) {
+        DrainLogoRequests(*m_logos);
+        if (m_logos->isWorking())
+            m_logos->update(dt);
+        else
+            MarkLogosPlayFinished();
+        m_logos->animate(dt);
+    }
+}
+
+void eaglAppDelegate::HandleEvent(const SDL_Event& e)
+{
+    if (e.type == SDL_QUIT) {
+        // A signal (the last window's close does not quit by itself).
+        WillResignActive();
+        WillTerminate();
+        return;
+    }
+    if (e.type == SDL_WINDOWEVENT) {
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+            m_mapper.CancelTouches();
+            WillResignActive();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_RESTORED:
+            DidBecomeActive();
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            OnWindowClose();
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            UpdateViewScale();
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (QueueTextInputEvent(e))
+        return;
+    if (IsNativeScreenUp()) {
+        // The game's touches end as the screen comes up.
+        if (m_mapper.GetLiveTouchCount() > 0)
+            m_mapper.CancelTouches();
+        if (m_movie && (e.type == SDL_MOUSEBUTTONUP || e.type == SDL_FINGERUP)) {
+            float x = 0.f;
+            float y = 0.f;
+            if (e.type == SDL_MOUSEBUTTONUP) {
+                x = static_cast<float>(e.button.x);
+                y = static_cast<float>(e.button.y);
+            } else {
+                x = e.tfinger.x * static_cast<float>(GetGLViewWidth());
+                y = e.tfinger.y * static_cast<float>(GetGLViewHeight());
+            }
+            m_movie->OnTap(x, y);
+        }
+        return;
+    }
+    if (m_logos && m_logos->isWorking() && (e.type == SDL_MOUSEBUTTONUP || e.type == SDL_FINGERUP)) {
+        m_logos->OnImageTouch();
+        return;
+    }
+    m_mapper.SetDeveloperKeys(m_developerKeys.load());
+    m_mapper.Map(e);
+}
+
+int eaglAppDelegate::RunLoop()
+{
+    using Clock = std::chrono::steady_clock;
+    auto nextTimer = Clock::now();
+    for (;;) {
+        cMainLoop* loop = cMainLoop::instance(false);
+        if (loop == nullptr || loop->is_finished())
+            break;
+        SDL_Event e;
+        const auto now = Clock::now();
+        const int wait = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(nextTimer - now).count());
+        if (m_viewCreated) {
+            if (SDL_WaitEventTimeout(&e, wait > 0 ? wait : 0) != 0) {
+                HandleEvent(e);
+                while (SDL_PollEvent(&e) != 0)
+                    HandleEvent(e);
+            }
+            ApplySoftKeyboardState();
+        } else if (wait > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        }
+        if (Clock::now() >= nextTimer) {
+            OnTimer(kTimerSeconds);
+            nextTimer += std::chrono::milliseconds(10);
+            if (nextTimer < Clock::now())
+                nextTimer = Clock::now() + std::chrono::milliseconds(10);
+        }
+    }
+    cMainLoop* loop = cMainLoop::instance(false);
+    const int result = loop != nullptr ? loop->GetResult() : 0;
+    m_terminated = true;
+    if (m_pauseHeld) {
+        m_pauseHeld = false;
+        App()->GetPauseLock().Leave();
+    }
+    cMainLoop::Destroy();
+    if (m_scriptFailed.load())
+        return 1;
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+
+int RunApplication(int argc, char** argv, GameEntryPoint entry)
+{
+    sRunOptions options;
+    std::string error;
+    if (!ParseRunOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    // The folders first: the settings file lives in the documents folder.
+    if (!options.userDir.empty())
+        SetUserDirectory(options.userDir);
+    if (!options.resourceDir.empty())
+        SetResourceFilePath(options.resourceDir);
+    if (!options.captureDir.empty())
+        CreateDirectory(options.captureDir.c_str());
+    SetApplicationData(argc, argv);
+
+    int status = 1;
+    {
+        eaglAppDelegate delegate(options);
+        if (delegate.DidFinishLaunching(entry))
+            status = delegate.RunLoop();
+    }
+    return status;
+}

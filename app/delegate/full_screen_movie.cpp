@@ -1,0 +1,269 @@
+#include "full_screen_movie.h"
+
+#include <algorithm>
+
+#include "app_delegate.h"
+#include "camera.h"
+#include "converter.h"
+#include "frame_timer.h"
+#include "gl_view.h"
+#include "graphics.h"
+#include "log.h"
+#include "movie_displays.h"
+#include "screen_format.h"
+#include "webm_movie_controller.h"
+
+// ---------------------------------------------------------------------------
+// TitleController
+// ---------------------------------------------------------------------------
+
+void TitleController::initWith(const std::string& movieName)
+{
+    std::vector<cSrtResource::sSubtitle> subtitles;
+    SubtitleLoader::LoadSubtitles(movieName, subtitles);
+    SetItems(subtitles);
+}
+
+void TitleController::SetItems(const std::vector<cSrtResource::sSubtitle>& subtitles)
+{
+    m_items.clear();
+    for (const cSrtResource::sSubtitle& s : subtitles)
+        m_items.push_back(TCItem{s.start, s.end, s.text});
+    m_text.clear();
+}
+
+void TitleController::start(double now)
+{
+    m_start = now;
+    m_fTimer = 0.f;
+    m_running = true;
+}
+
+void TitleController::stop()
+{
+    m_running = false;
+    m_text.clear();
+}
+
+void TitleController::pauseSubtitles(bool pause, double now)
+{
+    if (pause) {
+        if (m_running)
+            m_fTimer = static_cast<float>(now - m_start);
+        m_running = false;
+    } else if (!m_running) {
+        // Resumed where it stopped.
+        m_start = now - m_fTimer;
+        m_running = true;
+    }
+}
+
+void TitleController::update(double now)
+{
+    if (!m_running)
+        return;
+    m_fTimer = static_cast<float>(now - m_start);
+    for (const TCItem& item : m_items) {
+        if (item.fStart < m_fTimer && m_fTimer < item.fEnd) {
+            m_text = item.sText;
+            return;
+        }
+    }
+    m_text.clear();
+}
+
+// ---------------------------------------------------------------------------
+// cFullScreenMovie
+// ---------------------------------------------------------------------------
+
+namespace {
+// The skip button's share of the view, at the top right corner.
+constexpr float kSkipWidthShare = 0.15f;
+constexpr float kSkipHeightShare = 0.12f;
+// The longest step the movie makes at once (after a pause, a slow frame).
+constexpr double kMaxStep = 0.1;
+}  // namespace
+
+cFullScreenMovie::cFullScreenMovie(eaglAppDelegate* delegate) : m_delegate(delegate)
+{
+    SetPresentOverlay([this] { Step(cMonotonicClockNow()); });
+}
+
+cFullScreenMovie::~cFullScreenMovie()
+{
+    SetPresentOverlay(nullptr);
+}
+
+double cFullScreenMovie::cMonotonicClockNow()
+{
+    return cMonotonicClock::Get().Now();
+}
+
+bool cFullScreenMovie::Show(const std::string& name)
+{
+    if (m_up.load())
+        return false;
+    LOG_MESSAGE("PATH: %s", name.c_str());
+    m_controller.reset();
+    m_display.reset();
+    if (!m_probe) {
+        m_display.reset(new RectMovieDisplay);
+        m_controller.reset(new WebmMovieController);
+        m_controller->SetDisplay(m_display.get());
+        m_controller->LoadMovie(name);
+        if (!m_controller->HasMovie()) {
+            LOG_WARNING("full-screen movie \"%s\": no such movie", name.c_str());
+            m_controller.reset();
+            m_display.reset();
+            return false;
+        }
+    }
+    m_name = name;
+    m_titles.initWith(name);
+    m_skipAsked.store(false);
+    m_pauseAsked.store(0);
+    m_last = -1.0;
+    m_fadingIn = false;
+    m_state.store(CREATED);
+    m_up.store(true);
+    return true;
+}
+
+void cFullScreenMovie::OnTap(float x, float y)
+{
+    float sx, sy, sw, sh;
+    GetSkipRect(sx, sy, sw, sh);
+    if (m_state.load() == PLAYING && x >= sx && x <= sx + sw && y >= sy && y <= sy + sh) {
+        LOG_MESSAGE("skip button clicked");
+        m_skipAsked.store(true);
+    }
+}
+
+void cFullScreenMovie::pauseSubtitles(bool pause)
+{
+    if (!m_up.load())
+        return;
+    LOG_MESSAGE("movie player pause %d", pause ? 1 : 0);
+    m_pauseAsked.store(pause ? 1 : 2);
+}
+
+void cFullScreenMovie::GetSkipRect(float& x, float& y, float& w, float& h) const
+{
+    const float width = static_cast<float>(std::max(1, GetGLViewWidth()));
+    const float height = static_cast<float>(std::max(1, GetGLViewHeight()));
+    w = width * kSkipWidthShare;
+    h = height * kSkipHeightShare;
+    x = width - w;
+    y = 0.f;
+}
+
+float cFullScreenMovie::GetGameAlpha() const
+{
+    return m_gameAlpha.load();
+}
+
+std::wstring cFullScreenMovie::GetSubtitleText() const
+{
+    std::lock_guard<std::mutex> guard(m_textLock);
+    return m_subtitle;
+}
+
+void cFullScreenMovie::Start(double now)
+{
+    LOG_MESSAGE("movie playback start = %d", 1);
+    if (m_delegate)
+        m_delegate->onOpenModalVC();
+    if (m_controller)
+        m_controller->Play();
+    m_movieTime = 0.0;
+    m_titles.start(0.0);
+    m_fadeStart = now;
+    m_state.store(PLAYING);
+}
+
+void cFullScreenMovie::Finish(double now)
+{
+    m_state.store(FINISHED);
+    m_titles.stop();
+    if (m_controller)
+        m_controller->Stop();
+    {
+        std::lock_guard<std::mutex> guard(m_textLock);
+        m_subtitle.clear();
+    }
+    // The game fades back in under a black layer.
+    m_fadingIn = true;
+    m_fadeStart = now;
+    if (m_delegate)
+        m_delegate->onCloseModalVC();
+    FullScreenMovieStopped();
+}
+
+void cFullScreenMovie::Step(double now)
+{
+    if (!m_up.load())
+        return;
+    double dt = m_last < 0.0 ? 0.0 : std::min(kMaxStep, std::max(0.0, now - m_last));
+    m_last = now;
+    // A pause stopped the frames: its span is not movie time.
+    if (m_pauseAsked.exchange(0) != 0)
+        dt = 0.0;
+
+    const int state = m_state.load();
+    if (state == CREATED) {
+        Start(now);
+    } else if (state == PLAYING) {
+        m_movieTime += dt;
+        if (m_controller)
+            m_controller->Update(static_cast<float>(dt));
+        const bool playing = m_probe ? m_probe() : (m_controller && m_controller->IsPlaying());
+        if (!playing || m_skipAsked.exchange(false)) {
+            Finish(now);
+        } else {
+            m_titles.update(m_movieTime);
+            std::lock_guard<std::mutex> guard(m_textLock);
+            m_subtitle = m_titles.GetText();
+        }
+    }
+
+    const float faded = static_cast<float>(std::min(1.0, std::max(0.0, (now - m_fadeStart) / kFadeSeconds)));
+    if (m_state.load() == FINISHED) {
+        m_gameAlpha.store(faded);
+        if (faded >= 1.f) {
+            m_fadingIn = false;
+            m_up.store(false);
+            m_controller.reset();
+            m_display.reset();
+            return;
+        }
+    } else {
+        m_gameAlpha.store(1.f - faded);
+    }
+    if (m_draw)
+        Draw();
+}
+
+void cFullScreenMovie::Draw()
+{
+    if (!Singletone<cGraphics>::m_bReady || !m_display || !m_controller)
+        return;
+    cGraphics* g = Singletone<cGraphics>::instance();
+    const float w = static_cast<float>(GetGLViewWidth());
+    const float h = static_cast<float>(GetGLViewHeight());
+    if (w <= 0.f || h <= 0.f)
+        return;
+    const cMatrix4x4 view = g->GetViewMatrix();
+    const cMatrix4x4 projection = g->GetProjectionMatrix();
+    const cMatrix4x4 world = g->GetWorldMatrix();
+    cCamera camera;
+    camera.SetView(cMatrix4x4(cVector3d(0.f, 0.f, -1800.f)));
+    camera.SetOrthoOffs(-w / 2.f, -h / 2.f, w, h, 1.f, 2000.f);
+    camera.ApplyCamera();
+    g->SetWorldMatrix(cMatrix4x4::Identity);
+    m_display->SetOutputRect(sRect(-w / 2.f, -h / 2.f, w / 2.f, h / 2.f));
+    // The movie's layer covers the game as much as the game is faded out.
+    m_controller->Render(sColor(1.f, 1.f, 1.f, 1.f - m_gameAlpha.load()));
+    g->SetWorldMatrix(world);
+    g->SetViewMatrix(view);
+    g->SetProjectionMatrix(projection);
+}

@@ -1,0 +1,112 @@
+#pragma once
+// eaglAppDelegate: the program on this machine, from launch to exit.  It
+// owns the order of start-up, the window's events and the lifecycle:
+//
+//     int main(int argc, char** argv) { return RunApplication(argc, argv, &GameMain); }
+//
+// RunApplication keeps the arguments, reads the shell's options
+// (run_options.h), launches (DidFinishLaunching: the settings file and the
+// supported features, the device, the window with its GL view, the logo
+// sequence, the language, the orientation mask, the cloud folder, the
+// full-screen movie player, then the game thread) and runs the main
+// thread's loop until the game thread has finished: window events, the
+// 0.01 s timer step, posted requests.
+//
+// Lifecycle, main thread:
+//   - WillResignActive (focus lost, minimised): takes the application's
+//     pause lock (the game thread stops at its next frame boundary), pauses
+//     the sound device and deactivates the application, which saves;
+//   - DidBecomeActive (focus back): restores the sound, activates the
+//     application and gives the lock back;
+//   - OnWindowClose: the game's close handler at the next frame (the game
+//     may ask the player; a confirmed quit ends the frame loop, which saves
+//     on its way out); while paused the close quits at once;
+//   - WillTerminate: gives the lock back and ends the game thread.
+// The delegate remembers whether it holds the pause lock, so any order of
+// these (focus lost before the first focus, two focus losses, a close while
+// paused or active, a terminate without a resign) takes the lock once,
+// gives it back once and ends with the game thread running out.
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "input_mapping.h"
+#include "input_script.h"
+#include "main_loop.h"
+#include "run_options.h"
+
+union SDL_Event;
+class cFullScreenMovie;
+class LogoImagesViewController;
+
+class eaglAppDelegate {
+public:
+    // `createView` false: no window (tests of the lifecycle); frames then
+    // run without a view.
+    explicit eaglAppDelegate(const sRunOptions& options, bool createView = true);
+    ~eaglAppDelegate();
+
+    eaglAppDelegate(const eaglAppDelegate&) = delete;
+    eaglAppDelegate& operator=(const eaglAppDelegate&) = delete;
+
+    // The live delegate (null without one).
+    static eaglAppDelegate* Current();
+
+    // The start-up; false when no window could be made or the input script
+    // cannot be read (nothing was started then).
+    bool DidFinishLaunching(GameEntryPoint entry);
+
+    void DidBecomeActive();
+    void WillResignActive();
+    void WillTerminate();
+    void OnWindowClose();
+
+    // One step of the main thread's 0.01 s timer.
+    void OnTimer(float dt);
+    // One window event: lifecycle, typed text, pointer and keys.
+    void HandleEvent(const SDL_Event& event);
+    // The main thread's loop until the game thread has finished; answers the
+    // exit status (the entry point's result, 1 when the input script failed).
+    int RunLoop();
+
+    // Native screens over the game (the full-screen movie): while one is up
+    // the pointer goes to it and not to the game (the game's live touches
+    // end).  Any thread.
+    void onOpenModalVC();
+    void onCloseModalVC();
+    bool IsNativeScreenUp() const { return m_nativeScreenUp.load(); }
+    // The logo sequence has ended: the view takes touches.
+    void onLogosEnded();
+
+    bool IsGameStarted() const { return m_gameStarted; }
+    bool IsPauseHeld() const { return m_pauseHeld; }
+    bool IsTerminated() const { return m_terminated; }
+    cInputMapper& Mapper() { return m_mapper; }
+    LogoImagesViewController* Logos() { return m_logos.get(); }
+
+private:
+    void InstallFrameHooks();
+    void BeforeFrame(long frame);
+    void AfterFrame(long frame);
+    void ApplyLanguage();
+    void ApplyOrientationMask();
+    void UpdateViewScale();
+
+    sRunOptions m_options;
+    bool m_createView;
+    bool m_viewCreated = false;
+    bool m_gameStarted = false;
+    bool m_pauseHeld = false;
+    bool m_terminated = false;
+    std::atomic<bool> m_nativeScreenUp{false};
+    std::atomic<bool> m_developerKeys{false};
+    std::atomic<bool> m_scriptFailed{false};
+    cInputMapper m_mapper;
+    std::unique_ptr<cInputScript> m_script;
+    std::unique_ptr<LogoImagesViewController> m_logos;
+    std::unique_ptr<cFullScreenMovie> m_movie;
+};
+
+// Keeps the arguments, launches and runs the main loop; answers the
+// process's exit status (2 for unusable options, 1 when the launch failed).
+int RunApplication(int argc, char** argv, GameEntryPoint entry);

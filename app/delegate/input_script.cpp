@@ -1,0 +1,272 @@
+#include "input_script.h"
+
+#include <SDL.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "converter.h"
+#include "game_scene.h"
+#include "input_mapping.h"
+#include "log.h"
+
+namespace {
+
+bool ReadFrames(const std::string& word, long& out)
+{
+    if (word.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(word.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < 0)
+        return false;
+    out = v;
+    return true;
+}
+
+bool ReadFloat(std::istringstream& in, float& out)
+{
+    std::string word;
+    if (!(in >> word))
+        return false;
+    char* end = nullptr;
+    out = std::strtof(word.c_str(), &end);
+    return *end == '\0';
+}
+
+// The quoted text after the action, with its escapes.
+bool ReadQuoted(const std::string& rest, std::string& out)
+{
+    size_t i = rest.find_first_not_of(" \t");
+    if (i == std::string::npos || rest[i] != '"')
+        return false;
+    for (++i; i < rest.size(); ++i) {
+        char c = rest[i];
+        if (c == '"')
+            return rest.find_first_not_of(" \t", i + 1) == std::string::npos;
+        if (c == '\\') {
+            if (++i >= rest.size())
+                return false;
+            switch (rest[i]) {
+            case 'n': c = '\n'; break;
+            case 'b': c = '\b'; break;
+            case '\\': c = '\\'; break;
+            case '"': c = '"'; break;
+            default: return false;
+            }
+        }
+        out.push_back(c);
+    }
+    return false;
+}
+
+int KeyByName(const std::string& name)
+{
+    struct Entry {
+        const char* name;
+        int32_t sdl;
+    };
+    static const Entry keys[] = {{"End", SDLK_END},   {"Home", SDLK_HOME},   {"F1", SDLK_F1},
+                                 {"Left", SDLK_LEFT}, {"Right", SDLK_RIGHT}, {"Escape", SDLK_ESCAPE}};
+    for (const Entry& k : keys)
+        if (name == k.name)
+            return cInputMapper::DeveloperKeyCode(k.sdl);
+    return -1;
+}
+
+bool SceneShows(const std::string& path)
+{
+    if (!Singletone<cGameScene>::m_bReady)
+        return false;
+    cGameObject* root = Singletone<cGameScene>::instance()->GetRoot();
+    cGameObject* object = root != nullptr ? root->children().FindChildEx(path) : nullptr;
+    return object != nullptr && object->IsVisibleEffective();
+}
+
+}  // namespace
+
+bool cInputScript::Load(const std::string& text, std::string& error)
+{
+    std::vector<sLine> lines;
+    std::istringstream all(text);
+    std::string raw;
+    int number = 0;
+    while (std::getline(all, raw)) {
+        ++number;
+        if (!raw.empty() && raw.back() == '\r')
+            raw.pop_back();
+        // A comment starts at "#" outside a quoted text.
+        bool quoted = false;
+        for (size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] == '\\' && quoted) {
+                ++i;
+            } else if (raw[i] == '"') {
+                quoted = !quoted;
+            } else if (raw[i] == '#' && !quoted) {
+                raw.resize(i);
+                break;
+            }
+        }
+        std::istringstream in(raw);
+        std::string when;
+        if (!(in >> when))
+            continue;
+        auto fail = [&](const std::string& what) {
+            error = "line " + std::to_string(number) + ": " + what;
+            return false;
+        };
+        sLine line;
+        line.number = number;
+        if (when[0] != '@' && when[0] != '+')
+            return fail("a line starts with @FRAME or +FRAMES");
+        line.relative = when[0] == '+';
+        if (!ReadFrames(when.substr(1), line.frames))
+            return fail("bad frame count \"" + when + "\"");
+        std::string action;
+        if (!(in >> action))
+            return fail("no action");
+        if (action == "tap" || action == "down" || action == "move" || action == "up") {
+            line.kind = action == "tap" ? TAP : action == "down" ? DOWN : action == "move" ? MOVE : UP;
+            if (!ReadFloat(in, line.x) || !ReadFloat(in, line.y))
+                return fail(action + " needs X and Y");
+        } else if (action == "key") {
+            std::string name;
+            in >> name;
+            line.kind = KEY;
+            line.key = KeyByName(name);
+            if (line.key < 0)
+                return fail("unknown key \"" + name + "\"");
+        } else if (action == "text") {
+            std::string rest;
+            std::getline(in, rest);
+            std::string utf8;
+            if (!ReadQuoted(rest, utf8))
+                return fail("text needs one quoted text");
+            line.kind = TEXT;
+            line.text = converter::to_wide(utf8);
+        } else if (action == "wait") {
+            line.kind = WAIT;
+            if (!(in >> line.path))
+                return fail("wait needs a path");
+            std::string limit;
+            if (in >> limit && (!ReadFrames(limit, line.timeout) || line.timeout < 1))
+                return fail("bad wait limit \"" + limit + "\"");
+        } else if (action == "close") {
+            line.kind = CLOSE;
+        } else if (action == "quit") {
+            line.kind = QUIT;
+        } else {
+            return fail("unknown action \"" + action + "\"");
+        }
+        std::string extra;
+        if (line.kind != TEXT && in >> extra)
+            return fail("unexpected \"" + extra + "\"");
+        lines.push_back(line);
+    }
+    m_lines = std::move(lines);
+    m_next = 0;
+    m_anchor = 0;
+    m_waitStart = -1;
+    m_pendingUp = false;
+    m_failed = false;
+    return true;
+}
+
+bool cInputScript::LoadFile(const std::string& path, std::string& error)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot read " + path;
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!Load(text.str(), error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+void cInputScript::SetActions(sActions actions) { m_actions = std::move(actions); }
+
+void cInputScript::Send(const sInputEvent& e)
+{
+    if (m_actions.send)
+        m_actions.send(e);
+    else
+        Singletone<cInput>::instance()->HandleInputEvent(e);
+}
+
+bool cInputScript::Due(const sLine& line, long frame) const
+{
+    return line.relative ? frame >= m_anchor + line.frames : frame >= line.frames;
+}
+
+void cInputScript::Play(long frame)
+{
+    if (m_pendingUp) {
+        m_pendingUp = false;
+        Send(m_release);
+    }
+    while (m_next < m_lines.size() && !m_failed) {
+        const sLine& line = m_lines[m_next];
+        if (!Due(line, frame))
+            return;
+        if (line.kind == WAIT) {
+            if (m_waitStart < 0)
+                m_waitStart = frame;
+            const bool shown = m_actions.isShown ? m_actions.isShown(line.path) : SceneShows(line.path);
+            if (!shown) {
+                if (frame - m_waitStart >= line.timeout) {
+                    LOG_ERROR("input script, line %d: \"%s\" was not shown within %ld frames", line.number,
+                              line.path.c_str(), line.timeout);
+                    m_failed = true;
+                    if (m_actions.quit)
+                        m_actions.quit();
+                }
+                return;
+            }
+            m_waitStart = -1;
+        }
+        m_anchor = frame;
+        ++m_next;
+        switch (line.kind) {
+        case TAP:
+            Send(sInputEvent(TOUCH_DOWN, kTouchId, std::wstring(), line.x, line.y));
+            m_release = sInputEvent(TOUCH_UP, kTouchId, std::wstring(), line.x, line.y);
+            m_pendingUp = true;
+            return;  // the release is the next frame's
+        case DOWN:
+            Send(sInputEvent(TOUCH_DOWN, kTouchId, std::wstring(), line.x, line.y));
+            break;
+        case MOVE:
+            Send(sInputEvent(TOUCH_MOVE, kTouchId, std::wstring(), line.x, line.y));
+            break;
+        case UP:
+            Send(sInputEvent(TOUCH_UP, kTouchId, std::wstring(), line.x, line.y));
+            break;
+        case KEY:
+            Send(sInputEvent(KEY_DOWN, line.key));
+            m_release = sInputEvent(KEY_UP, line.key);
+            m_pendingUp = true;
+            return;
+        case TEXT:
+            Send(sInputEvent(KEY_CHAR, 0, line.text));
+            break;
+        case WAIT:
+            break;
+        case CLOSE:
+            if (m_actions.close)
+                m_actions.close();
+            break;
+        case QUIT:
+            if (m_actions.quit)
+                m_actions.quit();
+            break;
+        }
+    }
+}

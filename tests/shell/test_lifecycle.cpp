@@ -1,0 +1,229 @@
+// The app delegate's lifecycle against the game thread: every order of focus
+// in, focus out, window close and terminate ends with the game thread run
+// out, the pause lock free and the game saved; the window's close goes to
+// the game's close handler on the game thread; the run options that end a
+// run after a number of frames and time frames by a fixed step.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "app_delegate.h"
+#include "app_settings.h"
+#include "iphone_application.h"
+
+namespace {
+
+// The game the test entry point runs: counts frames and saves, and sleeps
+// a little per frame (there is no view, so nothing paces the frames).
+class CountingGame : public cGameBaseApp {
+public:
+    bool IsGraphicsReady() override { return true; }
+    bool Update(float dt) override
+    {
+        steps.push_back(dt);
+        frames.fetch_add(1);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return true;
+    }
+    void Render() override {}
+    void Save() override { saves.fetch_add(1); }
+    void GameDidBecomeActive() override {}
+    void GameWillGoBackground() override {}
+
+    std::atomic<int> frames{0};
+    std::atomic<int> saves{0};
+    std::vector<float> steps;
+};
+
+CountingGame* g_game = nullptr;
+std::atomic<bool> g_mayRun{true};
+
+int CountingEntry(const sApplicationData&)
+{
+    while (!g_mayRun.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return Singletone<ciPhoneApplication>::instance()->Run(g_game) == 0 ? 0 : 3;
+}
+
+// Whether another thread can take the pause lock within a second.
+bool PauseLockIsFree()
+{
+    auto taken = std::async(std::launch::async, [] {
+        cCriticalSection& lock = Singletone<ciPhoneApplication>::instance()->GetPauseLock();
+        lock.Enter();
+        lock.Leave();
+        return true;
+    });
+    return taken.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int ms = 5000)
+{
+    for (int i = 0; i < ms && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+}
+
+class LifecycleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SingletoneManager::process().DeleteAll();
+        cAppSettings::Shared().Reset();
+        cAppSettings::Shared().Set("skip_fixed_waits", "1");
+        game.reset(new CountingGame);
+        g_game = game.get();
+        g_mayRun.store(true);
+    }
+    void TearDown() override
+    {
+        delegate.reset();
+        g_game = nullptr;
+        SingletoneManager::process().DeleteAll();
+        cAppSettings::Shared().Reset();
+    }
+
+    void Launch(const sRunOptions& options = sRunOptions())
+    {
+        delegate.reset(new eaglAppDelegate(options, false));
+        ASSERT_TRUE(delegate->DidFinishLaunching(&CountingEntry));
+    }
+    bool Running()
+    {
+        return WaitUntil([] { return Singletone<ciPhoneApplication>::instance()->is_runned(); });
+    }
+    bool GameThreadFinished()
+    {
+        return WaitUntil([] {
+            cMainLoop* loop = cMainLoop::instance(false);
+            return loop == nullptr || loop->is_finished();
+        });
+    }
+    // Lets some frames run (or none, while paused).
+    void SomeTime() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+
+    std::unique_ptr<CountingGame> game;
+    std::unique_ptr<eaglAppDelegate> delegate;
+};
+
+void Apply(eaglAppDelegate& d, char op)
+{
+    switch (op) {
+    case 'I': d.DidBecomeActive(); break;
+    case 'O': d.WillResignActive(); break;
+    case 'C': d.OnWindowClose(); break;
+    case 'T': d.WillTerminate(); break;
+    default: FAIL() << "no such step " << op;
+    }
+}
+
+}  // namespace
+
+// Steps: I focus in, O focus out (resign), C window close (no close handler:
+// the close quits), T terminate.  Steps before "|" happen before the game
+// reaches its frame loop.  At the end the delegate terminates unless that
+// already happened.  Every run saves exactly once per way into the
+// background: each resign of an active game, and the end of a loop that
+// ended while active.
+TEST_F(LifecycleTest, EveryOrderOfFocusCloseAndTerminateEndsCleanly)
+{
+    const struct Case {
+        const char* steps;
+        int saves;
+    } cases[] = {
+        {"", 1},          // terminate while active: the loop's end saves
+        {"I", 1},         // the first focus takes and releases nothing
+        {"OI", 2},        // resign saves, the end saves again
+        {"O", 1},         // terminate while paused releases the resign's lock
+        {"OOI", 2},       // a second focus loss takes the lock once
+        {"IIOI", 2},
+        {"C", 1},         // close while active: the game quits and saves
+        {"OC", 1},        // close while paused quits at once
+        {"OIC", 2},
+        {"TIOC", 1},      // after terminate nothing counts
+        {"O|I", 1},       // focus lost before the game ran: nothing to save yet
+        {"O|", 1},        // paused before the loop, terminated: the loop's end saves
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("steps \"") + c.steps + "\"");
+        SetUp();
+        const std::string steps = c.steps;
+        const bool gated = steps.find('|') != std::string::npos;
+        g_mayRun.store(!gated);
+        Launch();
+        size_t i = 0;
+        if (gated) {
+            for (; steps[i] != '|'; ++i)
+                Apply(*delegate, steps[i]);
+            ++i;
+            g_mayRun.store(true);
+        }
+        ASSERT_TRUE(Running());
+        SomeTime();
+        for (; i < steps.size(); ++i) {
+            Apply(*delegate, steps[i]);
+            SomeTime();
+        }
+        delegate->WillTerminate();
+        EXPECT_TRUE(GameThreadFinished());
+        EXPECT_FALSE(delegate->IsPauseHeld());
+        EXPECT_TRUE(PauseLockIsFree());
+        EXPECT_EQ(game->saves.load(), c.saves);
+        TearDown();
+    }
+}
+
+// A close handler: the close reaches it on the game thread at the next frame
+// and the game goes on; the handler's own quit ends the loop, which saves.
+class QuitQuestion {
+public:
+    void OnClose(bool)
+    {
+        thread = std::this_thread::get_id();
+        if (++asked == 2)
+            Singletone<ciPhoneApplication>::instance()->Terminate();
+    }
+    std::atomic<int> asked{0};
+    std::thread::id thread;
+};
+
+TEST_F(LifecycleTest, TheWindowsCloseAsksTheGameOnTheGameThread)
+{
+    QuitQuestion question;
+    Launch();
+    ASSERT_TRUE(Running());
+    Singletone<ciPhoneApplication>::instance()->SetCloseHandler(MakeCallback(&question, &QuitQuestion::OnClose));
+    delegate->OnWindowClose();  // the player says no
+    ASSERT_TRUE(WaitUntil([&] { return question.asked.load() == 1; }));
+    EXPECT_NE(question.thread, std::this_thread::get_id());
+    const int frames = game->frames.load();
+    SomeTime();
+    EXPECT_GT(game->frames.load(), frames);
+    EXPECT_EQ(game->saves.load(), 0);
+
+    delegate->OnWindowClose();  // yes
+    EXPECT_TRUE(GameThreadFinished());
+    EXPECT_EQ(question.asked.load(), 2);
+    EXPECT_EQ(game->saves.load(), 1);
+    EXPECT_EQ(delegate->RunLoop(), 0);
+}
+
+TEST_F(LifecycleTest, AFrameLimitEndsTheRunAfterExactlyThatManyFixedSteps)
+{
+    sRunOptions options;
+    options.frames = 7;
+    options.step = 0.02;
+    Launch(options);
+    EXPECT_EQ(delegate->RunLoop(), 0);
+    EXPECT_EQ(game->frames.load(), 7);
+    EXPECT_EQ(game->saves.load(), 1);
+    ASSERT_EQ(game->steps.size(), 7u);
+    EXPECT_FLOAT_EQ(game->steps[0], 0.f);  // the first frame starts the time base
+    for (size_t i = 1; i < game->steps.size(); ++i)
+        EXPECT_NEAR(game->steps[i], 0.02, 1e-6) << "frame " << i;
+    EXPECT_TRUE(cAppSettings::Shared().GetBool("skip_fixed_waits", false));
+}
