@@ -101,7 +101,8 @@ double cFullScreenMovie::cMonotonicClockNow()
 
 bool cFullScreenMovie::Show(const std::string& name)
 {
-    if (m_up.load())
+    // A movie that has ended may still be fading the game back in.
+    if (m_up.load() && m_state.load() != FINISHED)
         return false;
     LOG_MESSAGE("PATH: %s", name.c_str());
     m_controller.reset();

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 const std::pair<int64_t, int64_t> MouseKey(int64_t device) { return {device, 0}; }
@@ -82,10 +85,14 @@ void cInputMapper::Ended(std::pair<int64_t, int64_t> key, float x, float y)
 
 void cInputMapper::CancelTouches()
 {
-    auto touches = std::move(m_touches);
+    // In the order the touches began.
+    std::vector<sTouch> touches;
+    for (const auto& entry : m_touches)
+        touches.push_back(entry.second);
     m_touches.clear();
-    for (const auto& entry : touches)
-        Send(TOUCH_UP, entry.second.id, entry.second.x, entry.second.y);
+    std::sort(touches.begin(), touches.end(), [](const sTouch& a, const sTouch& b) { return a.id < b.id; });
+    for (const sTouch& t : touches)
+        Send(TOUCH_UP, t.id, t.x, t.y);
 }
 
 bool cInputMapper::Map(const SDL_Event& e)

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "kg_utils.h"
 #include "platform.h"
 #include "platform_linux.h"
 
@@ -24,8 +25,16 @@ void FullScreenMovieStopped() { g_moviePlaying.store(false); }
 
 bool IsMovieEnableOnDevice()
 {
-    std::lock_guard<std::mutex> guard(g_playerLock);
-    return g_player != nullptr;
+    {
+        std::lock_guard<std::mutex> guard(g_playerLock);
+        if (g_player == nullptr)
+            return false;
+    }
+    // The device rules of the phone; a first-generation device never runs here.
+    const int type = KGUtils::GetDeviceType();
+    if (type == 2 || type == 4 || type == 5)
+        return true;
+    return (type == 1 || type == 3) && GetOsVersion() >= 4.0f;
 }
 
 bool IsMoviePlaying() { return g_moviePlaying.load(); }

@@ -101,6 +101,7 @@ public:
     // decoder (true: still playing).
     void SetPlayingProbe(std::function<bool()> probe) { m_probe = std::move(probe); }
     void SetDrawing(bool on) { m_draw = on; }
+    TitleController& Titles() { return m_titles; }
 
 private:
     static double cMonotonicClockNow();

@@ -1,0 +1,198 @@
+// The full-screen movie's states and subtitles: playing to its end, skipped,
+// paused and resumed in place, the fades of the game under it, the playing
+// flag the game polls, and subtitle timing from subtitle files (comma and
+// point, CR LF and LF, several lines).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "full_screen_movie.h"
+#include "platform.h"
+#include "platform_linux.h"
+#include "resource_loader.h"
+#include "srt_resource.h"
+#include "stream.h"
+#include "text_manager.h"
+
+namespace {
+
+cResourceLoader MemoryLoader(const std::string& bytes)
+{
+    cMemoryStream* data = new cMemoryStream();
+    data->write(bytes.data(), bytes.size());
+    data->seek(0, SEEK_OFFSET_BEGIN);
+    return cResourceLoader(data, "");
+}
+
+std::vector<cSrtResource::sSubtitle> Parse(const std::string& bytes)
+{
+    cSrtResource srt("movie", MemoryLoader(bytes));
+    EXPECT_TRUE(srt.Load());
+    return srt.GetSubtitles();
+}
+
+std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+
+std::string Crlf(std::string text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+class FullScreenMovieTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SingletoneManager::process().DeleteAll();
+        cTextManager* texts = Singletone<cTextManager>::instance();
+        texts->add_text("default", "default", "intro_1", L"Once upon a time");
+        texts->add_text("default", "default", "intro_2a\nintro_2b", L"two lines");
+    }
+    void TearDown() override
+    {
+        SetFullScreenMoviePlayer(nullptr);
+        SingletoneManager::process().DeleteAll();
+    }
+};
+
+const char kSubtitles[] =
+    "1\n"
+    "00:00:01,000 --> 00:00:04,000\n"
+    "intro_1\n"
+    "\n"
+    "2\n"
+    "00:00:05.500 --> 00:00:07,250\n"
+    "intro_2a\n"
+    "intro_2b\n";
+
+}  // namespace
+
+TEST_F(FullScreenMovieTest, SubtitlesShowBetweenTheirTimesInEveryLineEndAndSeparator)
+{
+    for (bool crlf : {false, true}) {
+        SCOPED_TRACE(crlf ? "CR LF" : "LF");
+        TitleController titles;
+        titles.SetItems(Parse(crlf ? Crlf(kSubtitles) : kSubtitles));
+        ASSERT_EQ(titles.GetItems().size(), 2u);
+        titles.start(100.0);
+        const struct {
+            double at;
+            const char* text;
+        } cases[] = {
+            {0.5, ""},   {1.0, ""},          {1.001, "Once upon a time"}, {3.999, "Once upon a time"},
+            {4.0, ""},   {5.49, ""},         {5.51, "two lines"},         {7.2, "two lines"},
+            {7.3, ""},
+        };
+        for (const auto& c : cases) {
+            titles.update(100.0 + c.at);
+            EXPECT_EQ(Narrow(titles.GetText()), c.text) << "at " << c.at;
+        }
+    }
+}
+
+TEST_F(FullScreenMovieTest, PausedSubtitlesGoOnWhereTheyStopped)
+{
+    TitleController titles;
+    titles.SetItems(Parse(kSubtitles));
+    titles.start(0.0);
+    titles.update(2.0);
+    titles.pauseSubtitles(true, 2.0);
+    titles.update(50.0);  // paused: nothing moves
+    EXPECT_FLOAT_EQ(titles.GetTime(), 2.f);
+    titles.pauseSubtitles(false, 60.0);
+    titles.update(63.6);
+    EXPECT_NEAR(titles.GetTime(), 5.6f, 1e-4);
+    EXPECT_EQ(Narrow(titles.GetText()), "two lines");
+}
+
+// The player without its decoder: the movie "plays" while the probe says so.
+TEST_F(FullScreenMovieTest, AMoviePlaysToItsEndBehindTheFadesAndClearsThePlayingFlag)
+{
+    cFullScreenMovie movie(nullptr);
+    movie.SetDrawing(false);
+    bool playing = true;
+    movie.SetPlayingProbe([&] { return playing; });
+    EXPECT_FALSE(IsMovieEnableOnDevice());
+    SetFullScreenMoviePlayer(&movie);
+    EXPECT_TRUE(IsMovieEnableOnDevice());
+
+    PlayMovieWithName("appear");
+    EXPECT_FALSE(IsMoviePlaying());
+    PlayMovieWithName("intro");
+    EXPECT_TRUE(IsMoviePlaying());
+    EXPECT_EQ(movie.GetState(), cFullScreenMovie::CREATED);
+    movie.Titles().SetItems(Parse(kSubtitles));
+    PlayMovieWithName("credits");  // one at a time
+    EXPECT_EQ(movie.GetName(), "intro");
+
+    movie.Step(10.0);
+    EXPECT_EQ(movie.GetState(), cFullScreenMovie::PLAYING);
+    EXPECT_FLOAT_EQ(movie.GetGameAlpha(), 1.f);
+    movie.Step(10.25);
+    EXPECT_NEAR(movie.GetGameAlpha(), 0.5f, 1e-5);
+    for (double t = 10.3; t < 12.0; t += 0.05)
+        movie.Step(t);
+    EXPECT_FLOAT_EQ(movie.GetGameAlpha(), 0.f);
+    EXPECT_EQ(Narrow(movie.GetSubtitleText()), "Once upon a time");
+
+    playing = false;  // the movie's own end
+    movie.Step(12.0);
+    EXPECT_EQ(movie.GetState(), cFullScreenMovie::FINISHED);
+    EXPECT_FALSE(IsMoviePlaying());
+    EXPECT_TRUE(movie.IsUp());  // the game fades back in
+    EXPECT_EQ(Narrow(movie.GetSubtitleText()), "");
+    movie.Step(12.25);
+    EXPECT_NEAR(movie.GetGameAlpha(), 0.5f, 1e-5);
+    movie.Step(12.5);
+    EXPECT_FALSE(movie.IsUp());
+    EXPECT_FLOAT_EQ(movie.GetGameAlpha(), 1.f);
+}
+
+TEST_F(FullScreenMovieTest, TheSkipButtonEndsTheMovieAndAPauseKeepsItsPlace)
+{
+    cFullScreenMovie movie(nullptr);
+    movie.SetDrawing(false);
+    movie.SetPlayingProbe([] { return true; });
+    SetFullScreenMoviePlayer(&movie);
+    PlayMovieWithName("intro");
+    movie.Titles().SetItems(Parse(kSubtitles));
+    movie.Step(0.0);
+    for (double t = 0.05; t <= 1.51; t += 0.05)
+        movie.Step(t);
+    EXPECT_EQ(Narrow(movie.GetSubtitleText()), "Once upon a time");
+
+    // The application goes inactive for a minute: frames stop, the movie
+    // and its subtitles go on from where they were.
+    movie.pauseSubtitles(true);
+    movie.pauseSubtitles(false);
+    movie.Step(61.5);
+    for (double t = 61.55; t <= 64.0; t += 0.05)
+        movie.Step(t);
+    EXPECT_EQ(Narrow(movie.GetSubtitleText()), "");  // 4 s of the movie have passed
+    for (double t = 64.05; t <= 66.0; t += 0.05)
+        movie.Step(t);
+    EXPECT_EQ(Narrow(movie.GetSubtitleText()), "two lines");
+
+    float x, y, w, h;
+    movie.GetSkipRect(x, y, w, h);
+    movie.OnTap(x - 1.f, y + h / 2.f);  // beside the button
+    movie.Step(66.05);
+    EXPECT_EQ(movie.GetState(), cFullScreenMovie::PLAYING);
+    movie.OnTap(x + w / 2.f, y + h / 2.f);
+    movie.Step(66.1);
+    EXPECT_EQ(movie.GetState(), cFullScreenMovie::FINISHED);
+    EXPECT_FALSE(IsMoviePlaying());
+
+    // A movie that is not there plays nothing.
+    cFullScreenMovie real(nullptr);
+    SetFullScreenMoviePlayer(&real);
+    PlayMovieWithName("no_such_movie");
+    EXPECT_FALSE(IsMoviePlaying());
+    EXPECT_FALSE(real.IsUp());
+}

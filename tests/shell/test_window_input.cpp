@@ -1,0 +1,276 @@
+// The window's events as the engine's input events: the mouse as one finger,
+// real fingers, developer keys behind their switch, typed text; the input
+// scripts of headless runs and the shell's command-line options.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "input.h"
+#include "input_mapping.h"
+#include "input_script.h"
+#include "run_options.h"
+#include "text_input.h"
+
+namespace {
+
+std::string Describe(const sInputEvent& e)
+{
+    std::string text;
+    for (wchar_t c : e.text)
+        text += c == L'\b' ? std::string("\\b") : c == L'\n' ? std::string("\\n") : std::string(1, char(c));
+    return std::to_string(e.type) + " " + std::to_string(e.id) + " " + std::to_string(int(e.x)) + "," +
+           std::to_string(int(e.y)) + (text.empty() ? "" : " \"" + text + "\"");
+}
+
+SDL_Event Mouse(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0)
+{
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+        e.motion.which = which;
+        e.motion.state = button == 0 ? 0 : SDL_BUTTON(button);
+    } else {
+        e.button.x = x;
+        e.button.y = y;
+        e.button.which = which;
+        e.button.button = button;
+    }
+    return e;
+}
+
+SDL_Event Finger(Uint32 type, SDL_FingerID finger, float x, float y)
+{
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 7;
+    e.tfinger.fingerId = finger;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+}
+
+SDL_Event Key(Uint32 type, SDL_Keycode key, Uint8 repeat = 0)
+{
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = key;
+    e.key.repeat = repeat;
+    return e;
+}
+
+}  // namespace
+
+TEST(WindowInput, PointerFingersAndKeysBecomeTheEnginesEvents)
+{
+    std::vector<std::string> sent;
+    cInputMapper mapper([&](const sInputEvent& e) { sent.push_back(Describe(e)); });
+    mapper.SetScale(2.f, 2.f);  // a window of half the drawable's size
+    mapper.SetViewSize(1000, 800);
+
+    const struct Step {
+        const char* what;
+        SDL_Event event;
+        std::vector<std::string> expected;
+    } steps[] = {
+        {"a touch before the logos end", Mouse(SDL_MOUSEBUTTONDOWN, 10, 10), {}},
+        {"accepting touches", SDL_Event{}, {}},
+        {"its move has no began", Mouse(SDL_MOUSEMOTION, 11, 10), {}},
+        {"its end neither", Mouse(SDL_MOUSEBUTTONUP, 12, 10), {}},
+        {"left button down", Mouse(SDL_MOUSEBUTTONDOWN, 100, 50), {"4 0 200,100"}},
+        {"moved while held", Mouse(SDL_MOUSEMOTION, 110, 60), {"5 0 220,120"}},
+        {"right button", Mouse(SDL_MOUSEBUTTONDOWN, 1, 1, SDL_BUTTON_RIGHT), {}},
+        {"up", Mouse(SDL_MOUSEBUTTONUP, 120, 70), {"6 0 240,140"}},
+        {"moved with no button", Mouse(SDL_MOUSEMOTION, 130, 70, 0), {}},
+        {"a mouse click made up from a finger", Mouse(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID), {}},
+        {"first finger", Finger(SDL_FINGERDOWN, 1, 0.5f, 0.25f), {"4 1 500,200"}},
+        {"second finger", Finger(SDL_FINGERDOWN, 2, 0.1f, 0.1f), {"4 2 100,80"}},
+        {"first moves", Finger(SDL_FINGERMOTION, 1, 0.6f, 0.25f), {"5 1 600,200"}},
+        {"second up", Finger(SDL_FINGERUP, 2, 0.1f, 0.2f), {"6 2 100,160"}},
+        {"a finger never seen moves", Finger(SDL_FINGERMOTION, 9, 0.f, 0.f), {}},
+        {"a new press gets a new id", Mouse(SDL_MOUSEBUTTONDOWN, 0, 0), {"4 3 0,0"}},
+        {"End without the developer switch", Key(SDL_KEYDOWN, SDLK_END), {}},
+        {"switch on", SDL_Event{}, {}},
+        {"End", Key(SDL_KEYDOWN, SDLK_END), {"7 119 0,0"}},
+        {"End repeated", Key(SDL_KEYDOWN, SDLK_END, 1), {}},
+        {"End up", Key(SDL_KEYUP, SDLK_END), {"8 119 0,0"}},
+        {"Home", Key(SDL_KEYDOWN, SDLK_HOME), {"7 115 0,0"}},
+        {"F1", Key(SDL_KEYDOWN, SDLK_F1), {"7 122 0,0"}},
+        {"a key that is not a developer key", Key(SDL_KEYDOWN, SDLK_a), {}},
+    };
+    for (const Step& s : steps) {
+        sent.clear();
+        if (std::string(s.what) == "accepting touches")
+            mapper.SetCanReceiveTouches(true);
+        else if (std::string(s.what) == "switch on")
+            mapper.SetDeveloperKeys(true);
+        else
+            mapper.Map(s.event);
+        EXPECT_EQ(sent, s.expected) << s.what;
+    }
+
+    // The pointer leaves: what is down ends where it was last seen.
+    sent.clear();
+    mapper.CancelTouches();
+    EXPECT_EQ(sent, (std::vector<std::string>{"6 1 600,200", "6 3 0,0"}));
+    EXPECT_EQ(mapper.GetLiveTouchCount(), 0);
+}
+
+TEST(WindowInput, TypedTextBackspaceAndReturnReachTheInputQueue)
+{
+    SingletoneManager::process().DeleteAll();
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof(text.text.text), "%s", "Zo\xc3\xab");
+    for (const SDL_Event& e : {text, Key(SDL_KEYDOWN, SDLK_BACKSPACE), Key(SDL_KEYDOWN, SDLK_RETURN)})
+        EXPECT_TRUE(QueueTextInputEvent(e));
+    EXPECT_FALSE(QueueTextInputEvent(Key(SDL_KEYDOWN, SDLK_END)));
+    cInput* input = Singletone<cInput>::instance();
+    input->Update(0.f);
+    EXPECT_EQ(input->GetPressedKeys(), std::wstring(L"Zo\u00eb\b\n"));
+    SingletoneManager::process().DeleteAll();
+}
+
+// ---------------------------------------------------------------------------
+// Input scripts
+// ---------------------------------------------------------------------------
+
+TEST(InputScript, EventsPlayAtTheirFramesAndWaitsHoldTheRest)
+{
+    const char* text =
+        "# a run\n"
+        "@2 tap 10 20\n"
+        "+3 down 1 2   # three frames after the tap\n"
+        "+0 move 3 4\n"
+        "+1 up 5 6\n"
+        "+0 wait menu/start 4\n"
+        "+1 text \"Bo\\\"b\\n\"\n"
+        "+0 key Home\n"
+        "+2 close\n"
+        "+0 quit\n";
+    cInputScript script;
+    std::string error;
+    ASSERT_TRUE(script.Load(text, error)) << error;
+
+    std::vector<std::string> log;
+    bool shown = false;
+    cInputScript::sActions actions;
+    actions.send = [&](const sInputEvent& e) { log.push_back(Describe(e)); };
+    actions.close = [&] { log.push_back("close"); };
+    actions.quit = [&] { log.push_back("quit"); };
+    actions.isShown = [&](const std::string& path) { return path == "menu/start" && shown; };
+    script.SetActions(actions);
+
+    const int t = cInputScript::kTouchId;
+    const std::string id = std::to_string(t);
+    std::vector<std::vector<std::string>> frames;
+    for (long frame = 0; frame < 16; ++frame) {
+        if (frame == 9)
+            shown = true;
+        log.clear();
+        script.Play(frame);
+        frames.push_back(log);
+    }
+    const std::vector<std::vector<std::string>> expected = {
+        {}, {},
+        {"4 " + id + " 10,20"},                      // 2: tap
+        {"6 " + id + " 10,20"},                      // 3: its release
+        {}, {"4 " + id + " 1,2", "5 " + id + " 3,4"},  // 5
+        {"6 " + id + " 5,6"},                        // 6: the wait starts
+        {}, {},                                      // 7, 8: not shown yet
+        {}, {"9 0 0,0 \"Bo\"b\\n\"", "7 115 0,0"},     // 9 shown; 10: text, key
+        {"8 115 0,0"},                               // 11: the key's release
+        {"close", "quit"},                           // 12
+        {}, {}, {},
+    };
+    EXPECT_EQ(frames, expected);
+    EXPECT_TRUE(script.IsFinished());
+    EXPECT_FALSE(script.Failed());
+}
+
+TEST(InputScript, AWaitThatRunsOutFailsTheRun)
+{
+    cInputScript script;
+    std::string error;
+    ASSERT_TRUE(script.Load("@0 wait nowhere 3\n@0 tap 1 1\n", error));
+    bool quit = false;
+    int sent = 0;
+    cInputScript::sActions actions;
+    actions.quit = [&] { quit = true; };
+    actions.send = [&](const sInputEvent&) { ++sent; };
+    actions.isShown = [](const std::string&) { return false; };
+    script.SetActions(actions);
+    for (long frame = 0; frame < 10; ++frame)
+        script.Play(frame);
+    EXPECT_TRUE(script.Failed());
+    EXPECT_TRUE(quit);
+    EXPECT_EQ(sent, 0);
+}
+
+TEST(InputScript, UnreadableLinesNameTheirLine)
+{
+    const struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"tap 1 2\n", "line 1: a line starts with @FRAME or +FRAMES"},
+        {"\n@x tap 1 2\n", "line 2: bad frame count \"@x\""},
+        {"@1\n", "line 1: no action"},
+        {"@1 tap 1\n", "line 1: tap needs X and Y"},
+        {"@1 key Q\n", "line 1: unknown key \"Q\""},
+        {"@1 text Bob\n", "line 1: text needs one quoted text"},
+        {"@1 text \"a\\q\"\n", "line 1: text needs one quoted text"},
+        {"@1 wait\n", "line 1: wait needs a path"},
+        {"@1 wait a 0\n", "line 1: bad wait limit \"0\""},
+        {"@1 jump\n", "line 1: unknown action \"jump\""},
+        {"@1 quit now\n", "line 1: unexpected \"now\""},
+    };
+    for (const Case& c : cases) {
+        cInputScript script;
+        std::string error;
+        EXPECT_FALSE(script.Load(c.text, error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
+TEST(RunOptions, TheShellsOptionsAndTheGamesArgumentsApart)
+{
+    const struct Case {
+        std::vector<const char*> args;
+        bool ok;
+        const char* error;
+    } cases[] = {
+        {{"game", "--headless", "-level", "3", "--frames", "120", "--step", "0.0166", "--capture", "out",
+          "--capture-every", "10", "--input", "run.txt", "--user-dir", "u", "--resources", "r"},
+         true, ""},
+        {{"game", "--frames"}, false, "--frames needs a value"},
+        {{"game", "--frames", "0"}, false, "--frames: unusable value \"0\""},
+        {{"game", "--frames", "12x"}, false, "--frames: unusable value \"12x\""},
+        {{"game", "--step", "2"}, false, "--step: unusable value \"2\""},
+        {{"game", "--step", "nan"}, false, "--step: unusable value \"nan\""},
+        {{"game", "--capture", ""}, false, "--capture: unusable value \"\""},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv;
+        for (const char* a : c.args)
+            argv.push_back(const_cast<char*>(a));
+        sRunOptions o;
+        std::string error;
+        EXPECT_EQ(ParseRunOptions(int(argv.size()), argv.data(), o, error), c.ok) << c.error;
+        EXPECT_EQ(error, c.error);
+        if (c.ok) {
+            EXPECT_TRUE(o.headless);
+            EXPECT_EQ(o.frames, 120);
+            EXPECT_DOUBLE_EQ(o.step, 0.0166);
+            EXPECT_EQ(o.captureDir, "out");
+            EXPECT_EQ(o.captureEvery, 10);
+            EXPECT_EQ(o.inputFile, "run.txt");
+            EXPECT_EQ(o.userDir, "u");
+            EXPECT_EQ(o.resourceDir, "r");
+        }
+    }
+}
