@@ -7,6 +7,7 @@ ENGINE_PACKAGES=(
   libopenal-dev libvorbis-dev libogg-dev libvpx-dev libwebm-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core librsvg2-bin
   libbox2d-dev libcurl4-openssl-dev libssl-dev
+  xvfb x11-apps
 )
 
 # The benchmarks (scripts/bench) also compare with pugixml.

@@ -422,6 +422,10 @@ int eaglAppDelegate::RunLoop()
     cMainLoop::Destroy();
     if (m_scriptFailed.load())
         return 1;
+    if (m_script && !m_script->IsFinished()) {
+        LOG_ERROR("input script: the run ended before the script's last line");
+        return 1;
+    }
     return result;
 }
 

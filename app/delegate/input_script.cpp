@@ -77,13 +77,25 @@ int KeyByName(const std::string& name)
     return -1;
 }
 
+// Whether the path leads from `from` or from any object below it to an
+// object that is shown.
+bool ShownBelow(const cGameObject* from, const std::string& path)
+{
+    const cGameObject* object = from->children().FindChildEx(path);
+    if (object != nullptr && object->IsVisibleEffective())
+        return true;
+    for (const cGameObject* child : from->children().GetChildren())
+        if (child != nullptr && ShownBelow(child, path))
+            return true;
+    return false;
+}
+
 bool SceneShows(const std::string& path)
 {
     if (!Singletone<cGameScene>::m_bReady)
         return false;
-    cGameObject* root = Singletone<cGameScene>::instance()->GetRoot();
-    cGameObject* object = root != nullptr ? root->children().FindChildEx(path) : nullptr;
-    return object != nullptr && object->IsVisibleEffective();
+    const cGameObject* root = Singletone<cGameScene>::instance()->GetRoot();
+    return root != nullptr && ShownBelow(root, path);
 }
 
 }  // namespace
@@ -154,6 +166,13 @@ bool cInputScript::Load(const std::string& text, std::string& error)
             std::string limit;
             if (in >> limit && (!ReadFrames(limit, line.timeout) || line.timeout < 1))
                 return fail("bad wait limit \"" + limit + "\"");
+        } else if (action == "mark") {
+            line.kind = MARK;
+            std::getline(in, line.path);
+            const size_t first = line.path.find_first_not_of(" \t");
+            line.path = first == std::string::npos ? std::string() : line.path.substr(first);
+            while (!line.path.empty() && (line.path.back() == ' ' || line.path.back() == '\t'))
+                line.path.pop_back();
         } else if (action == "close") {
             line.kind = CLOSE;
         } else if (action == "quit") {
@@ -162,7 +181,7 @@ bool cInputScript::Load(const std::string& text, std::string& error)
             return fail("unknown action \"" + action + "\"");
         }
         std::string extra;
-        if (line.kind != TEXT && in >> extra)
+        if (line.kind != TEXT && line.kind != MARK && in >> extra)
             return fail("unexpected \"" + extra + "\"");
         lines.push_back(line);
     }
@@ -172,6 +191,7 @@ bool cInputScript::Load(const std::string& text, std::string& error)
     m_waitStart = -1;
     m_pendingUp = false;
     m_failed = false;
+    m_reported = false;
     return true;
 }
 
@@ -216,6 +236,7 @@ void cInputScript::Play(long frame)
         const sLine& line = m_lines[m_next];
         if (!Due(line, frame))
             return;
+
         if (line.kind == WAIT) {
             if (m_waitStart < 0)
                 m_waitStart = frame;
@@ -233,7 +254,10 @@ void cInputScript::Play(long frame)
             m_waitStart = -1;
         }
         m_anchor = frame;
-        ++m_next;
+        if (++m_next == m_lines.size() && !m_reported) {
+            m_reported = true;
+            LOG_MESSAGE("input script finished");
+        }
         switch (line.kind) {
         case TAP:
             Send(sInputEvent(TOUCH_DOWN, kTouchId, std::wstring(), line.x, line.y));
@@ -258,6 +282,9 @@ void cInputScript::Play(long frame)
             Send(sInputEvent(KEY_CHAR, 0, line.text));
             break;
         case WAIT:
+            break;
+        case MARK:
+            LOG_MESSAGE("input script: %s", line.path.c_str());
             break;
         case CLOSE:
             if (m_actions.close)

@@ -150,11 +150,14 @@ TEST(InputScript, EventsPlayAtTheirFramesAndWaitsHoldTheRest)
         "+0 wait menu/start 4\n"
         "+1 text \"Bo\\\"b\\n\"\n"
         "+0 key Home\n"
-        "+2 close\n"
+        "+1 mark  menu shown \n"
+        "+1 close\n"
         "+0 quit\n";
     cInputScript script;
     std::string error;
     ASSERT_TRUE(script.Load(text, error)) << error;
+    ASSERT_EQ(script.Lines().size(), 10u);
+    EXPECT_EQ(script.Lines()[7].path, "menu shown");
 
     std::vector<std::string> log;
     bool shown = false;

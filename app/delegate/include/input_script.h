@@ -11,16 +11,19 @@
 //     +1   up 140 200
 //     +0   key End              # a developer key: down, up the next frame
 //     +10  text "Bob\n"         # typed text (\n Return, \b Backspace, \\, \")
-//     +0   wait main_menu/start 600   # holds the script until the scene
-//                               # object at that path exists and is visible
+//     +0   wait main_menu_back/start 600   # holds the script until a scene
+//                               # object at that path (from the root or from
+//                               # any object below it) exists and is shown
 //                               # (at most 600 frames; default 1800)
+//     +0   mark menu shown      # logs "input script: menu shown"
 //     +60  close                # the window's close button
 //     +60  quit                 # quit as the end of --frames does
 //
 // Times: "@N" is frame N (counted from 0), "+N" is N frames after the frame
 // the line before was played (for a wait: the frame it was met).  A line
 // that cannot be read makes Load fail with its line number; a wait that
-// runs out fails the run (Failed()).
+// runs out fails the run (Failed()).  When the last line has played the
+// script logs "input script finished".
 //
 //     cInputScript script;
 //     if (!script.Load(text, error)) ...
@@ -35,7 +38,7 @@
 
 class cInputScript {
 public:
-    enum Kind { TAP, DOWN, MOVE, UP, KEY, TEXT, WAIT, CLOSE, QUIT };
+    enum Kind { TAP, DOWN, MOVE, UP, KEY, TEXT, WAIT, MARK, CLOSE, QUIT };
 
     struct sLine {
         int number = 0;          // line in the file, for messages
@@ -46,7 +49,7 @@ public:
         float y = 0.f;
         int key = 0;             // engine key code
         std::wstring text;
-        std::string path;        // WAIT
+        std::string path;        // WAIT; MARK's text
         long timeout = 1800;     // WAIT
     };
 
@@ -89,4 +92,5 @@ private:
     bool m_pendingUp = false; // a tap or key to release at the next frame
     sInputEvent m_release;
     bool m_failed = false;
+    bool m_reported = false;
 };
