@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "app_open_ping.h"
 #include "app_settings.h"
 #include "cheat_manager.h"
 #include "cloud_controller.h"
@@ -93,6 +94,7 @@ bool eaglAppDelegate::DidFinishLaunching(GameEntryPoint entry)
     // The settings file (the property list): the supported features come
     // with it.
     cAppSettings::Shared().EnsureLoaded();
+    SendAppOpenPing();
     if (m_options.step > 0.0 || m_options.headless || !m_options.inputFile.empty())
         cAppSettings::Shared().Set("skip_fixed_waits", "1");
 

@@ -1,0 +1,74 @@
+#include "app_open_ping.h"
+
+#include <curl/curl.h>
+
+#include <thread>
+
+#include "kg_utils.h"
+#include "log.h"
+#include "platform.h"
+
+namespace {
+
+std::string Escape(CURL* curl, const std::string& value)
+{
+    char* escaped = curl_easy_escape(curl, value.c_str(), static_cast<int>(value.size()));
+    std::string out = escaped != nullptr ? escaped : "";
+    curl_free(escaped);
+    return out;
+}
+
+size_t KeepBody(char* data, size_t size, size_t count, void* body)
+{
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+void Ping(const std::string& url)
+{
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr)
+        return;
+    LOG_MESSAGE("Reporting to MdotM: %s", url.c_str());
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &KeepBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    const CURLcode result = curl_easy_perform(curl);
+    if (result == CURLE_OK)
+        LOG_MESSAGE("Reporting to MdotM response %s", body.c_str());
+    else
+        LOG_MESSAGE("Reporting to MdotM failed: %s", curl_easy_strerror(result));
+    curl_easy_cleanup(curl);
+}
+
+}  // namespace
+
+std::string AppOpenPingUrl(const std::string& host, const std::string& advertiser, const std::string& deviceId,
+                           const std::string& appId)
+{
+    if (host.empty() || appId.empty())
+        return std::string();
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr)
+        return std::string();
+    const std::string url = "http://" + host + "/ads/trackback.php?advid=" + Escape(curl, advertiser) +
+                            "&deviceid=" + Escape(curl, deviceId) + "&appid=" + Escape(curl, appId);
+    curl_easy_cleanup(curl);
+    return url;
+}
+
+bool SendAppOpenPing()
+{
+    const std::string host = GetAppSetting("ads.app_open_host");
+    const std::string appId = KGUtils::GetAppID();
+    if (host.empty() || appId.empty())
+        return false;
+    const std::string url = AppOpenPingUrl(host, "ombrix", KGUtils::GetUdId(), appId);
+    if (url.empty())
+        return false;
+    std::thread(Ping, url).detach();
+    return true;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The app-open ping of an advertising network: one HTTP GET at launch,
+// "http://HOST/ads/trackback.php?advid=ombrix&deviceid=...&appid=...", sent
+// on a thread of its own and only when both the network's host (the app
+// setting "ads.app_open_host") and the app's store id (KGUtils::GetAppID)
+// are set; off by default.  Every query value is escaped; errors are
+// ignored (logged).
+//
+//     SendAppOpenPing();                         // launch; returns at once
+//     std::string url = AppOpenPingUrl("ads.example", "ombrix", "dev 1", "42");
+#include <string>
+
+// The request's address; empty when the host or the app id is empty.
+std::string AppOpenPingUrl(const std::string& host, const std::string& advertiser, const std::string& deviceId,
+                           const std::string& appId);
+
+// Starts the ping when it is configured; answers whether it was started.
+bool SendAppOpenPing();
