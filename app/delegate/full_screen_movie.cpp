@@ -84,19 +84,15 @@ constexpr float kSkipHeightShare = 0.12f;
 constexpr double kMaxStep = 0.1;
 }  // namespace
 
-cFullScreenMovie::cFullScreenMovie(eaglAppDelegate* delegate) : m_delegate(delegate)
+cFullScreenMovie::cFullScreenMovie(eaglAppDelegate* delegate, cFrameClock* clock)
+    : m_delegate(delegate), m_clock(clock != nullptr ? clock : &cMonotonicClock::Get())
 {
-    SetPresentOverlay([this] { Step(cMonotonicClockNow()); });
+    SetPresentOverlay([this] { Step(m_clock->Now()); });
 }
 
 cFullScreenMovie::~cFullScreenMovie()
 {
     SetPresentOverlay(nullptr);
-}
-
-double cFullScreenMovie::cMonotonicClockNow()
-{
-    return cMonotonicClock::Get().Now();
 }
 
 bool cFullScreenMovie::Show(const std::string& name)
@@ -256,6 +252,7 @@ void cFullScreenMovie::Draw()
     const cMatrix4x4 view = g->GetViewMatrix();
     const cMatrix4x4 projection = g->GetProjectionMatrix();
     const cMatrix4x4 world = g->GetWorldMatrix();
+    cCamera* const previousCamera = g->GetCurrentCamera();
     cCamera camera;
     camera.SetView(cMatrix4x4(cVector3d(0.f, 0.f, -1800.f)));
     camera.SetOrthoOffs(-w / 2.f, -h / 2.f, w, h, 1.f, 2000.f);
@@ -267,4 +264,5 @@ void cFullScreenMovie::Draw()
     g->SetWorldMatrix(world);
     g->SetViewMatrix(view);
     g->SetProjectionMatrix(projection);
+    g->SetCurrentCamera(previousCamera);
 }

@@ -27,7 +27,7 @@ int ciPhoneApplication::RunInternal()
     while (!is_terminated())
         UpdateApplication();
     DeactivateAtEnd();
-    cThread::KillAll(m_gameThread);
+    cThread::KillAll(m_gameThread.load());
     return 0;
 }
 

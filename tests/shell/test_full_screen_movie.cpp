@@ -196,3 +196,109 @@ TEST_F(FullScreenMovieTest, TheSkipButtonEndsTheMovieAndAPauseKeepsItsPlace)
     EXPECT_FALSE(IsMoviePlaying());
     EXPECT_FALSE(real.IsUp());
 }
+
+// ---------------------------------------------------------------------------
+// With the engine's decoding, drawn over a frame of the headless device
+// ---------------------------------------------------------------------------
+
+#include <GLES2/gl2.h>
+
+#include "frame_timer.h"
+#include "gl_view.h"
+
+#include "graphics.h"
+#include "movie_writer.h"
+#include "resource_manager.h"
+#include "scratch_dir.h"
+#include "shader_resource.h"
+#include "support_device.h"
+#include "texture_resource.h"
+#include "webm_movie_manager.h"
+
+namespace {
+
+class ManualClock : public cFrameClock {
+public:
+    double Now() override { return now; }
+    void WaitUntil(double, std::unique_lock<std::mutex>&, std::condition_variable&) override {}
+    double now = 0.0;
+};
+
+std::string ShaderFolder()
+{
+    const char* data = std::getenv("ENGINE_TEST_DATA");
+    return std::string(data ? data : "tests/data") + "/../../data/shaders";
+}
+
+}  // namespace
+
+TEST(FullScreenMovieDrawing, AGreenMovieCoversTheGameThenEndsByItself)
+{
+    SingletoneManager::process().DeleteAll();
+    cTestDevice device;
+    ASSERT_TRUE(device.Open(64, 48, GlApi::Gles2));
+    ScratchDir dir("full_screen_movie");
+    sMoviePlan plan;
+    plan.width = 32;
+    plan.height = 24;
+    plan.fps = 30.0;
+    plan.frames = 30;  // a second
+    plan.draw = [](int, sI420& picture) { picture.Fill(145, 54, 34); };  // green
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(WriteMovie(plan, bytes, &error)) << error;
+    dir.Write("intro.webm", std::string(bytes.begin(), bytes.end()));
+    sViewImage black;
+    black.width = black.height = 1;
+    black.rgba = {0, 0, 0, 255};
+    ASSERT_TRUE(WritePngFile(dir.Abs("black.png"), black));
+
+    cResourceManager* resources = Singletone<cResourceManager>::instance();
+    RegisterGraphicsResourceTypes(resources);
+    cShaderResource::Register();
+    resources->RegisterExtension("glsl", "glsl");
+    WebmMovieManager::Initialize(0, false);
+    ASSERT_TRUE(resources->LoadFile(ShaderFolder()));
+    ASSERT_TRUE(resources->LoadFile(dir.path()));
+
+    ManualClock clock;
+    cFullScreenMovie movie(nullptr, &clock);
+    SetFullScreenMoviePlayer(&movie);
+    PlayMovieWithName("intro");
+    ASSERT_TRUE(IsMoviePlaying());
+
+    cGraphics* g = device.Device();
+    SetPresentCapture(true);
+    // One frame of the game (blue) presented at `t`, with the movie drawn
+    // over it as the frame is presented.
+    auto frame = [&](double t) {
+        clock.now = t;
+        g->BeginScene();
+        g->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, 0xFF0000FFu, 1.0f, 0);
+        g->EndScene();
+        sViewImage image;
+        EXPECT_TRUE(GetLastPresentedFrame(image));
+        return image.Pixel(32, 24);
+    };
+    frame(0.0);
+    uint32_t covered = 0;
+    for (double t = 0.05; t < 0.7; t += 0.05) {
+        covered = frame(t);
+        EXPECT_EQ(movie.GetState(), cFullScreenMovie::PLAYING) << t;
+    }
+    const uint32_t gr = (covered >> 8) & 0xFF, b = (covered >> 16) & 0xFF;
+    EXPECT_GT(gr, 150u) << std::hex << covered;  // the movie's green
+    EXPECT_LT(b, 60u) << std::hex << covered;
+    double t = 0.7;
+    for (; t < 3.0 && IsMoviePlaying(); t += 0.05)
+        frame(t);
+    EXPECT_FALSE(IsMoviePlaying());
+    EXPECT_GT(t, 0.9);  // a second of movie, and the decoder's last frame
+    EXPECT_LT(t, 2.5);
+    for (double end = t + 0.6; t < end; t += 0.05)
+        frame(t);
+    EXPECT_FALSE(movie.IsUp());
+    EXPECT_EQ(frame(t) & 0xFFFFFFu, 0xFF0000u);  // the game's blue again
+    SetPresentCapture(false);
+    SetFullScreenMoviePlayer(nullptr);
+}

@@ -28,6 +28,7 @@
 #include "platform_linux.h"
 #include "srt_resource.h"
 
+class cFrameClock;
 class eaglAppDelegate;
 class RectMovieDisplay;
 class WebmMovieController;
@@ -72,7 +73,8 @@ public:
     enum State { CREATED = 0, PLAYING = 1, PAUSING = 3, FINISHED = 4 };
     static constexpr float kFadeSeconds = 0.5f;
 
-    explicit cFullScreenMovie(eaglAppDelegate* delegate);
+    // `clock` (not owned) times the overlay's steps; null: the monotonic clock.
+    explicit cFullScreenMovie(eaglAppDelegate* delegate, cFrameClock* clock = nullptr);
     ~cFullScreenMovie() override;
 
     // Game thread: loads the movie; false when the application has none of
@@ -104,12 +106,12 @@ public:
     TitleController& Titles() { return m_titles; }
 
 private:
-    static double cMonotonicClockNow();
     void Start(double now);
     void Finish(double now);
     void Draw();
 
     eaglAppDelegate* m_delegate;
+    cFrameClock* m_clock;
     std::unique_ptr<WebmMovieController> m_controller;
     std::unique_ptr<RectMovieDisplay> m_display;
     TitleController m_titles;

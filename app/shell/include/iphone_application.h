@@ -72,7 +72,7 @@ public:
     // Held around every frame, and by the main thread across a pause.
     cCriticalSection& GetPauseLock() { return m_pauseLock; }
     // The game thread, spared when the loop ends the other workers.
-    void SetGameThread(cThread* thread) { m_gameThread = thread; }
+    void SetGameThread(cThread* thread) { m_gameThread.store(thread); }
 
     // The handler a window close goes to (the game installs a quit
     // question); empty: the close terminates the application.  Called with
@@ -126,7 +126,7 @@ private:
     int m_orientationMask = ORIENTATION_LANDSCAPE_RIGHT;
     bool m_followDevice = false;
     cCriticalSection m_pauseLock;
-    cThread* m_gameThread = nullptr;
+    std::atomic<cThread*> m_gameThread{nullptr};
     cCallback<bool> m_closeHandler;
     bool m_fullScreen = true;
     sWindowRect m_windowRect;
