@@ -13,6 +13,7 @@
 #include "cheat_manager.h"
 #include "cloud_controller.h"
 #include "file.h"
+#include "frame_timer.h"
 #include "full_screen_movie.h"
 #include "gl_view.h"
 #include "iphone_application.h"
@@ -21,6 +22,7 @@
 #include "logo_images.h"
 #include "platform.h"
 #include "platform_linux.h"
+#include "singleton.h"
 #include "sound_device.h"
 #include "text_input.h"
 
@@ -31,6 +33,14 @@ eaglAppDelegate* g_current = nullptr;
 constexpr float kTimerSeconds = 0.01f;
 
 ciPhoneApplication* App() { return Singletone<ciPhoneApplication>::instance(); }
+
+// The frames' own time: the movie over a frame keeps to the game's time,
+// also when a fixed step runs frames faster than the clock.
+class FrameTimeClock : public cFrameClock {
+public:
+    double Now() override { return App()->GetFrameTime(); }
+    void WaitUntil(double, std::unique_lock<std::mutex>&, std::condition_variable&) override {}
+};
 
 // The logo controller's delegate: the view takes touches when the logos end.
 class LogoDelegate : public LogoImagesViewController::iDelegate {
@@ -81,8 +91,12 @@ eaglAppDelegate::~eaglAppDelegate()
     SetFullScreenMoviePlayer(nullptr);
     m_movie.reset();
     iCloudController::Stop();
-    if (m_viewCreated)
+    if (m_viewCreated) {
+        // The engine's singletons go while the view (and so the share group
+        // of their GL objects) is still there; the view after them.
+        SingletoneManager::process().DeleteAll();
         DestroyGLView();
+    }
     if (g_current == this)
         g_current = nullptr;
 }
@@ -157,7 +171,8 @@ bool eaglAppDelegate::DidFinishLaunching(GameEntryPoint entry)
     ApplyOrientationMask();
     iCloudController::Start(GetAppSetting("cloud.folder"));
 
-    m_movie.reset(new cFullScreenMovie(this));
+    static FrameTimeClock frameTime;
+    m_movie.reset(new cFullScreenMovie(this, &frameTime));
     SetFullScreenMoviePlayer(m_movie.get());
 
     if (m_options.step > 0.0)

@@ -43,12 +43,10 @@ void ciPhoneApplication::DeactivateAtEnd()
 void ciPhoneApplication::UpdateApplication()
 {
     // The wait for the frame signal stays outside the pause lock, so a pause
-    // never waits for a tick.  With a fixed step an active application runs
-    // its frames back to back; an inactive one still waits, so a paused game
-    // thread never spins.
+    // never waits for a tick.  A fixed step changes the frames' times, not
+    // their pace: the game's worker threads (loading) run on the clock.
     double tick = 0.0;
-    const bool paced = m_fixedStep <= 0.0 || !is_activated();
-    if (paced && !WaitForFrameTick(tick))
+    if (!WaitForFrameTick(tick))
         return;
     cCriticalSectionLock pause(m_pauseLock);
     if (is_terminated())
@@ -68,6 +66,7 @@ void ciPhoneApplication::Update(double t)
             return;
     }
     const long frame = m_frames.load();
+    m_frameTime.store(t != 0.0 ? t : GetTime());
     if (m_beforeFrame) {
         m_beforeFrame(frame);
         if (is_terminated())

@@ -4,6 +4,7 @@
 # file and the players' index in the documents folder.
 #   scripted_run.sh GAME SCRIPT [BUNDLE]
 set -uo pipefail
+export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 game="$1"
 script="$2"
 bundle="${3:-}"

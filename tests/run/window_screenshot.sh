@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The game in a real X window (Xvfb): once the main menu is up, a screenshot
-# of the screen must show the game's picture there, not an empty screen.
+# of the screen must show it (its orange buttons where the menu puts them).
+# With ENGINE_TEST_OUTPUT set the screenshot is kept there as a PNG file.
 #   window_screenshot.sh GAME SCRIPT [BUNDLE]
 set -uo pipefail
+export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 game="$1"
 script="$2"
 bundle="${3:-}"
@@ -32,15 +34,38 @@ DISPLAY="$display" xwd -root -silent >"$work/screen.xwd" || fail "xwd failed"
 wait "$pid"
 status=$?
 [ "$status" -eq 0 ] || fail "exit status $status"
-python3 - "$work/screen.xwd" <<'PY' || fail "the screenshot shows no picture"
-import struct, sys
+python3 - "$work/screen.xwd" "${ENGINE_TEST_OUTPUT:-}" <<'PY' || fail "the screenshot does not show the main menu"
+import os, struct, sys, zlib
 data = open(sys.argv[1], "rb").read()
-header_size, = struct.unpack(">I", data[:4])
-width, height = struct.unpack(">II", data[16:24])
-ncolors, = struct.unpack(">I", data[76:80])
-pixels = data[header_size + ncolors * 12:]
-colours = set(pixels[i:i + 4] for i in range(0, min(len(pixels), width * height * 4), 4 * 97))
-print("screenshot %dx%d, %d colours sampled" % (width, height, len(colours)))
-sys.exit(0 if len(colours) > 8 else 1)
+f = struct.unpack(">25I", data[:100])
+header, width, height = f[0], f[4], f[5]
+byte_order, bpp, stride = f[7], f[11], f[12]
+masks, ncolors = f[14:17], f[19]
+if bpp != 32:
+    sys.exit("unexpected %d bits per pixel" % bpp)
+pixels = data[header + ncolors * 12:]
+def rgb(x, y):
+    at = y * stride + x * 4
+    v = struct.unpack("<I" if byte_order == 0 else ">I", pixels[at:at + 4])[0]
+    out = []
+    for m in masks:
+        shift = (m & -m).bit_length() - 1
+        out.append((v & m) >> shift)
+    return tuple(out)
+if len(sys.argv) > 2 and sys.argv[2]:
+    rows = b"".join(b"\0" + bytes(c for x in range(width) for c in rgb(x, y)) for y in range(height))
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    os.makedirs(sys.argv[2], exist_ok=True)
+    with open(os.path.join(sys.argv[2], "window_screenshot.png"), "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                  + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+# The main menu's buttons are orange: the left part of "Play" (its centre
+# at 512, 283 on the 1024 x 768 screen) and of "Quit" (at 512, 603).
+for x, y in ((420, 283), (420, 603)):
+    r, g, b = rgb(x, y)
+    print("screenshot %dx%d: (%d, %d) is %d %d %d" % (width, height, x, y, r, g, b))
+    if not (r > 180 and 90 < g < 200 and b < 110):
+        sys.exit(1)
 PY
 echo "window screenshot: ok"

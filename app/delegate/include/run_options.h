@@ -5,8 +5,7 @@
 //
 //     --headless           no window on screen: SDL's offscreen driver
 //     --frames N           quit after N frames (the game saves on its way out)
-//     --step SECONDS       fixed frame step: frame n is timed at n steps and
-//                          frames follow each other without waiting
+//     --step SECONDS       fixed frame step: frame n is timed at n steps
 //     --capture DIR        write frames as PNG files DIR/frame_NNNNNN.png
 //     --capture-every K    every K-th frame (default 30) while capturing
 //     --input FILE         play the timed events of FILE (input_script.h)

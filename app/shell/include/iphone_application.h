@@ -24,8 +24,8 @@
 //
 // Making the application reads the app's settings file (cAppSettings).
 // Tests inject a clock (SetClock) to run frames headless at chosen times; a
-// fixed frame step (SetFixedFrameStep) times frame n at n steps, and frames
-// then follow each other without waiting for the display.
+// fixed frame step (SetFixedFrameStep) times frame n at n steps (the frames
+// keep their pace).
 #include <atomic>
 #include <functional>
 
@@ -95,6 +95,9 @@ public:
     void SetFrameHooks(FrameHook before, FrameHook after);
     // Frames run so far.
     long GetFrameCount() const { return m_frames.load(); }
+    // The time of the frame running or last run (seconds on the clock, or
+    // the fixed step times the frame's number); 0 before the first frame.
+    double GetFrameTime() const { return m_frameTime.load(); }
 
     // The orientations the application may turn to (enOrientation bits) and
     // whether it follows the device's orientation inside them.
@@ -123,6 +126,7 @@ private:
     FrameHook m_beforeFrame;
     FrameHook m_afterFrame;
     std::atomic<long> m_frames{0};
+    std::atomic<double> m_frameTime{0.0};
     int m_orientationMask = ORIENTATION_LANDSCAPE_RIGHT;
     bool m_followDevice = false;
     cCriticalSection m_pauseLock;
