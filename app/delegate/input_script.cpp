@@ -14,14 +14,18 @@
 
 namespace {
 
+// Frame counts up to a billion (about half a year at 60 frames a second), so
+// sums of them never overflow.
+constexpr long kMaxFrames = 1000000000L;
+
 bool ReadFrames(const std::string& word, long& out)
 {
-    if (word.empty())
+    if (word.empty() || word[0] == '-' || word[0] == '+')
         return false;
     errno = 0;
     char* end = nullptr;
     const long v = std::strtol(word.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < 0)
+    if (errno != 0 || *end != '\0' || v < 0 || v > kMaxFrames)
         return false;
     out = v;
     return true;

@@ -343,7 +343,10 @@ TEST_F(ApplicationObjectTest, RunsFramesHeadlessOnTheInjectedClockAcrossAPause)
     EXPECT_EQ(app->Run(&game), 0);
     mainThread.join();
 
-    EXPECT_EQ(journal, (Journal{"game:save", "game:background", "sound:0", "game:active", "sound:1"}));
+    // The game's own end of the loop deactivates it once more (it saves);
+    // the handlers were let go by the termination.
+    EXPECT_EQ(journal, (Journal{"game:save", "game:background", "sound:0", "game:active", "sound:1", "game:save",
+                                "game:background"}));
     ASSERT_GE(game.steps.size(), 5u);
     EXPECT_EQ(game.steps[0], 0.f);
     EXPECT_NEAR(game.steps[1], 1.0 / 30.0, 1e-6);

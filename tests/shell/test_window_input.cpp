@@ -222,6 +222,9 @@ TEST(InputScript, UnreadableLinesNameTheirLine)
     } cases[] = {
         {"tap 1 2\n", "line 1: a line starts with @FRAME or +FRAMES"},
         {"\n@x tap 1 2\n", "line 2: bad frame count \"@x\""},
+        {"+9223372036854775807 quit\n", "line 1: bad frame count \"+9223372036854775807\""},
+        {"@1000000001 quit\n", "line 1: bad frame count \"@1000000001\""},
+        {"+-1 quit\n", "line 1: bad frame count \"+-1\""},
         {"@1\n", "line 1: no action"},
         {"@1 tap 1\n", "line 1: tap needs X and Y"},
         {"@1 key Q\n", "line 1: unknown key \"Q\""},
