@@ -155,10 +155,8 @@ bool eaglAppDelegate::DidFinishLaunching(GameEntryPoint entry)
 
     // The logo sequence; without it the view takes touches at once.
     if (GetAppSettingBool("logos.play", false) && !GetAppSettingBool("skip_fixed_waits", false)) {
-        static LogoDelegate* logoDelegate = nullptr;
-        delete logoDelegate;
-        logoDelegate = new LogoDelegate(this);
-        m_logos.reset(new LogoImagesViewController(logoDelegate, BundleImageExists,
+        m_logoDelegate.reset(new LogoDelegate(this));
+        m_logos.reset(new LogoImagesViewController(m_logoDelegate.get(), BundleImageExists,
                                                    KGUtils::getDeviceSuffixWithout2x(),
                                                    KGUtils::IsTallPhone()));
         m_logos->startLogos();

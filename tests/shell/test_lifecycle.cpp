@@ -14,6 +14,8 @@
 #include "app_delegate.h"
 #include "app_settings.h"
 #include "iphone_application.h"
+#include "logo_images.h"
+#include "platform.h"
 
 namespace {
 
@@ -226,4 +228,43 @@ TEST_F(LifecycleTest, AFrameLimitEndsTheRunAfterExactlyThatManyFixedSteps)
     for (size_t i = 1; i < game->steps.size(); ++i)
         EXPECT_NEAR(game->steps[i], 0.02, 1e-6) << "frame " << i;
     EXPECT_TRUE(cAppSettings::Shared().GetBool("skip_fixed_waits", false));
+}
+
+// With the logo sequence on: the view takes no touches and the engine hears
+// that the logos play until the engine's stop has faded the loading
+// picture out; the main thread's timer steps the sequence.
+TEST_F(LifecycleTest, TheLogosHoldTheTouchesUntilTheEnginesStopHasFadedThemOut)
+{
+    cAppSettings::Shared().Erase("skip_fixed_waits");
+    cAppSettings::Shared().Set("logos.play", "1");
+    Launch();
+    ASSERT_TRUE(Running());
+    ASSERT_NE(delegate->Logos(), nullptr);
+    EXPECT_FALSE(IsLogosPlayFinished());
+    EXPECT_FALSE(delegate->Mapper().CanReceiveTouches());
+    for (int i = 0; i < 300; ++i)
+        delegate->OnTimer(0.01f);
+    EXPECT_FALSE(IsLogosPlayFinished());
+    StopLogos(true);  // the engine has loaded
+    for (int i = 0; i < 600 && !IsLogosPlayFinished(); ++i)
+        delegate->OnTimer(0.01f);
+    EXPECT_TRUE(IsLogosPlayFinished());
+    EXPECT_TRUE(delegate->Mapper().CanReceiveTouches());
+    delegate->WillTerminate();
+    EXPECT_TRUE(GameThreadFinished());
+}
+
+// A terminate that comes before the game thread's first step (a signal at
+// launch): the thread ends without running the game, and the main loop
+// still sees it finish.
+TEST_F(LifecycleTest, ATerminateRightAfterLaunchEndsTheRunEvenBeforeTheGameRan)
+{
+    for (int round = 0; round < 20; ++round) {
+        SetUp();
+        Launch();
+        delegate->WillTerminate();
+        EXPECT_TRUE(GameThreadFinished());
+        EXPECT_EQ(delegate->RunLoop(), 0);
+        TearDown();
+    }
 }

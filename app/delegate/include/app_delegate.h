@@ -32,12 +32,12 @@
 
 #include "input_mapping.h"
 #include "input_script.h"
+#include "logo_images.h"
 #include "main_loop.h"
 #include "run_options.h"
 
 union SDL_Event;
 class cFullScreenMovie;
-class LogoImagesViewController;
 
 class eaglAppDelegate {
 public:
@@ -103,6 +103,7 @@ private:
     std::atomic<bool> m_scriptFailed{false};
     cInputMapper m_mapper;
     std::unique_ptr<cInputScript> m_script;
+    std::unique_ptr<LogoImagesViewController::iDelegate> m_logoDelegate;
     std::unique_ptr<LogoImagesViewController> m_logos;
     std::unique_ptr<cFullScreenMovie> m_movie;
 };

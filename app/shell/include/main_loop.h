@@ -41,8 +41,9 @@ public:
     // afterwards).  Main thread.
     static void Destroy();
 
-    // The entry point has returned.
-    bool is_finished() const { return m_finished.load(); }
+    // The entry point has returned, or the thread ended without running it
+    // (terminated before its first step).
+    bool is_finished() const { return m_finished.load() || !IsAlive(); }
     // What it returned (0 until then).
     int GetResult() const { return m_result.load(); }
 
