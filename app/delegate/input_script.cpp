@@ -11,6 +11,7 @@
 #include "game_scene.h"
 #include "input_mapping.h"
 #include "log.h"
+#include "text_field.h"
 
 namespace {
 
@@ -221,7 +222,7 @@ void cInputScript::Send(const sInputEvent& e)
 {
     if (m_actions.send)
         m_actions.send(e);
-    else
+    else if (e.type != KEY_CHAR || !FeedTextField(e.text))  // typed text: the open text field's
         Singletone<cInput>::instance()->HandleInputEvent(e);
 }
 

@@ -12,6 +12,8 @@
 #include "input_mapping.h"
 #include "input_script.h"
 #include "run_options.h"
+#include "platform.h"
+#include "text_field.h"
 #include "text_input.h"
 
 namespace {
@@ -279,4 +281,29 @@ TEST(RunOptions, TheShellsOptionsAndTheGamesArgumentsApart)
             EXPECT_EQ(o.resourceDir, "r");
         }
     }
+}
+
+TEST(InputScript, TypedTextGoesIntoTheOpenTextFieldElseToTheInputQueue)
+{
+    SingletoneManager::process().DeleteAll();
+    ResetTextField();
+    cInputScript script;
+    std::string error;
+    ASSERT_TRUE(script.Load("@0 text \"Ann\"\n@1 text \"a\\n\"\n@2 text \"x\"\n", error)) << error;
+    ShowTextField(nullptr);
+    script.Play(0);
+    script.Play(1);  // Return closes the field
+    std::wstring text;
+    bool closed = false;
+    GetUserProfileName(text, closed);
+    EXPECT_EQ(text, L"Anna");
+    EXPECT_TRUE(closed);
+    cInput* input = Singletone<cInput>::instance();
+    input->Update(0.f);
+    EXPECT_EQ(input->GetPressedKeys(), std::wstring());
+    script.Play(2);
+    input->Update(0.f);
+    EXPECT_EQ(input->GetPressedKeys(), std::wstring(L"x"));
+    ResetTextField();
+    SingletoneManager::process().DeleteAll();
 }

@@ -10,7 +10,8 @@
 //     +2   move 140 200
 //     +1   up 140 200
 //     +0   key End              # a developer key: down, up the next frame
-//     +10  text "Bob\n"         # typed text (\n Return, \b Backspace, \\, \")
+//     +10  text "Bob\n"         # typed text (\n Return, \b Backspace, \\, \"),
+//                               # into the text field when one is open
 //     +0   wait main_menu_back/start 600   # holds the script until a scene
 //                               # object at that path (from the root or from
 //                               # any object below it) exists and is shown
@@ -59,7 +60,8 @@ public:
         // Whether the scene object at a path exists and is visible (the
         // default asks the scene).
         std::function<bool(const std::string&)> isShown;
-        // Where events go (default: cInput's queue).
+        // Where events go (default: cInput's queue, typed text to the text
+        // entry window's field while it is open).
         std::function<void(const sInputEvent&)> send;
     };
 
