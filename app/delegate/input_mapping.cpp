@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "platform.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -57,6 +59,9 @@ void cInputMapper::Send(int type, int id, float x, float y)
 void cInputMapper::Began(std::pair<int64_t, int64_t> key, float x, float y)
 {
     if (!m_canReceiveTouches || m_touches.count(key) != 0)
+        return;
+    // With multiple touches off the view takes one touch at a time.
+    if (!m_touches.empty() && !IsMultyTouchEnabled())
         return;
     const int id = m_nextTouchId++;
     m_touches[key] = sTouch{id, x, y};

@@ -5,6 +5,8 @@
 #   window_screenshot.sh GAME SCRIPT [BUNDLE]
 set -uo pipefail
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
+# A sanitized game: the X11 libraries' own leaks are not the game's.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$(dirname "$0")" && pwd)/lsan_x11.supp"
 game="$1"
 script="$2"
 bundle="${3:-}"

@@ -95,6 +95,10 @@ TEST(WindowInput, PointerFingersAndKeysBecomeTheEnginesEvents)
         {"second up", Finger(SDL_FINGERUP, 2, 0.1f, 0.2f), {"6 2 100,160"}},
         {"a finger never seen moves", Finger(SDL_FINGERMOTION, 9, 0.f, 0.f), {}},
         {"a new press gets a new id", Mouse(SDL_MOUSEBUTTONDOWN, 0, 0), {"4 3 0,0"}},
+        {"one touch at a time", SDL_Event{}, {}},
+        {"a finger while two are down", Finger(SDL_FINGERDOWN, 5, 0.5f, 0.5f), {}},
+        {"its move", Finger(SDL_FINGERMOTION, 5, 0.6f, 0.5f), {}},
+        {"several at a time again", SDL_Event{}, {}},
         {"End without the developer switch", Key(SDL_KEYDOWN, SDLK_END), {}},
         {"switch on", SDL_Event{}, {}},
         {"End", Key(SDL_KEYDOWN, SDLK_END), {"7 119 0,0"}},
@@ -110,6 +114,10 @@ TEST(WindowInput, PointerFingersAndKeysBecomeTheEnginesEvents)
             mapper.SetCanReceiveTouches(true);
         else if (std::string(s.what) == "switch on")
             mapper.SetDeveloperKeys(true);
+        else if (std::string(s.what) == "one touch at a time")
+            EnableMultyTouch(false);
+        else if (std::string(s.what) == "several at a time again")
+            EnableMultyTouch(true);
         else
             mapper.Map(s.event);
         EXPECT_EQ(sent, s.expected) << s.what;

@@ -19,7 +19,10 @@
 //
 // Touch ids count up from 0 for the life of the mapper and are never
 // reused; positions are window points times the view's scale (pixels of
-// the drawable), fingers' normalised positions times the view's size.  A
+// the drawable), fingers' normalised positions times the view's size.
+// While multiple touches are off (EnableMultyTouch(false), as the game
+// starts) a touch that begins while another is down is ignored, its moves
+// and its end too.  A
 // move or an end of a touch that has no began (it started while touches were
 // not accepted) sends nothing.  Mouse events that SDL makes up from fingers
 // are skipped: the fingers themselves count.  Other mouse buttons and a
