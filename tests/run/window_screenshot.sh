@@ -31,7 +31,7 @@ pid=$!
 # The script holds the main menu for a while; take the picture then.
 for _ in $(seq 600); do grep -q "main menu shown" "$work/log" && break; kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 grep -q "main menu shown" "$work/log" || { kill "$pid" 2>/dev/null; fail "the main menu did not come"; }
-sleep 1
+sleep 0.5
 DISPLAY="$display" xwd -root -silent >"$work/screen.xwd" || fail "xwd failed"
 wait "$pid"
 status=$?
