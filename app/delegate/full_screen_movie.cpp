@@ -8,9 +8,11 @@
 #include "frame_timer.h"
 #include "gl_view.h"
 #include "graphics.h"
+#include "graphics_text.h"
 #include "log.h"
 #include "movie_displays.h"
 #include "screen_format.h"
+#include "texture_resource.h"
 #include "webm_movie_controller.h"
 
 // ---------------------------------------------------------------------------
@@ -80,6 +82,10 @@ namespace {
 // The skip button's share of the view, at the top right corner.
 constexpr float kSkipWidthShare = 0.15f;
 constexpr float kSkipHeightShare = 0.12f;
+// The subtitle font: the game's label font ("font_main").
+constexpr int kSubtitleFont = 0;
+// Room above and below the subtitle lines on their strip, in pixels.
+constexpr float kStripPadding = 4.f;
 // The longest step the movie makes at once (after a pause, a slow frame).
 constexpr double kMaxStep = 0.1;
 }  // namespace
@@ -95,14 +101,23 @@ cFullScreenMovie::~cFullScreenMovie()
     SetPresentOverlay(nullptr);
 }
 
+void cFullScreenMovie::ReleaseDrawing()
+{
+    m_controller.reset();
+    m_display.reset();
+    m_skipPicture.reset();
+    m_strip.reset();
+    m_layout.reset();
+    m_laidOut.clear();
+}
+
 bool cFullScreenMovie::Show(const std::string& name)
 {
     // A movie that has ended may still be fading the game back in.
     if (m_up.load() && m_state.load() != FINISHED)
         return false;
     LOG_MESSAGE("PATH: %s", name.c_str());
-    m_controller.reset();
-    m_display.reset();
+    ReleaseDrawing();
     if (!m_probe) {
         m_display.reset(new RectMovieDisplay);
         m_controller.reset(new WebmMovieController);
@@ -110,10 +125,14 @@ bool cFullScreenMovie::Show(const std::string& name)
         m_controller->LoadMovie(name);
         if (!m_controller->HasMovie()) {
             LOG_WARNING("full-screen movie \"%s\": no such movie", name.c_str());
-            m_controller.reset();
-            m_display.reset();
+            ReleaseDrawing();
             return false;
         }
+        if (res_ptr<cTextureResource>("skip").get() != nullptr)
+            m_skipPicture.reset(new RectMovieDisplay("skip"));
+        else
+            LOG_WARNING("full-screen movie: no skip picture \"skip\"");
+        m_strip.reset(new RectMovieDisplay);
     }
     m_name = name;
     m_titles.initWith(name);
@@ -229,8 +248,7 @@ void cFullScreenMovie::Step(double now)
         if (faded >= 1.f) {
             m_fadingIn = false;
             m_up.store(false);
-            m_controller.reset();
-            m_display.reset();
+            ReleaseDrawing();
             return;
         }
     } else {
@@ -260,9 +278,65 @@ void cFullScreenMovie::Draw()
     g->SetWorldMatrix(cMatrix4x4::Identity);
     m_display->SetOutputRect(sRect(-w / 2.f, -h / 2.f, w / 2.f, h / 2.f));
     // The movie's layer covers the game as much as the game is faded out.
-    m_controller->Render(sColor(1.f, 1.f, 1.f, 1.f - m_gameAlpha.load()));
+    const float alpha = 1.f - m_gameAlpha.load();
+    m_controller->Render(sColor(1.f, 1.f, 1.f, alpha));
+    const bool depth = g->IsZEnabled();
+    g->EnableZBuffer(false);
+    if (m_state.load() == PLAYING)
+        DrawSkip(w, h, alpha);
+    DrawSubtitle(w, h, alpha);
+    g->EnableZBuffer(depth);
     g->SetWorldMatrix(world);
     g->SetViewMatrix(view);
     g->SetProjectionMatrix(projection);
     g->SetCurrentCamera(previousCamera);
+}
+
+void cFullScreenMovie::DrawSkip(float w, float h, float alpha)
+{
+    if (!m_skipPicture)
+        return;
+    float x, y, sw, sh;
+    GetSkipRect(x, y, sw, sh);
+    // View pixels (y down from the top left) to the centred frame (y up).
+    const float left = x - w / 2.f, top = h / 2.f - y;
+    m_skipPicture->SetOutputRect(sRect(int32_t(left), int32_t(top), int32_t(left + sw), int32_t(top - sh)));
+    m_skipPicture->RenderBackground(sColor(1.f, 1.f, 1.f, alpha));
+}
+
+void cFullScreenMovie::DrawSubtitle(float w, float h, float alpha)
+{
+    std::wstring text;
+    {
+        std::lock_guard<std::mutex> guard(m_textLock);
+        text = m_subtitle;
+    }
+    if (text.empty() || !m_strip || !Singletone<cGraphicsText>::m_bReady)
+        return;
+    cGraphicsText* t = Singletone<cGraphicsText>::instance();
+    if (t->GetFonts().empty())
+        return;
+    const sRect box(0, 0, int32_t(w), int32_t(h));
+    if (!m_layout || text != m_laidOut || w != m_laidOutWidth) {
+        m_layout.reset(new sParsedText);
+        m_layout->m_font = res_ptr<cFontResource>(t->font(kSubtitleFont));
+        m_layout->m_flags = TEXT_ALIGN_CENTER | TEXT_ANCHOR_NONE;
+        t->ParseText(&box, m_layout.get(), text.c_str(), 0);
+        m_laidOut = text;
+        m_laidOutWidth = w;
+    }
+    if (m_layout->m_render.empty())
+        return;
+    // The strip spans the view's width and the lines' height, on the bottom
+    // edge; the lines sit on it, centred.
+    const cBoundingBox& glyphs = m_layout->m_bbox;
+    const float lines = glyphs.max.y - glyphs.min.y;
+    const float bottom = -h / 2.f;
+    const float stripTop = bottom + lines + 2.f * kStripPadding;
+    m_strip->SetOutputRect(sRect(int32_t(-w / 2.f), int32_t(stripTop), int32_t(w / 2.f), int32_t(bottom)));
+    m_strip->RenderBackground(sColor(1.f, 1.f, 1.f, 0.5f * alpha));
+    cGraphics* g = Singletone<cGraphics>::instance();
+    g->SetWorldMatrix(cMatrix4x4(cVector3d(-w / 2.f, bottom + kStripPadding - glyphs.min.y, 0.f)));
+    t->SetRect(box);
+    t->RenderText(m_layout.get(), sColor(1.f, 1.f, 1.f, alpha));
 }

@@ -207,6 +207,7 @@ TEST_F(FullScreenMovieTest, TheSkipButtonEndsTheMovieAndAPauseKeepsItsPlace)
 #include "gl_view.h"
 
 #include "graphics.h"
+#include "graphics_text.h"
 #include "movie_writer.h"
 #include "resource_manager.h"
 #include "scratch_dir.h"
@@ -299,6 +300,129 @@ TEST(FullScreenMovieDrawing, AGreenMovieCoversTheGameThenEndsByItself)
         frame(t);
     EXPECT_FALSE(movie.IsUp());
     EXPECT_EQ(frame(t) & 0xFFFFFFu, 0xFF0000u);  // the game's blue again
+    SetPresentCapture(false);
+    SetFullScreenMoviePlayer(nullptr);
+}
+
+// The overlay's own pictures over a playing movie: the skip picture in the
+// skip area at the top right, the subtitle's lines on a dark strip at the
+// bottom, centred; both gone once the movie has ended.
+TEST(FullScreenMovieDrawing, TheSkipPictureAndTheSubtitleShowOverTheMovie)
+{
+    SingletoneManager::process().DeleteAll();
+    cTestDevice device;
+    ASSERT_TRUE(device.Open(320, 240, GlApi::Gles2));
+    ScratchDir dir("full_screen_movie_overlay");
+    sMoviePlan plan;
+    plan.width = 32;
+    plan.height = 24;
+    plan.fps = 30.0;
+    plan.frames = 30;
+    plan.draw = [](int, sI420& picture) { picture.Fill(145, 54, 34); };  // green
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(WriteMovie(plan, bytes, &error)) << error;
+    dir.Write("intro.webm", std::string(bytes.begin(), bytes.end()));
+    dir.Write("intro.srt", "1\r\n00:00:00,000 --> 00:00:05,000\r\nintro_line\r\n\r\n");
+    sViewImage black, red;
+    black.width = black.height = red.width = red.height = 1;
+    black.rgba = {0, 0, 0, 255};
+    red.rgba = {255, 0, 0, 255};
+    ASSERT_TRUE(WritePngFile(dir.Abs("black.png"), black));
+    ASSERT_TRUE(WritePngFile(dir.Abs("skip.png"), red));
+
+    cResourceManager* resources = Singletone<cResourceManager>::instance();
+    RegisterGraphicsResourceTypes(resources);
+    cShaderResource::Register();
+    cSrtResource::Register();
+    resources->RegisterExtension("glsl", "glsl");
+    WebmMovieManager::Initialize(0, false);
+    ASSERT_TRUE(resources->LoadFile(ShaderFolder()));
+    ASSERT_TRUE(resources->LoadFile(dir.path()));
+    const char* data = std::getenv("ENGINE_TEST_DATA");
+    ASSERT_TRUE(resources->LoadFile(std::string(data ? data : "tests/data") + "/fonts"));
+    Singletone<cTextManager>::instance()->add_text("default", "default", "intro_line", L"WWWW WWWW");
+    cGraphicsText* text = Singletone<cGraphicsText>::instance();
+    text->ResetFonts();
+    ASSERT_EQ(text->AddFont(0, "test_sans"), 0);
+
+    ManualClock clock;
+    cFullScreenMovie movie(nullptr, &clock);
+    SetFullScreenMoviePlayer(&movie);
+    PlayMovieWithName("intro");
+    ASSERT_TRUE(IsMoviePlaying());
+
+    cGraphics* g = device.Device();
+    SetPresentCapture(true);
+    sViewImage image;
+    auto frame = [&](double t) {
+        clock.now = t;
+        g->BeginScene();
+        g->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, 0xFF0000FFu, 1.0f, 0);
+        g->EndScene();
+        EXPECT_TRUE(GetLastPresentedFrame(image));
+    };
+    for (double t = 0.0; t < 0.6; t += 0.05)
+        frame(t);
+    ASSERT_EQ(movie.GetState(), cFullScreenMovie::PLAYING);
+    ASSERT_EQ(Narrow(movie.GetSubtitleText()), "WWWW WWWW");
+    ASSERT_TRUE(WritePngFile(dir.Abs("overlay.png"), image));
+    if (const char* keep = std::getenv("MOVIE_OVERLAY_PNG"))
+        WritePngFile(keep, image);
+
+    auto red_of = [](uint32_t p) { return p & 0xFF; };
+    auto green_of = [](uint32_t p) { return (p >> 8) & 0xFF; };
+    auto blue_of = [](uint32_t p) { return (p >> 16) & 0xFF; };
+    float sx, sy, sw, sh;
+    movie.GetSkipRect(sx, sy, sw, sh);
+    const struct {
+        const char* where;
+        int x, y;
+        bool skip;
+    } probes[] = {
+        {"skip area, middle", int(sx + sw / 2), int(sy + sh / 2), true},
+        {"skip area, near its corner", int(sx + sw - 3), int(sy + 2), true},
+        {"left of the skip area", int(sx - 4), int(sy + sh / 2), false},
+        {"below the skip area", int(sx + sw / 2), int(sy + sh + 4), false},
+        {"the middle of the movie", 160, 110, false},
+    };
+    for (const auto& p : probes) {
+        const uint32_t px = image.Pixel(p.x, p.y);
+        SCOPED_TRACE(::testing::Message() << p.where << " " << std::hex << px);
+        if (p.skip) {
+            EXPECT_GT(red_of(px), 200u);
+            EXPECT_LT(green_of(px), 60u);
+        } else {
+            EXPECT_GT(green_of(px), 150u);  // the movie's green
+            EXPECT_LT(red_of(px), 100u);
+        }
+    }
+
+    // The bottom rows: white glyphs in the middle third on a strip darker
+    // than the movie, no glyph towards the sides.
+    auto bright = [&](int x0, int x1, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint32_t px = image.Pixel(x, y);
+                n += red_of(px) > 200 && green_of(px) > 200 && blue_of(px) > 200;
+            }
+        return n;
+    };
+    EXPECT_GT(bright(107, 213, 200, 240), 20);
+    EXPECT_EQ(bright(0, 60, 200, 240), 0);
+    EXPECT_EQ(bright(260, 320, 200, 240), 0);
+    EXPECT_EQ(bright(0, 320, 0, 180), 0);
+    const uint32_t strip = image.Pixel(4, 238), movieGreen = image.Pixel(4, 120);
+    EXPECT_LT(green_of(strip) + 40, green_of(movieGreen)) << std::hex << strip << " " << movieGreen;
+    EXPECT_GT(green_of(strip), 20u) << std::hex << strip;  // half black, not black
+
+    double t = 0.6;
+    for (; t < 3.0 && IsMoviePlaying(); t += 0.05)
+        frame(t);
+    frame(t);
+    EXPECT_EQ(bright(0, 320, 0, 240), 0);
+    EXPECT_LT(red_of(image.Pixel(int(sx + sw / 2), int(sy + sh / 2))), 200u);
     SetPresentCapture(false);
     SetFullScreenMoviePlayer(nullptr);
 }

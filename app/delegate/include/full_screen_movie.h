@@ -32,6 +32,7 @@ class cFrameClock;
 class eaglAppDelegate;
 class RectMovieDisplay;
 class WebmMovieController;
+struct sParsedText;
 
 // The subtitles of one movie and which one shows at a time.
 class TitleController {
@@ -109,11 +110,22 @@ private:
     void Start(double now);
     void Finish(double now);
     void Draw();
+    // Drops the decoder and everything the overlay draws with.
+    void ReleaseDrawing();
+    // The skip picture over the skip area; the current subtitle centred on a
+    // half-black strip at the bottom.  Both in the overlay's centred frame.
+    void DrawSkip(float w, float h, float alpha);
+    void DrawSubtitle(float w, float h, float alpha);
 
     eaglAppDelegate* m_delegate;
     cFrameClock* m_clock;
     std::unique_ptr<WebmMovieController> m_controller;
     std::unique_ptr<RectMovieDisplay> m_display;
+    std::unique_ptr<RectMovieDisplay> m_skipPicture;  // null without "skip"
+    std::unique_ptr<RectMovieDisplay> m_strip;        // under the subtitle
+    std::unique_ptr<sParsedText> m_layout;            // the subtitle laid out
+    std::wstring m_laidOut;                           // the text m_layout holds
+    float m_laidOutWidth = 0.f;
     TitleController m_titles;
     std::string m_name;
     std::atomic<int> m_state{FINISHED};

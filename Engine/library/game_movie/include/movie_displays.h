@@ -58,9 +58,10 @@ private:
 
 class RectMovieDisplay : public IMovieRenderable {
 public:
-    // Output box and frame size 0; the background material on "black", the
+    // Output box and frame size 0; the background material on the texture
+    // `background` ("black" for a movie; any picture for a plain quad), the
     // movie material without a texture (the controller gives it one).
-    RectMovieDisplay();
+    explicit RectMovieDisplay(const std::string& background = "black");
     ~RectMovieDisplay() override;
 
     // The rectangle's (left, top) and (right, bottom) as two corners, in any

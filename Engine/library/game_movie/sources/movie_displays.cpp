@@ -78,8 +78,8 @@ std::shared_ptr<GraphicsMaterial> ModelMovieDisplay::GetMovieMaterial()
 // ---------------------------------------------------------------------------
 // RectMovieDisplay
 
-RectMovieDisplay::RectMovieDisplay()
-    : m_outputBox(cVector3d(0, 0, 0), cVector3d(0, 0, 0)), m_background("black")
+RectMovieDisplay::RectMovieDisplay(const std::string& background)
+    : m_outputBox(cVector3d(0, 0, 0), cVector3d(0, 0, 0)), m_background(background.c_str())
 {
     m_backgroundVB.set_fvf(kQuadFvf, nullptr, 0);
     m_movieVB.set_fvf(kQuadFvf, nullptr, 0);
