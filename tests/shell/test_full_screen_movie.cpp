@@ -231,6 +231,25 @@ std::string ShaderFolder()
     return std::string(data ? data : "tests/data") + "/../../data/shaders";
 }
 
+// A second of plain green, 32 x 24 pixels, at 30 frames a second.
+bool WriteGreenMovie(ScratchDir& dir, const std::string& name)
+{
+    sMoviePlan plan;
+    plan.width = 32;
+    plan.height = 24;
+    plan.fps = 30.0;
+    plan.frames = 30;
+    plan.draw = [](int, sI420& picture) { picture.Fill(145, 54, 34); };
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!WriteMovie(plan, bytes, &error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    dir.Write(name, std::string(bytes.begin(), bytes.end()));
+    return true;
+}
+
 }  // namespace
 
 TEST(FullScreenMovieDrawing, AGreenMovieCoversTheGameThenEndsByItself)
@@ -239,16 +258,7 @@ TEST(FullScreenMovieDrawing, AGreenMovieCoversTheGameThenEndsByItself)
     cTestDevice device;
     ASSERT_TRUE(device.Open(64, 48, GlApi::Gles2));
     ScratchDir dir("full_screen_movie");
-    sMoviePlan plan;
-    plan.width = 32;
-    plan.height = 24;
-    plan.fps = 30.0;
-    plan.frames = 30;  // a second
-    plan.draw = [](int, sI420& picture) { picture.Fill(145, 54, 34); };  // green
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(WriteMovie(plan, bytes, &error)) << error;
-    dir.Write("intro.webm", std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(WriteGreenMovie(dir, "intro.webm"));
     sViewImage black;
     black.width = black.height = 1;
     black.rgba = {0, 0, 0, 255};
@@ -313,16 +323,7 @@ TEST(FullScreenMovieDrawing, TheSkipPictureAndTheSubtitleShowOverTheMovie)
     cTestDevice device;
     ASSERT_TRUE(device.Open(320, 240, GlApi::Gles2));
     ScratchDir dir("full_screen_movie_overlay");
-    sMoviePlan plan;
-    plan.width = 32;
-    plan.height = 24;
-    plan.fps = 30.0;
-    plan.frames = 30;
-    plan.draw = [](int, sI420& picture) { picture.Fill(145, 54, 34); };  // green
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(WriteMovie(plan, bytes, &error)) << error;
-    dir.Write("intro.webm", std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(WriteGreenMovie(dir, "intro.webm"));
     dir.Write("intro.srt", "1\r\n00:00:00,000 --> 00:00:05,000\r\nintro_line\r\n\r\n");
     sViewImage black, red;
     black.width = black.height = red.width = red.height = 1;
