@@ -1,6 +1,7 @@
 // The sound device and its back end: master volumes from the settings, the
 // other-audio flag, players made while the application is inactive, an audio
 // interruption, the slot pool running out, and a run without any device.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -8,7 +9,9 @@
 #include <vector>
 
 #include "game_variables.h"
+#include "iphone_application.h"
 #include "platform_linux.h"
+#include "singleton.h"
 #include "sound_device.h"
 #include "sound_manager.h"
 #include "sound_player.h"
@@ -317,6 +320,28 @@ TEST_F(DeviceTest, TheSoundThreadTicksOnlyWhileTheDeviceIsReady)
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(counter.calls.load(), seen);
     backend.terminate();
+}
+
+// A device made before the application (it makes the application itself)
+// still goes first in the teardown: its thread reads the application's
+// clock on every pass, and the application must not die under it.
+TEST_F(DeviceTest, ADeviceThatMadeTheApplicationGoesBeforeIt)
+{
+    SingletoneManager::process().DeleteAll();
+    ASSERT_FALSE(Singletone<ciPhoneApplication>::m_bReady);
+    cSoundImpl::SetTickInterval(1);
+    cSnd* device = Start(AudioDevice::Null);
+    ASSERT_TRUE(Singletone<ciPhoneApplication>::m_bReady);
+    const std::vector<SingletoneBase*> order = SingletoneManager::process().GetOrder();
+    const auto deviceAt = std::find(order.begin(), order.end(), static_cast<SingletoneBase*>(device));
+    const auto appAt = std::find(order.begin(), order.end(),
+                                 static_cast<SingletoneBase*>(Singletone<ciPhoneApplication>::sm_pInstance));
+    ASSERT_NE(deviceAt, order.end());
+    ASSERT_NE(appAt, order.end());
+    EXPECT_LT(deviceAt, appAt) << "the application would die under the sound thread";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the thread ticks meanwhile
+    SingletoneManager::process().DeleteAll();
+    EXPECT_FALSE(Singletone<ciPhoneApplication>::m_bReady) << "the teardown made the application again";
 }
 
 }  // namespace

@@ -38,6 +38,22 @@ bool IsSoundDeviceFailed()
     return Singletone<cSnd>::m_bReady && !Singletone<cSnd>::sm_pInstance->m_soundImpl.m_bDeviceOpened;
 }
 
+// The mixer thread reads the application's clock until the device is torn
+// down.  An application first made by the device itself registered after it
+// and would die first, under the running thread; the device then goes just
+// before it instead.  An older application already outlives the device.
+void DieBeforeApplication(SingletoneBase* device)
+{
+    SingletoneBase* app = dynamic_cast<SingletoneBase*>(GetApplication());
+    if (app == nullptr)
+        return;
+    const std::vector<SingletoneBase*> order = SingletoneManager::process().GetOrder();
+    const auto appAt = std::find(order.begin(), order.end(), app);
+    const auto deviceAt = std::find(order.begin(), order.end(), device);
+    if (appAt < deviceAt && deviceAt != order.end())
+        SingletoneBase::delete_order(app, device);
+}
+
 }  // namespace
 
 cSnd::cSnd()
@@ -54,6 +70,7 @@ cSnd::cSnd()
     // The main menu tells the player once when the device could not be opened.
     GetFrameworkHooks().is_sound_device_failed = &IsSoundDeviceFailed;
 
+    DieBeforeApplication(this);
     m_soundImpl.SetUpdateCallback(MakeCallback(this, &cSnd::update_sound));
     m_soundImpl.RunThread();
 
@@ -149,9 +166,12 @@ bool cSnd::release_player(cSoundPlayer* player)
 void cSnd::update_sound(bool)
 {
     float dt = 0.0f;
+    // The clock is read outside the device lock: the lock is taken while
+    // singletons are made (the device's own construction), so nothing that
+    // may make one runs under it.
+    const double now = GetApplication()->GetTime();
     {
         cCriticalSectionLock guard(m_soundImpl.device_lock());
-        const double now = GetApplication()->GetTime();
         dt = std::max(0.0f, static_cast<float>(now - m_lastTick));
         m_lastTick = now;
     }
