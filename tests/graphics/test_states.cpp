@@ -13,6 +13,8 @@
 
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "gl_extensions.h"
 #include "graphics.h"
@@ -249,6 +251,29 @@ TEST_P(StateDevice, DeviceCachesHandOutOneObjectPerValue)
     EXPECT_EQ(SamplerStateDesc().filter, SAMPLE_FILTER_LINEAR);
     g->SetDefaultFilter(SAMPLE_FILTER_NEAREST);
     EXPECT_EQ(SamplerStateDesc().filter, SAMPLE_FILTER_NEAREST);
+}
+
+// A loader thread builds materials (sampler states) while the game thread
+// draws: both fill the caches at once and still share one object per value.
+TEST_P(StateDevice, CachesFilledFromTwoThreadsHandOutOneObjectPerValue)
+{
+    constexpr int kValues = 200;
+    auto fill = [this](std::vector<SamplerState*>& samplers, std::vector<BlendState*>& blends) {
+        for (int i = 0; i < kValues; ++i) {
+            SamplerStateDesc d;
+            d.addressU = i;
+            d.addressV = i % 7;
+            samplers.push_back(g->CreateSamplerState(d));
+            blends.push_back(g->CreateBlendState(Blend(true, kFuncAdd, kSrcAlpha, kOneMinusSrcAlpha, kFuncAdd, kOne, i)));
+        }
+    };
+    std::vector<SamplerState*> loaderSamplers, gameSamplers;
+    std::vector<BlendState*> loaderBlends, gameBlends;
+    std::thread loader([&] { fill(loaderSamplers, loaderBlends); });
+    fill(gameSamplers, gameBlends);
+    loader.join();
+    EXPECT_EQ(loaderSamplers, gameSamplers);
+    EXPECT_EQ(loaderBlends, gameBlends);
 }
 
 TEST_P(StateDevice, DepthAndRasterHelpers)

@@ -6,6 +6,8 @@
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 
+#include <mutex>
+
 #include "existing_device.h"
 #include "gl_extensions.h"
 #include "graphics.h"
@@ -145,21 +147,25 @@ RasterizerState* FindOrCreateState(RasterizerStateCache& cache, const Rasterizer
 
 BlendState* GraphicsBase::CreateBlendState(const BlendStateDesc& desc)
 {
+    std::lock_guard<std::mutex> guard(m_stateCacheLock);
     return FindOrCreateState(m_blendStates, desc);
 }
 
 SamplerState* GraphicsBase::CreateSamplerState(const SamplerStateDesc& desc)
 {
+    std::lock_guard<std::mutex> guard(m_stateCacheLock);
     return FindOrCreateState(m_samplerStates, desc);
 }
 
 DepthStencilState* GraphicsBase::CreateDepthStencilState(const DepthStencilStateDesc& desc)
 {
+    std::lock_guard<std::mutex> guard(m_stateCacheLock);
     return FindOrCreateState(m_depthStencilStates, desc);
 }
 
 RasterizerState* GraphicsBase::CreateRasterizerState(const RasterizerStateDesc& desc)
 {
+    std::lock_guard<std::mutex> guard(m_stateCacheLock);
     return FindOrCreateState(m_rasterizerStates, desc);
 }
 

@@ -17,6 +17,7 @@
 // Everything here runs on the render thread.
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "gles_object.h"
@@ -164,7 +165,10 @@ protected:
     // Constructed with the device and never filled or drawn.
     cIndexBuffer* m_spareIndexBuffer = nullptr;
 
-    // State-object caches and the current states.
+    // State-object caches and the current states.  The caches are shared
+    // with loader threads (materials made while a form loads) and guarded by
+    // m_stateCacheLock; the current states belong to the render thread.
+    std::mutex m_stateCacheLock;
     BlendStateCache m_blendStates;
     SamplerStateCache m_samplerStates;
     DepthStencilStateCache m_depthStencilStates;
