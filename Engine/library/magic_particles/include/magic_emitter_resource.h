@@ -12,7 +12,7 @@
 // inside it; so a holder of the kit lock never takes a first reference to a
 // "ptc" resource or drops its last one.
 //
-//     cMagicEmitterResource::Register();                  // at start-up
+//     cMagicEmitterResource::Register();                  // at start-up (makes the manager)
 //     res_ptr<cMagicEmitterResource> file("blue_totem");  // opens the file
 //     cMagicEmitterManager::ScopedLock lock;
 //     int copy = Magic_DuplicateEmitter(file->get(""));   // the file's emitter

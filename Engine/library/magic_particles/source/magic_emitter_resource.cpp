@@ -86,4 +86,9 @@ void cMagicEmitterResource::Register()
     cResourceManager* manager = Singletone<cResourceManager>::instance();
     manager->Register("ptc", ResCreate<cMagicEmitterResource>);
     manager->RegisterExtension("ptc", "ptc");
+    // The kit lock exists before the first file loads: a load runs under the
+    // resource manager's file lock, and making a singleton there would take
+    // the singletons' creation lock after it (the reverse of a constructor
+    // that loads a resource).
+    Singletone<cMagicEmitterManager>::instance();
 }
