@@ -3,12 +3,17 @@
 // opened from the callbacks of others.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "framework_hooks.h"
 #include "game_message_box.h"
 #include "support_windows.h"
 
 namespace {
 
-class MessageBoxTest : public WindowsTest {
+// The boxes' scenes, the boxes not made yet.
+class MessageBoxOnLoaderTest : public WindowsTest {
 protected:
     void SetUp() override
     {
@@ -16,6 +21,14 @@ protected:
         AddScene("mb_yn", kYesNoScene);
         AddScene("edit_box", kEditBoxScene);
         WindowsTest::SetUp();
+    }
+};
+
+class MessageBoxTest : public MessageBoxOnLoaderTest {
+protected:
+    void SetUp() override
+    {
+        MessageBoxOnLoaderTest::SetUp();
         CreateBoxes();
         ok = cGameMessageBox::m_pMB_OK;
         yn = cGameMessageBox::m_pMB_YN;
@@ -217,6 +230,34 @@ TEST_F(MessageBoxTest, APrivateBoxDeletesItselfOnceClosed)
         Frame();
     EXPECT_EQ((std::vector<std::string>{"yes:-", "first:Message Box (Yes/No )"}), TestJournal().Lines());
     EXPECT_NE(box, cGameMessageBox::m_pMB_YN);
+}
+
+// The loading screen's thread makes the boxes and installs their hooks while
+// the game thread already asks for the OK box: it sees either no box or the
+// finished one.
+TEST_F(MessageBoxOnLoaderTest, TheGameThreadSeesTheHooksOnlyOnceTheBoxesAreMade)
+{
+    std::atomic<bool> made{false};
+    std::thread loader([&] {
+        cGameMessageBox::Create();
+        made = true;
+    });
+    cGameForm* seen = nullptr;
+    while (!made && seen == nullptr) {
+        if (cGameForm* (*get)() = GetFrameworkHooks().get_ok_box) {
+            seen = get();
+            ShowFrameworkMessage(L"T", L"early");  // reaches the box just made
+        }
+    }
+    loader.join();
+    Frame(0.f);
+    if (seen != nullptr) {
+        EXPECT_EQ(cGameMessageBox::m_pMB_OK, seen);
+        EXPECT_EQ("Message Box ( Ok )", seen->GetName());
+    }
+    cGameForm* (*get)() = GetFrameworkHooks().get_ok_box;
+    ASSERT_NE(nullptr, get);
+    EXPECT_EQ(cGameMessageBox::m_pMB_OK, get());
 }
 
 TEST(MessageBoxBeforeCreate, ShowsAndCloseDoNothing)

@@ -30,9 +30,8 @@ sFrameworkHooks& GetFrameworkHooks()
 
 void ShowFrameworkMessage(const std::wstring& title, const std::wstring& text)
 {
-    const sFrameworkHooks& hooks = GetFrameworkHooks();
-    if (hooks.show_ok_box != nullptr) {
-        hooks.show_ok_box(title, text);
+    if (void (*show)(const std::wstring&, const std::wstring&) = GetFrameworkHooks().show_ok_box) {
+        show(title, text);
         return;
     }
     LOG_MESSAGE("%s: %s", converter::to_utf8(title).c_str(), converter::to_utf8(text).c_str());

@@ -26,8 +26,8 @@ void cGameBase::OnContextLost()
     Note("qqq: OnContextLost begin", __LINE__);
     Singletone<cGameScene>::instance()->StartContextRestore();
     if (m_pPreloaderForm != nullptr) {
-        if (GetFrameworkHooks().regenerate_system_texts != nullptr)
-            GetFrameworkHooks().regenerate_system_texts();
+        if (void (*regenerate)() = GetFrameworkHooks().regenerate_system_texts)
+            regenerate();
         Note("PreloaderForm valid", __LINE__);
         m_pPreloaderForm->Run();
     } else {

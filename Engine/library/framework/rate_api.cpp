@@ -1,5 +1,6 @@
 #include "rate_api.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "browser_api.h"
@@ -11,7 +12,8 @@
 
 namespace {
 
-RateAPI::tRatingFormMaker g_formMaker = nullptr;
+// Installed by the shared windows on the loading screen's thread.
+std::atomic<RateAPI::tRatingFormMaker> g_formMaker{nullptr};
 
 }  // namespace
 
@@ -50,11 +52,12 @@ bool RateAPI::ShowRatingRequest(int index)
 
 bool RateAPI::ShowSimpleRating()
 {
-    if (m_promptOpen || g_formMaker == nullptr)
+    const tRatingFormMaker maker = g_formMaker.load();
+    if (m_promptOpen || maker == nullptr)
         return false;
     m_promptOpen = true;
     m_openPageOnYes = true;
-    if (!g_formMaker(false, MakeCallback(this, &RateAPI::OnRated))) {
+    if (!maker(false, MakeCallback(this, &RateAPI::OnRated))) {
         m_promptOpen = false;
         m_openPageOnYes = false;
         return false;
