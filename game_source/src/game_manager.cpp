@@ -758,7 +758,7 @@ void GameManager::OnCreditsStopped(cGameObject*)
 void GameManager::Update(float)
 {
     if (m_menuMusic != nullptr) {
-        const bool menuWorking = InState(m_mainMenu.m_pForm, FORM_STATE_WORKING, FORM_STATE_WORKING);
+        const bool menuWorking = InState(m_mainMenu.GetBuiltForm(), FORM_STATE_WORKING, FORM_STATE_WORKING);
         const enSoundPlayerState state = m_menuMusic->state();
         if (menuWorking && !m_menuMusic->is_playing())
             m_menuMusic->play(1.f);

@@ -79,7 +79,7 @@ TEST_F(RoadTest, FromStartThroughLoadingAndTheIntroToTheMainMenuWithoutErrors)
             game.Update(step);
             game.Render();
             player.Frame();
-            MainMenu* menu = flow->GetMainMenuSlot().m_pForm;
+            MainMenu* menu = flow->GetMainMenuSlot().GetBuiltForm();  // the loading thread builds it
             working = menu != nullptr && menu->GetState() == FORM_STATE_WORKING;
             // The loading thread works beside the frames.
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

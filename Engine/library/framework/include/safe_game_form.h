@@ -25,7 +25,8 @@
 // calling thread, which may be a loader thread; the form reaches the tree
 // only through the scene's queue.  OnCreate, OnDelete, Run and the owner's
 // callbacks other than m_onLoaded run on the game thread.  The loading flag
-// is a plain flag: never ask one slot from two threads at once.
+// is a plain flag: never ask one slot from two threads at once.  The game
+// thread reads a form a loader thread may be building through GetBuiltForm.
 #include <string>
 
 #include "callback.h"
@@ -84,9 +85,13 @@ public:
     void OnCreate(T* form)
     {
         m_bLoading = false;
-        m_pForm = form;
-        Adopt();
+        Adopt(form);
+        Publish(form);
     }
+
+    // The form for a reader on the game thread while a loader thread may be
+    // building it: null until the build, m_onLoaded included, is over.
+    T* GetBuiltForm() const { return __atomic_load_n(&m_pForm, __ATOMIC_ACQUIRE); }
 
     // The form's "on_delete": forget it; the owner hears of it at the
     // scene's next update, with a null object.
@@ -122,16 +127,18 @@ private:
         m_bLoading = true;
         T* form = new T(m_name, nullptr);
         m_bLoading = false;
-        m_pForm = form;
-        Adopt();
-        if (m_pParent != nullptr && m_pForm != nullptr)
-            Singletone<cGameScene>::instance()->SetParent(m_pForm, m_pParent, cCallback<cGameObject*>());
+        Adopt(form);
+        Publish(form);
+        if (m_pParent != nullptr)
+            Singletone<cGameScene>::instance()->SetParent(form, m_pParent, cCallback<cGameObject*>());
         return true;
     }
 
-    void Adopt()
+    // The form is handed out whole: every write of its build comes before.
+    void Publish(T* form) { __atomic_store_n(&m_pForm, form, __ATOMIC_RELEASE); }
+
+    void Adopt(T* form)
     {
-        T* form = m_pForm;
         form->SetAction("on_delete", m_onDelete);
         form->m_bDeleteOnStop = m_bDeleteOnStop;
         m_onLoaded(form);
