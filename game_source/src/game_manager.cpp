@@ -587,7 +587,9 @@ void GameManager::CreateAchievementBubble()
         SetLocalPosition(bubble, -0.5f * h, 0.5f * w, -1700.f);
     else
         SetLocalPosition(bubble, -0.5f * w, 0.5f * h, -1700.f);
-    m_bubble = bubble;
+    // The loading thread makes the bubble while the game thread's Update
+    // looks for it: it is handed over whole.
+    __atomic_store_n(&m_bubble, bubble, __ATOMIC_RELEASE);
     Scene()->SetParent(bubble, m_root);
 }
 
@@ -765,14 +767,15 @@ void GameManager::Update(float)
         else if (!menuWorking && m_menuMusic->is_playing() && state != SOUND_PLAYER_FADE_OUT)
             m_menuMusic->stop(1.f);
     }
-    if (m_bubble == nullptr)
+    cGameForm* const bubble = __atomic_load_n(&m_bubble, __ATOMIC_ACQUIRE);
+    if (bubble == nullptr)
         return;
-    const enGameFormState state = m_bubble->GetState();
+    const enGameFormState state = bubble->GetState();
     if (!m_popups.empty() && (state == FORM_STATE_IDLE || state == FORM_STATE_STOPPED)) {
         const sPopup popup = m_popups.front();
         m_popups.pop_front();
         ShowPopup(popup);
     }
-    if (m_bubble->GetState() == FORM_STATE_WORKING)
-        m_bubble->Stop();
+    if (bubble->GetState() == FORM_STATE_WORKING)
+        bubble->Stop();
 }
