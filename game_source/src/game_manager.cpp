@@ -566,9 +566,15 @@ void GameManager::OnMainMenuLoadingComplete(MainMenu* menu)
 
 void GameManager::CreateMovieScreen()
 {
+    // The screen queues itself under the camera as it is made, maybe on the
+    // loading thread: the scene's lock keeps the game thread from taking it
+    // into the tree before it is set up.
+    cGameScene* scene = Scene();
+    scene->Lock();
     m_movieScreen = new MovieScreen("movie_screen");
     SetLocalPosition(m_movieScreen, 0.f, 0.f, -1500.f);
     m_movieScreen->SetAction("on_finished", MakeCallback(this, &GameManager::OnMoviePlayed));
+    scene->Unlock();
 }
 
 void GameManager::CreateAchievementBubble()
