@@ -88,6 +88,7 @@ eaglAppDelegate::~eaglAppDelegate()
         WillTerminate();
     if (cMainLoop::instance(false) != nullptr)
         cMainLoop::Destroy();
+    StopAppOpenPing();
     SetFullScreenMoviePlayer(nullptr);
     m_movie.reset();
     iCloudController::Stop();

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "kg_utils.h"
@@ -16,6 +18,18 @@ std::string Escape(CURL* curl, const std::string& value)
     std::string out = escaped != nullptr ? escaped : "";
     curl_free(escaped);
     return out;
+}
+
+// The ping's thread: joined before the next ping starts and by
+// StopAppOpenPing, so it never outlives the log it writes to.
+std::mutex g_pingLock;
+std::thread g_pingThread;
+// Set by StopAppOpenPing: the transfer under way is abandoned.
+std::atomic<bool> g_pingStop{false};
+
+int AbortWhenStopped(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return g_pingStop.load() ? 1 : 0;
 }
 
 size_t KeepBody(char* data, size_t size, size_t count, void* body)
@@ -36,6 +50,8 @@ void Ping(const std::string& url)
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbortWhenStopped);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     const CURLcode result = curl_easy_perform(curl);
     if (result == CURLE_OK)
         LOG_MESSAGE("Reporting to MdotM response %s", body.c_str());
@@ -69,6 +85,19 @@ bool SendAppOpenPing()
     const std::string url = AppOpenPingUrl(host, "ombrix", KGUtils::GetUdId(), appId);
     if (url.empty())
         return false;
-    std::thread(Ping, url).detach();
+    std::lock_guard<std::mutex> guard(g_pingLock);
+    if (g_pingThread.joinable())
+        g_pingThread.join();
+    g_pingThread = std::thread(Ping, url);
     return true;
+}
+
+void StopAppOpenPing()
+{
+    std::lock_guard<std::mutex> guard(g_pingLock);
+    if (!g_pingThread.joinable())
+        return;
+    g_pingStop.store(true);
+    g_pingThread.join();
+    g_pingStop.store(false);
 }

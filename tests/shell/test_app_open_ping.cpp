@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -81,6 +82,25 @@ TEST(AppOpenPing, SentOnlyWhenConfiguredWithEveryValueEscaped)
     ASSERT_TRUE(SendAppOpenPing());
     EXPECT_EQ(server.ServeOne(),
               "GET /ads/trackback.php?advid=ombrix&deviceid=device%231&appid=77%20%26%20more HTTP/1.1");
+    StopAppOpenPing();
     unsetenv("ENGINE_DEVICE_ID");
+    s.Reset();
+}
+
+// A server that takes the connection and never answers: the shutdown does
+// not wait out the request's 20 second timeout.
+TEST(AppOpenPing, StopAbandonsAPingThatGetsNoAnswer)
+{
+    cAppSettings& s = cAppSettings::Shared();
+    s.Reset();
+    s.Load("/nonexistent/app_settings.xml");
+    LoopbackServer server;  // listens, never accepts
+    s.Set("ads.app_open_host", "127.0.0.1:" + std::to_string(server.Port()));
+    s.Set("mdot_appid", "77");
+    ASSERT_TRUE(SendAppOpenPing());
+    const auto start = std::chrono::steady_clock::now();
+    StopAppOpenPing();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    StopAppOpenPing();  // none runs: returns at once
     s.Reset();
 }

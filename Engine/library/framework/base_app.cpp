@@ -40,17 +40,18 @@ void BaseApp::OnActivateChangedInternal() { }
 int BaseApp::Run(cGameBaseApp* game)
 {
     m_runned.store(true);
-    m_game = game;
+    m_game.store(game);
     m_activated.store(true);
     const int result = RunInternal();
     ClearActivateHandlers();
-    m_game = nullptr;
+    m_game.store(nullptr);
     return result;
 }
 
 void BaseApp::DoFrame(double t)
 {
-    if (m_game == nullptr) {
+    cGameBaseApp* game = m_game.load();
+    if (game == nullptr) {
         Terminate();
         return;
     }
@@ -81,7 +82,6 @@ void BaseApp::DoFrame(double t)
     }
     m_timeFromStart += dt;
 
-    cGameBaseApp* game = m_game;
     if (!game->Update(dt))
         Terminate();
     game->Render();

@@ -4,9 +4,11 @@
 // on a thread of its own and only when both the network's host (the app
 // setting "ads.app_open_host") and the app's store id (KGUtils::GetAppID)
 // are set; off by default.  Every query value is escaped; errors are
-// ignored (logged).
+// ignored (logged).  StopAppOpenPing abandons a ping still under way and
+// waits for its thread; the application calls it before it shuts down.
 //
 //     SendAppOpenPing();                         // launch; returns at once
+//     StopAppOpenPing();                         // shutdown
 //     std::string url = AppOpenPingUrl("ads.example", "ombrix", "dev 1", "42");
 #include <string>
 
@@ -16,3 +18,7 @@ std::string AppOpenPingUrl(const std::string& host, const std::string& advertise
 
 // Starts the ping when it is configured; answers whether it was started.
 bool SendAppOpenPing();
+
+// Abandons a ping still under way (within about a second) and waits for its
+// thread's end; nothing when none runs.
+void StopAppOpenPing();

@@ -123,7 +123,7 @@ public:
     // lost to the clamp is not counted).
     float GetTimeFromStart() const { return m_timeFromStart; }
     // The attached game (null before Run and after it returns).
-    cGameBaseApp* GetGame() const { return m_game; }
+    cGameBaseApp* GetGame() const { return m_game.load(); }
 
     // --- Supplied by the platform ----------------------------------------------
     // The current time in seconds on the application's clock.
@@ -141,7 +141,9 @@ protected:
 private:
     void ClearActivateHandlers();
 
-    cGameBaseApp* m_game = nullptr;
+    // Set and cleared by Run on the game thread; the main thread reads it
+    // in its activation reports (OnActivateChangedInternal).
+    std::atomic<cGameBaseApp*> m_game{nullptr};
     mutable std::mutex m_handlersLock;  // guards m_activateHandlers
     cHandlerList<bool> m_activateHandlers;
     std::atomic<bool> m_activated{false};
