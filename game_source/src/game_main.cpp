@@ -31,6 +31,7 @@
 #include "profile_manager.h"
 #include "rate_api.h"
 #include "render_manager.h"
+#include "render_seams.h"
 #include "reporting_api.h"
 #include "resource_manager.h"
 #include "reward_api.h"
@@ -122,6 +123,7 @@ std::string MountGamePacks(int target, std::string& prefix, bool cheats,
 void StartGameServices(const sApplicationData& data)
 {
     StartUpSteps().clear();
+    InstallRenderSeams();
     EnableMultyTouch(false);
 
     cGameVariables* variables = Make<cGameVariables>("cGameVariables");

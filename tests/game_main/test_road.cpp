@@ -120,6 +120,9 @@ TEST_F(RoadTest, FromStartThroughLoadingAndTheIntroToTheMainMenuWithoutErrors)
     EXPECT_EQ(CountOf(text, "missing"), 0) << text;
     EXPECT_EQ(CountOf(text, "not found"), 0) << text;
     EXPECT_EQ(CountOf(text, "The form flow leaves out the stage map"), 1) << text;
+    // The board's render library is in this build.
+    for (const char* step : {"light manager", "decal manager", "chip explosion settings", "bump-lit geometry type"})
+        EXPECT_EQ(CountOf(text, std::string("Start-up leaves out the ") + step), 0) << text;
 }
 
 }  // namespace
