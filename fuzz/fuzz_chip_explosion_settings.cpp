@@ -2,30 +2,17 @@
 // then every explosion it names thrown at a few pieces and the pieces moved
 // until they are gone.  Seeds: the game's own settings and a repeated name.
 // fuzz-libs: game_render
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "chip_explosion_settings.h"
 #include "fragment_animator.h"
 #include "fuzz_support.h"
 #include "xml.h"
 
-namespace {
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-}  // namespace
-
 FUZZ_SEEDS(seeds)
 {
-    seeds.Add("chip_explosion_settings.xml", ReadFile(FuzzSourcePath("data/game/chip_explosion_settings.xml")));
+    seeds.Add("chip_explosion_settings.xml", FuzzReadSource("data/game/chip_explosion_settings.xml"));
     seeds.Add("repeated.xml",
               "<chip_explosion_settings gravity=\"0 -30\"><explosion name=\"a\" radius=\"2\" power=\"6\">"
               "<weight min=\"1\" max=\"2\"/><fade_time min=\"0.1\"/></explosion>"
