@@ -1,29 +1,15 @@
 // The chip descriptions: any XML text read as "chip_desc"; every colour
 // keeps a record with names made from its own name.
 // Seeds: the game's own "chip_desc".
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "chip_desc.h"
 #include "fuzz_support.h"
 #include "xml.h"
 
-namespace {
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-}  // namespace
-
 FUZZ_SEEDS(seeds)
 {
-    seeds.Add("chip_desc.xml", ReadFile(FuzzSourcePath("data/game/chip_desc.xml")));
+    seeds.Add("chip_desc.xml", FuzzSourceFile("data/game/chip_desc.xml"));
     seeds.Word("crystal_trail_color");
     seeds.Word("type");
     seeds.Word("0x");

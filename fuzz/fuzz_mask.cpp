@@ -2,8 +2,6 @@
 // square, and its walk over an 8 x 8 grid around every cell hands out only
 // cells of the grid, at most one per marked cell.
 // Seeds: the game's own "mask".
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "fuzz_support.h"
@@ -12,14 +10,6 @@
 #include "xml.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 struct sCounter {
     cGameField* m_field;
@@ -36,7 +26,7 @@ struct sCounter {
 
 FUZZ_SEEDS(seeds)
 {
-    seeds.Add("mask.xml", ReadFile(FuzzSourcePath("data/game/mask.xml")));
+    seeds.Add("mask.xml", FuzzSourceFile("data/game/mask.xml"));
     seeds.Word("val");
     seeds.Word("name");
 }

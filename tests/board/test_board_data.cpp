@@ -12,9 +12,9 @@
 #include "layer_height.h"
 #include "mask.h"
 #include "phys_engine2d.h"
-#include "stream.h"
 #include "support_board.h"
 #include "xml.h"
+#include "xml_text.h"
 
 namespace {
 
@@ -22,11 +22,9 @@ class BoardDataTest : public BoardTest {};
 
 std::unique_ptr<cXmlFile> Parse(const std::string& text)
 {
-    std::unique_ptr<cXmlFile> file(new cXmlFile());
-    cMemoryStream stream;
-    stream.write(text.data(), static_cast<unsigned long>(text.size()));
-    stream.seek(0, SEEK_OFFSET_BEGIN);
-    EXPECT_TRUE(file->Load(&stream)) << text;
+    bool ok = false;
+    std::unique_ptr<cXmlFile> file = XmlFromText(text, &ok);
+    EXPECT_TRUE(ok) << text;
     return file;
 }
 

@@ -23,6 +23,19 @@ protected:
         target->geometry().SetLocalMatrix(cMatrix4x4(CellCenter(x, y)));
         return target;
     }
+    // The guided first move as the field shows it: tap the chip at (x, y)
+    // (flag 1, the hand's "click"), then drag onto its right neighbour
+    // (flags 1 and 2); null when it is not shown.
+    HelpWindow* ShowFirstMove(int x, int y)
+    {
+        cGameObject* first = Target(x, y);
+        HelpWindow* window = help->ShowHelp("tutor_match3", "tutor_match3", first, first);
+        if (window != nullptr) {
+            window->m_stages[0].animation = "click";
+            window->m_stages.emplace_back(Target(x + 1, y), HelpStage::FLAG_PRESSED | HelpStage::FLAG_HELD);
+        }
+        return window;
+    }
     // A press and its release (two frames of input).
     void Tap(const cVector3d& at)
     {
@@ -134,14 +147,9 @@ TEST_F(HelpManagerTest, AHintWithoutStagesClosesOnTheFirstTouchOutsideItsPanel)
 
 TEST_F(HelpManagerTest, AGuidedHintLetsThroughOnlyTheTouchesOnItsTargets)
 {
-    // The guided first move: tap the first chip (flag 1, the hand's
-    // "click"), then drag onto the second (flags 1 and 2).
-    cGameObject* first = Target(3, 3);
-    cGameObject* second = Target(4, 3);
-    HelpWindow* window = help->ShowHelp("tutor_match3", "tutor_match3", first, first);
+    HelpWindow* window = ShowFirstMove(3, 3);
     ASSERT_NE(window, nullptr);
-    window->m_stages[0].animation = "click";
-    window->m_stages.emplace_back(second, HelpStage::FLAG_PRESSED | HelpStage::FLAG_HELD);
+    cGameObject* second = window->m_stages[1].target;
     Frames(10);
 
     // A touch that misses the target keeps the stage and the hold.
@@ -239,12 +247,8 @@ TEST_F(HelpManagerTest, TheOkButtonClosesAHintAndAWindowBuiltByTheCallerJoinsThe
 
 TEST_F(HelpManagerTest, TheGuidedFirstMoveIsDrawnOverTheEmptyGrid)
 {
-    cGameObject* first = Target(3, 4);
-    cGameObject* second = Target(4, 4);
-    HelpWindow* window = help->ShowHelp("tutor_match3", "tutor_match3", first, first);
+    HelpWindow* window = ShowFirstMove(3, 4);
     ASSERT_NE(window, nullptr);
-    window->m_stages[0].animation = "click";
-    window->m_stages.emplace_back(second, HelpStage::FLAG_PRESSED | HelpStage::FLAG_HELD);
 
     sViewImage frame;
     Frames(3);
