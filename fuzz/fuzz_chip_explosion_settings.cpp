@@ -12,7 +12,7 @@
 
 FUZZ_SEEDS(seeds)
 {
-    seeds.Add("chip_explosion_settings.xml", FuzzReadSource("data/game/chip_explosion_settings.xml"));
+    seeds.Add("chip_explosion_settings.xml", FuzzSourceFile("data/game/chip_explosion_settings.xml"));
     seeds.Add("repeated.xml",
               "<chip_explosion_settings gravity=\"0 -30\"><explosion name=\"a\" radius=\"2\" power=\"6\">"
               "<weight min=\"1\" max=\"2\"/><fade_time min=\"0.1\"/></explosion>"

@@ -166,7 +166,7 @@ const std::string& FuzzScratch()
 
 std::string FuzzSourcePath(const std::string& relative) { return std::string(ENGINE_SOURCE_DIR) + "/" + relative; }
 
-std::string FuzzReadSource(const std::string& relative)
+std::string FuzzSourceFile(const std::string& relative)
 {
     std::ifstream in(FuzzSourcePath(relative), std::ios::binary);
     std::ostringstream out;

@@ -45,6 +45,7 @@
 #include "data_store.h"
 #include "game_magic_emitter.h"
 #include "game_stat.h"
+#include "board_seams.h"
 
 const char kApplicationName[] = "iRelicsOfZentakora3";
 
@@ -122,8 +123,9 @@ std::string MountGamePacks(int target, std::string& prefix, bool cheats,
 
 void StartGameServices(const sApplicationData& data)
 {
-    StartUpSteps().clear();
+    InstallBoardSeams();
     InstallRenderSeams();
+    StartUpSteps().clear();
     EnableMultyTouch(false);
 
     cGameVariables* variables = Make<cGameVariables>("cGameVariables");
