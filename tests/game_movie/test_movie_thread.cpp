@@ -214,8 +214,8 @@ TEST_F(MovieThreadTest, AMovieDecodedOnTheThreadShowsTheSamePictures)
 }
 
 // An alpha movie follows its colour movie picture for picture, on the
-// thread too: forward (decoding the pictures between, one key frame
-// only), and back to a picture behind (from the key frame before it),
+// thread too: forward (decoding the pictures between, or from a key frame
+// between), and back to a picture behind (from the key frame before it),
 // while the thread reads ahead.
 TEST_F(MovieThreadTest, ADecoderOnTheThreadFollowsPicturesForwardAndBack)
 {
@@ -233,6 +233,11 @@ TEST_F(MovieThreadTest, ADecoderOnTheThreadFollowsPicturesForwardAndBack)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the thread reads ahead
     }
     EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 40, 41, 7, 8, 59}));
+    // Past its end (a longer colour movie) it stays at its last picture.
+    for (int number : {60, 80})
+        EXPECT_FALSE(video->FollowPicture(number, target.data)) << number;
+    EXPECT_TRUE(video->FollowPicture(30, target.data));
+    EXPECT_EQ(target.TakeIndex(64, 64), 30);
     movie.reset();
 }
 

@@ -283,7 +283,9 @@ int WebmVideoData::NextPicture() const
 void WebmVideoData::StartNearPicture(int number)
 {
     const int next = NextPicture();
-    const bool back = next > number;
+    // At the end of the track only a picture before the last one read lies
+    // behind (a shorter movie stays at its end).
+    const bool back = next == std::numeric_limits<int>::max() ? number < m_bufferedPicture : next > number;
     // The last key block at or before the picture, searched from where
     // reading stands (from the first block when the picture lies behind).
     const mkv::BlockEntry* key = nullptr;
@@ -319,6 +321,7 @@ bool WebmVideoData::FollowPicture(int number, WebmVideoTextureData& target)
         if (m_frameBuffered && m_bufferedPicture > number)
             m_frameBuffered = false;
     }
+    StartNearPicture(number);
     for (;;) {
         bool buffered = false;
         int picture = 0;
@@ -338,14 +341,12 @@ bool WebmVideoData::FollowPicture(int number, WebmVideoTextureData& target)
             m_frameBuffered = false;
             continue;
         }
-        StartNearPicture(number);
         const int got = BufferData(looped);
         cCriticalSectionLock lock(m_lock);
         m_frameBuffered = true;
-        if (got == 0) {
-            m_hasData = false;
+        m_hasData = got != 0;
+        if (got == 0)
             break;
-        }
     }
     if (m_wrapped) {
         // Its own end came first: it starts again from its first picture.
