@@ -184,6 +184,21 @@ const sSceneNames kSceneNames[] = {
     {"main_scene",
      {"background", "frame_parent", "frame_parent/cells_clip", "~grid_start", "~special_slot_1", "~special_slot_2",
       "~special_slot_3"}},
+    {"match_three",
+     {"upper_lightning_parent", "lower_lightning_parent", "upper_lightning_parent_frenzy",
+      "lower_lightning_parent_frenzy", "!match3_effect"}},
+    {"match_three_glow", {"!match3_effect"}},
+    {"match_three_glow_frenzy", {"!match3_effect"}},
+    {"corner_border", {"~emitter_parent", "!emitter", "!show_check"}},
+    {"score_size1_text_effect", {"text", "!effect"}},
+    {"score_size2_text_effect", {"text", "!effect"}},
+    {"score_size3_text_effect", {"text", "!effect"}},
+    {"score_size4_text_effect", {"text", "!effect"}},
+    {"score_size5_text_effect", {"text", "!effect"}},
+    {"score_size6_text_effect", {"text", "!effect"}},
+    {"score_size7_text_effect", {"text", "!effect"}},
+    {"little_bonus_text_effect", {"text", "!effect"}},
+    {"score_multiplier_text_effect", {"~text1", "~text3", "~text4", "!effect"}},
 };
 
 TEST_F(GameScenesTest, TheObjectsAndMotionsTheScreensLookUpAreThere)
@@ -219,7 +234,10 @@ TEST_F(GameScenesTest, TheLabelsTheCodeWritesAreTextObjects)
         const char* name;
     } labels[] = {{"achievement_bubble", "text_1"}, {"achievement_bubble", "text_2"},
                   {"location_loading", "loading_hint_text"}, {"mainmenu", "subscribe"},
-                  {"mainmenu", "text_profile_welcome"}, {"tutor_match3", "text"}};
+                  {"mainmenu", "text_profile_welcome"}, {"tutor_match3", "text"},
+                  {"score_size1_text_effect", "text"}, {"score_size7_text_effect", "text"},
+                  {"little_bonus_text_effect", "text"}, {"score_multiplier_text_effect", "text1"},
+                  {"score_multiplier_text_effect", "text3"}, {"score_multiplier_text_effect", "text4"}};
     for (const auto& l : labels) {
         cGameObject* top = Instantiate(l.scene, nullptr);
         ASSERT_NE(top, nullptr) << l.scene;

@@ -43,6 +43,23 @@ void cBoard::Update(float dt)
         return;
     m_flyAnimator.Update(dt);
     m_specialBonusPanel.Update(dt);
+    if (IsRunning())
+        m_gameField.Update(dt);
+}
+
+bool cBoard::DoProcessInput()
+{
+    cLifeGuard life(this);
+    const bool value = cGameForm::DoProcessInput();
+    if (life && IsRunning())
+        m_gameField.DoProcessInput();
+    return value;
+}
+
+bool cBoard::IsRunning() const
+{
+    const enGameFormState state = GetState();
+    return state == FORM_STATE_APPEAR || state == FORM_STATE_WORKING || state == FORM_STATE_DISAPPEAR;
 }
 
 void cBoard::Kill()

@@ -1,16 +1,24 @@
 #include "board_seams.h"
 
+#include "board.h"
 #include "chip_desc.h"
 #include "game_core_hooks.h"
 #include "game_seams.h"
 #include "help_manager.h"
 #include "layer_height.h"
 #include "mask.h"
+#include "match3_settings.h"
 
 namespace {
 
 void MakeLayerHeight() { Singletone<cLayerHeight>::instance(); }
 void MakeMasks() { Singletone<cXmlDataManager<cMask>>::instance(); }
+void MakeMatch3Settings() { Singletone<v2::cMatch3Settings>::instance(); }
+int ComboLength(cGameForm* form)
+{
+    cBoard* board = dynamic_cast<cBoard*>(form);
+    return board != nullptr ? board->GetGameField().m_comboLength : 0;
+}
 std::string ChipName(int colour) { return Singletone<cChipDesc>::instance()->GetName(colour); }
 
 }  // namespace
@@ -22,6 +30,8 @@ void InstallBoardSeams()
 
     seams.startup[STARTUP_LAYER_HEIGHT] = &MakeLayerHeight;
     seams.startup[STARTUP_MASK] = &MakeMasks;
+    seams.startup[STARTUP_MATCH3_SETTINGS] = &MakeMatch3Settings;
+    seams.board.combo_length = &ComboLength;
     seams.help_manager = &CreateHelpManager;
     seams.board.set_help_manager = &HandHelpManager;
     hooks.chip_name = &ChipName;

@@ -35,8 +35,14 @@ public:
     // The board from the scene of that name (screen format included).
     cBoard(const std::string& name, cGameObject* parent);
 
-    // The form's update, then the flying objects and the panel.
+    // The form's update, then the flying objects, the panel and, while the
+    // form runs, the field.
     void Update(float dt) override;
+    // While the form runs, the field's input pass.
+    bool DoProcessInput() override;
+    // Appearing, working or disappearing: the level is on screen and its
+    // field plays.
+    bool IsRunning() const;
 
     // The level is killed: the field reset.
     void Kill();
