@@ -8,6 +8,7 @@
 #include "game_phys_actor.h"
 #include "game_scene.h"
 #include "graphics.h"
+#include "gscene.h"
 #include "log.h"
 #include "model_controller.h"
 #include "scene_graphics_bridge.h"
@@ -295,6 +296,23 @@ bool cPhysActorImpl::CreateConvex(cPhysScene& scene, cModelControllerBase* model
     return true;
 }
 
+bool cPhysActorImpl::CreateConvex(cPhysScene& scene, const cModel* model)
+{
+    if (model == nullptr || model->owner == nullptr)
+        return false;
+    cVertexBuffer* buffer = model->owner->model_vertex_buffer(*model);
+    if (buffer == nullptr)
+        return false;
+    const unsigned char* data = static_cast<const unsigned char*>(model->lockVB(LOCK_READONLY));
+    if (data == nullptr)
+        return false;
+    const unsigned offset =
+        buffer->fvf() == 0xFFFFFFFFu ? buffer->offset(VDECLUSAGE_POSITION) : buffer->offset(FVF_XYZ);
+    scene.CreateConvexActor(this, data + offset, buffer->stride(), model->vertex_count());
+    model->unlockVB();
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Scene
 // ---------------------------------------------------------------------------
@@ -306,6 +324,15 @@ cPhysScene::~cPhysScene()
     for (b2Body* body = GetBodyList(); body != nullptr; body = body->GetNext())
         if (cPhysActor* actor = ActorOf(body))
             actor->m_body = nullptr;
+}
+
+void cPhysScene::SetStep(float step)
+{
+    if (!(step > 0.f) || !std::isfinite(step)) {
+        LOG_WARNING("physics: a step of %f s is refused; the step stays %f s", step, m_step);
+        return;
+    }
+    m_step = step;
 }
 
 int cPhysScene::Update(float dt)
