@@ -1,5 +1,8 @@
 #include "support_board.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "app_settings.h"
 #include "board_seams.h"
 #include "game_core_hooks.h"
@@ -20,6 +23,7 @@ void BoardTest::SetUp()
     help = static_cast<HelpManager*>(GameSeams().help_manager(camera));
     board = new cBoard("main_scene", camera);
     GameSeams().board.set_help_manager(board, help);
+    board->GetParts() = sBoardParts{&parts, &parts, &parts, &parts};
     // Shown, not run: no level starts.
     board->SetVisible(true);
     m_scene->Update(0.f);
@@ -50,6 +54,7 @@ cChip* BoardTest::PutChip(int x, int y, eChipColor colour, bool crystal)
     cell->m_chip = chip;
     chip->SetCell(cell);
     chip->geometry().SetLocalMatrix(cMatrix4x4(cell->m_center));
+    chip->EnablePhysics(true);
     return chip;
 }
 
@@ -61,8 +66,11 @@ cVector3d BoardTest::CellCenter(int x, int y)
 
 void BoardTest::Frames(int count, float dt)
 {
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
+        if (cPhysScene* physics = GameSeams().board.physics(board))
+            physics->Update(dt);
         m_scene->Update(dt);
+    }
 }
 
 void BoardTest::Pointer(int type, const cVector3d& at)
@@ -79,3 +87,30 @@ void BoardTest::Press(const cVector3d& at) { Pointer(MOUSE_DOWN, at); }
 void BoardTest::Hold(const cVector3d& at) { Pointer(MOUSE_MOVE, at); }
 
 void BoardTest::Release(const cVector3d& at) { Pointer(MOUSE_UP, at); }
+
+// ---------------------------------------------------------------------------
+// cBoardPartsRecorder
+
+std::string cBoardPartsRecorder::At(const cVector3d& p)
+{
+    char text[48];
+    std::snprintf(text, sizeof(text), "%d %d", static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
+    return text;
+}
+
+void cBoardPartsRecorder::AnimateCrystal(eChipColor colour, const cMatrix4x4& from)
+{
+    calls.push_back("fly " + std::to_string(colour) + " " + At(from.GetTranslation()));
+}
+
+void cBoardPartsRecorder::Throw(const std::string& set, const cVector3d& at, const std::string& settings,
+                                const cVector3d& centre)
+{
+    calls.push_back("throw " + set + " " + settings + " " + At(at) + (centre == at ? "" : " from " + At(centre)));
+}
+
+void cBoardPartsRecorder::Burst(const std::string& set, const cVector3d& at, const std::string& settings,
+                                const cVector3d& centre)
+{
+    calls.push_back("sand " + set + " " + settings + " " + At(at) + (centre == at ? "" : " from " + At(centre)));
+}

@@ -172,6 +172,13 @@ const sSceneNames kSceneNames[] = {
     {"main_scene",
      {"background", "frame_parent", "frame_parent/cells_clip", "~grid_start", "~special_slot_1", "~special_slot_2",
       "~special_slot_3"}},
+    {"moving_plane", {"moving_plane", "!moving_plane"}},
+    {"chiparea", {"sparkle", "!emitter"}},
+    {"block_bonus", {"middle", "!bonus_appear", "!effect", "!bonus_disappear"}},
+    {"block_bonus_level1", {"level1", "!bonus_appear", "!bonus_working", "!bonus_disappear"}},
+    {"block_bonus_level2", {"level2", "!bonus_appear", "!bonus_working", "!bonus_disappear"}},
+    {"block_bonus_level3", {"level3", "!bonus_appear", "!bonus_working", "!bonus_disappear"}},
+    {"block_bonus_level4", {"level4", "!bonus_appear", "!bonus_working", "!bonus_disappear"}},
 };
 
 TEST_F(GameScenesTest, TheObjectsAndMotionsTheScreensLookUpAreThere)

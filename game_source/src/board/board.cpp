@@ -1,5 +1,7 @@
 #include "board.h"
 
+#include "bonus.h"
+#include "chip.h"
 #include "layer_height.h"
 #include "scene_resource.h"
 #include "screen_format.h"
@@ -9,6 +11,8 @@ cBoard* cBoard::sm_this = nullptr;
 cBoard::cBoard(const std::string& name, cGameObject* parent) : cGameForm(name, parent)
 {
     sm_this = this;
+    m_physScene.SetStep(kPhysicsStep);
+    Singletone<cPhysEngine2D>::instance()->SetCurrentScene(&m_physScene);
     {
         res_ptr<cSceneResource> scene = Singletone<cScreenFormatLoader>::instance()->LoadSceneResource(name);
         if (scene && scene->get() != nullptr)
@@ -33,7 +37,26 @@ cBoard::~cBoard()
 {
     if (sm_this == this)
         sm_this = nullptr;
+    if (cPhysEngine2D::m_bReady) {
+        cPhysEngine2D* engine = Singletone<cPhysEngine2D>::instance();
+        if (engine->GetCurrentScene() == &m_physScene)
+            engine->SetCurrentScene(nullptr);
+    }
 }
+
+bool cBoard::DoProcessInput()
+{
+    cLifeGuard life(this);
+    const bool modal = cGameForm::DoProcessInput();
+    if (!life)
+        return modal;
+    for (sCell& cell : m_gameField.GetCells())
+        if (cell.m_chip != nullptr)
+            cell.m_chip->DoProcessInput();
+    return modal;
+}
+
+void cBoard::CacheData() { cBonus::Cache(this); }
 
 void cBoard::Update(float dt)
 {

@@ -1,6 +1,8 @@
 #pragma once
 // cBoard: the level form of a match-three level.  It owns what is on the
 // level screen: the grid (cGameField), the board's object pools, the
+// physics world the chips' bodies live in (stepped at 1/30 s by whoever
+// runs the frame: the game object, through the seam board.physics), the
 // special-bonus panel and the objects flying over the board; it loads its
 // scene by name and lays the grid out from it.  cBoard::sm_this is the live
 // board, through which chips, bonuses and effects reach the field, the
@@ -21,23 +23,33 @@
 #include <string>
 
 #include "board_objects_manager.h"
+#include "board_parts.h"
 #include "fly_object_animator.h"
 #include "game_field.h"
 #include "game_form.h"
 #include "help_manager.h"
+#include "phys_engine2d.h"
 #include "special_bonus_panel.h"
 
 class cBoard : public cGameForm, public iHelpManagerHolder {
 public:
     // The level form now running (null when none).
     static cBoard* sm_this;
+    // The fixed step of the board's physics world.
+    static constexpr float kPhysicsStep = 1.f / 30.f;
 
-    // The board from the scene of that name (screen format included).
+    // The board from the scene of that name (screen format included); its
+    // physics world becomes the current one.
     cBoard(const std::string& name, cGameObject* parent);
 
+    // The form's input, then the touch handed to every chip on the field.
+    bool DoProcessInput() override;
     // The form's update, then the flying objects and the panel.
     void Update(float dt) override;
 
+    // A level is prepared: the pools and caches filled ahead (the bonuses
+    // and what they start).
+    void CacheData();
     // The level is killed: the field reset.
     void Kill();
 
@@ -46,6 +58,9 @@ public:
     cBoardObjectsManager& GetObjectsManager() { return m_objectsManager; }
     SpecialBonusPanel& GetSpecialBonusPanel() { return m_specialBonusPanel; }
     cFlyObjectAnimator& GetFlyAnimator() { return m_flyAnimator; }
+    cPhysScene& GetPhysScene() { return m_physScene; }
+    // The parts chips and bonuses report to (each null until it is there).
+    sBoardParts& GetParts() { return m_parts; }
     HelpManager* GetHelpManager() const { return m_helpManager; }
     void SetHelpManager(HelpManager* help) override { m_helpManager = help; }
 
@@ -66,6 +81,10 @@ protected:
     ~cBoard() override;
 
 private:
+    // First, so that it goes last: the bodies of chips in the pools leave it
+    // while it stands.
+    cPhysScene m_physScene;
+    sBoardParts m_parts;
     cGameField m_gameField;
     cFlyObjectAnimator m_flyAnimator;
     SpecialBonusPanel m_specialBonusPanel;
