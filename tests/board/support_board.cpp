@@ -23,7 +23,7 @@ void BoardTest::SetUp()
     help = static_cast<HelpManager*>(GameSeams().help_manager(camera));
     board = new cBoard("main_scene", camera);
     GameSeams().board.set_help_manager(board, help);
-    board->GetParts() = sBoardParts{&parts, &parts, &parts, &parts};
+    board->GetParts() = sBoardParts{&parts, &parts, &parts};
     // Shown, not run: no level starts.
     board->SetVisible(true);
     m_scene->Update(0.f);
@@ -101,12 +101,6 @@ std::string cBoardPartsRecorder::At(const cVector3d& p)
 void cBoardPartsRecorder::AnimateCrystal(eChipColor colour, const cMatrix4x4& from)
 {
     calls.push_back("fly " + std::to_string(colour) + " " + At(from.GetTranslation()));
-}
-
-void cBoardPartsRecorder::Throw(const std::string& set, const cVector3d& at, const std::string& settings,
-                                const cVector3d& centre)
-{
-    calls.push_back("throw " + set + " " + settings + " " + At(at) + (centre == at ? "" : " from " + At(centre)));
 }
 
 void cBoardPartsRecorder::Burst(const std::string& set, const cVector3d& at, const std::string& settings,

@@ -3,10 +3,10 @@
 // packs (GameBundleTest) under the camera, as the form flow hangs it, shown
 // but not run (no level starts), with the board's seams installed, a fresh
 // profile active and the tutorial-hint manager handed to the board.  The
-// board's parts that are not built yet (scorer, crystal receiver, fragments,
-// sand) are a recorder that writes down what reaches them.  Every board test
-// builds on it; a case that needs another device derives and answers
-// TargetPlatform().
+// board's parts that are not built yet (scorer, crystal receiver, sand) are
+// a recorder that writes down what reaches them.  Every board test builds on
+// it; a case that needs another device derives and answers TargetPlatform(),
+// one that draws under both GL APIs derives and answers Api().
 //
 //     class MyBoardTest : public BoardTest {};
 //     TEST_F(MyBoardTest, AChipLandsOnItsCell) {
@@ -35,13 +35,11 @@
 
 // Writes down every call the board's parts get, one line each:
 // "begin", "chip", "bonus", "crystal", "end X Y" (scorer); "fly <colour> X Y"
-// (crystal receiver, the flight's start in board space); "throw <set>
-// <settings> X Y" (fragments) and "sand <set> <settings> X Y", each with
-// " from X Y" when the explosion's centre is elsewhere.  Test bonuses write
-// theirs into the same list.
+// (crystal receiver, the flight's start in board space); "sand <set>
+// <settings> X Y", with " from X Y" when the explosion's centre is
+// elsewhere.  Test bonuses write theirs into the same list.
 class cBoardPartsRecorder : public iBoardScorer,
                             public iBoardCrystalReceiver,
-                            public iBoardFragments,
                             public iBoardSand {
 public:
     void BeginCompute() override { calls.push_back("begin"); }
@@ -50,8 +48,6 @@ public:
     void CountCrystal() override { calls.push_back("crystal"); }
     void EndCompute(const cVector3d& at) override { calls.push_back("end " + At(at)); }
     void AnimateCrystal(eChipColor colour, const cMatrix4x4& from) override;
-    void Throw(const std::string& set, const cVector3d& at, const std::string& settings,
-               const cVector3d& centre) override;
     void Burst(const std::string& set, const cVector3d& at, const std::string& settings,
                const cVector3d& centre) override;
 

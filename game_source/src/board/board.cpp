@@ -2,7 +2,9 @@
 
 #include "bonus.h"
 #include "chip.h"
+#include "chip_desc.h"
 #include "layer_height.h"
+#include "profile.h"
 #include "scene_resource.h"
 #include "screen_format.h"
 
@@ -21,6 +23,20 @@ cBoard::cBoard(const std::string& name, cGameObject* parent) : cGameForm(name, p
     m_frameParent = children().FindChild("frame_parent");
     m_clock = children().FindChildRec("clock");
     m_score = children().FindChildRec("yellow_totem_end");
+
+    // The fragment animators, flat (z scaled by 0.01) at their depths.
+    const cLayerHeight* layers = Singletone<cLayerHeight>::instance();
+    const struct {
+        cFragmentAnimator** animator;
+        const char* name;
+        float depth;
+    } animators[] = {{&m_backFragments, "back_fragments", layers->m_backFragments},
+                     {&m_frontFragments, "front_fragments", layers->m_frontFragments},
+                     {&m_cameraFragments, "camera_fragments", layers->m_cameraFragments}};
+    for (const auto& a : animators) {
+        *a.animator = new cFragmentAnimator(a.name, this);
+        (*a.animator)->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(0.f, 0.f, a.depth), cVector3d(1.f, 1.f, 0.01f)));
+    }
 
     m_gameField.init(this);
     if (cGameObject* start = children().FindChildRec("grid_start")) {
@@ -56,7 +72,14 @@ bool cBoard::DoProcessInput()
     return modal;
 }
 
-void cBoard::CacheData() { cBonus::Cache(this); }
+void cBoard::CacheData()
+{
+    cFragmentPhysSimultor* front = m_frontFragments->GetSimulator<cFragmentPhysSimultor>("phys");
+    for (int colour = CHIP_RED; colour <= CHIP_STEEL; ++colour)
+        if (Profile::m_active == nullptr || Profile::m_active->IsColorEnabled(static_cast<eChipColor>(colour)))
+            CacheChipFragments(front, Singletone<cChipDesc>::instance()->GetName(colour));
+    cBonus::Cache(this);
+}
 
 void cBoard::Update(float dt)
 {
@@ -70,5 +93,7 @@ void cBoard::Update(float dt)
 
 void cBoard::Kill()
 {
+    for (cFragmentAnimator* animator : {m_backFragments, m_frontFragments, m_cameraFragments})
+        animator->Clear();
     m_gameField.Reset();
 }

@@ -8,6 +8,8 @@
 #include "bonus.h"
 #include "bonus_factory.h"
 #include "chip_desc.h"
+#include "chip_model.h"
+#include "fragment_animator.h"
 #include "game_effect.h"
 #include "game_field.h"
 #include "game_scene.h"
@@ -135,11 +137,9 @@ void cChip::LoadObject(eChipColor colour, bool crystal)
 void cChip::LoadObject(const sObjectTemplate* t)
 {
     cGameObject::Delete(m_model);
-    m_model = nullptr;
+    m_model = new cChipModel("model", m_jerker);
     if (t != nullptr)
-        m_model = Singletone<cGameScene>::instance()->CreateObject(t, "model", m_jerker);
-    if (m_model == nullptr)
-        m_model = new cGameObject("model", m_jerker);
+        m_model->Load(t);
     m_model->geometry().SetLocalMatrix(cMatrix4x4::Identity);
 }
 
@@ -149,6 +149,8 @@ void cChip::OnAdd()
         m_actor->SetActive(true);
     SetVisible(true);
     PlayBoth(this, "reset");
+    if (m_model != nullptr)
+        m_model->ClearVelocity();
     if (m_crystalEmitter != nullptr) {
         PlayBoth(m_crystalEmitter, "emitter");
         m_crystalEmitter->animation().SetLoop("emitter", true);
@@ -236,13 +238,15 @@ void cChip::Explode(const std::string& settings, const std::string& fragmentSet,
     const bool withSand = sand && (profile == nullptr || profile->GetLevel().m_mode != Match3Level::MODE_PUZZLE);
     const sBoardParts* parts = board != nullptr ? &board->GetParts() : nullptr;
 
-    // The pieces it breaks into.
+    // The pieces it breaks into, in front of the field.
     const std::string name = Singletone<cChipDesc>::instance()->GetName(m_color);
-    {
+    if (board != nullptr) {
         res_ptr<cSceneResource> chips("chips");
         if (!chips.empty() && chips->get() != nullptr && chips->get_by_name("chips/" + name + fragmentSet, nullptr))
-            if (parts != nullptr && parts->fragments != nullptr)
-                parts->fragments->Throw("chips_" + name + fragmentSet, p, settings, centre);
+            board->GetFrontFragments()
+                ->GetSimulator<cFragmentPhysSimultor>("phys")
+                ->AttachAndApply(ChipFragmentSet(name, fragmentSet), p, settings, centre);
+        board->GetBackFragments()->GetSimulator<cFragmentPhysSimultor>("phys");
     }
 
     // The flash, behind the field, flattened.
@@ -366,7 +370,7 @@ void cChip::CollectCrystal()
         profile->GetStat().AddCrystalCollected();
     }
     if (m_board != nullptr && m_board->GetParts().crystals != nullptr) {
-        const cGameObject* from = m_model != nullptr ? m_model : this;
+        const cGameObject* from = m_model != nullptr ? static_cast<const cGameObject*>(m_model) : this;
         m_board->GetParts().crystals->AnimateCrystal(
             m_color, from->geometry().GetWorldMatrix() * m_board->geometry().inverse());
     }

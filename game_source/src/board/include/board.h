@@ -3,7 +3,9 @@
 // level screen: the grid (cGameField), the board's object pools, the
 // physics world the chips' bodies live in (stepped at 1/30 s by whoever
 // runs the frame: the game object, through the seam board.physics), the
-// special-bonus panel and the objects flying over the board; it loads its
+// three fragment animators the pieces of exploded chips fly in ("back_",
+// "front_" and "camera_fragments"), the special-bonus panel and the objects
+// flying over the board; it loads its
 // scene by name and lays the grid out from it.  cBoard::sm_this is the live
 // board, through which chips, bonuses and effects reach the field, the
 // pools and the board's objects.
@@ -24,6 +26,7 @@
 
 #include "board_objects_manager.h"
 #include "board_parts.h"
+#include "fragment_animator.h"
 #include "fly_object_animator.h"
 #include "game_field.h"
 #include "game_form.h"
@@ -47,10 +50,11 @@ public:
     // The form's update, then the flying objects and the panel.
     void Update(float dt) override;
 
-    // A level is prepared: the pools and caches filled ahead (the bonuses
-    // and what they start).
+    // A level is prepared: the pools and caches filled ahead (the chips'
+    // fragment sets of every colour in play, the bonuses and what they
+    // start).
     void CacheData();
-    // The level is killed: the field reset.
+    // The level is killed: the flying pieces cleared, the field reset.
     void Kill();
 
     // --- Members ----------------------------------------------------------------
@@ -59,6 +63,11 @@ public:
     SpecialBonusPanel& GetSpecialBonusPanel() { return m_specialBonusPanel; }
     cFlyObjectAnimator& GetFlyAnimator() { return m_flyAnimator; }
     cPhysScene& GetPhysScene() { return m_physScene; }
+    // The fragment animators: behind the field, in front of it and nearest
+    // the camera.
+    cFragmentAnimator* GetBackFragments() const { return m_backFragments; }
+    cFragmentAnimator* GetFrontFragments() const { return m_frontFragments; }
+    cFragmentAnimator* GetCameraFragments() const { return m_cameraFragments; }
     // The parts chips and bonuses report to (each null until it is there).
     sBoardParts& GetParts() { return m_parts; }
     HelpManager* GetHelpManager() const { return m_helpManager; }
@@ -93,4 +102,7 @@ private:
     cGameObject* m_frameParent = nullptr;
     cGameObject* m_clock = nullptr;
     cGameObject* m_score = nullptr;
+    cFragmentAnimator* m_backFragments = nullptr;
+    cFragmentAnimator* m_frontFragments = nullptr;
+    cFragmentAnimator* m_cameraFragments = nullptr;
 };

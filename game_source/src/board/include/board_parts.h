@@ -1,8 +1,8 @@
 #pragma once
 // The parts of the board that chips and bonuses report to and that stand on
 // their own: the scorer (a match's points), the crystal receiver (collected
-// crystals fly to it), the fragments an exploding chip breaks into and the
-// sand's pre-sand pieces (what it pours onto the sand).  The board holds one pointer to each; a part
+// crystals fly to it) and the sand's pre-sand pieces (what an exploding chip
+// pours onto the sand).  The board holds one pointer to each; a part
 // that is not there (null) is left out, and the chip goes on without it.
 //
 //     cBoard::sm_this->GetParts().scorer = &myScorer;   // the part's owner
@@ -42,17 +42,6 @@ public:
     virtual void AnimateCrystal(eChipColor colour, const cMatrix4x4& from) = 0;
 };
 
-// The pieces an exploding chip breaks into, thrown in front of the field
-// (the front fragment animator's "phys" pieces).
-class iBoardFragments {
-public:
-    virtual ~iBoardFragments() = default;
-    // The pieces of the set, attached at `at`, given the named explosion
-    // from `centre` (for red: "chips_redchip_frag04").
-    virtual void Throw(const std::string& set, const cVector3d& at, const std::string& settings,
-                       const cVector3d& centre) = 0;
-};
-
 // The pieces an exploding chip pours onto the sand (the back fragment
 // animator's "presand" pieces).
 class iBoardSand {
@@ -67,6 +56,5 @@ public:
 struct sBoardParts {
     iBoardScorer* scorer = nullptr;
     iBoardCrystalReceiver* crystals = nullptr;
-    iBoardFragments* fragments = nullptr;
     iBoardSand* sand = nullptr;
 };

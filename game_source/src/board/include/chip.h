@@ -36,6 +36,7 @@
 
 class cBoard;
 class cBonus;
+class cChipModel;
 class cGameEffectAnimation;
 class cPhysActorImpl;
 class cSceneResource;
@@ -93,7 +94,8 @@ public:
     // the sparkle of "chiparea" when a crystal is asked for; steel never
     // carries one) and its body, switched off.
     void LoadObject(eChipColor colour, bool crystal);
-    // Replaces the model by one loaded from a template, at the jerker's origin.
+    // Replaces the model by a chip model loaded from a template (empty
+    // without one), at the jerker's origin.
     void LoadObject(const sObjectTemplate* t);
 
     // Handed out: body on, shown, "reset" played, the crystal's sparkle
@@ -154,7 +156,7 @@ public:
     bool HasCrystal() const { return m_crystal; }
     cBonus* GetBonus() const { return m_bonus; }
     cJerker* GetJerker() const { return m_jerker; }
-    cGameObject* GetModel() const { return m_model; }
+    cChipModel* GetModel() const { return m_model; }
     cGameObject* GetCrystalEmitter() const { return m_crystalEmitter; }
     sCell* GetCell() const { return m_cell; }
     void SetCell(sCell* cell) { m_cell = cell; }
@@ -169,7 +171,7 @@ private:
     cBonus* m_bonus = nullptr;
     cGameObject* m_crystalEmitter = nullptr;
     cJerker* m_jerker = nullptr;
-    cGameObject* m_model = nullptr;
+    cChipModel* m_model = nullptr;
     std::unique_ptr<cPhysActorImpl> m_actor;
     sCell* m_cell = nullptr;
 };
