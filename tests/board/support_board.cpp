@@ -5,6 +5,7 @@
 
 #include "app_settings.h"
 #include "board_seams.h"
+#include "bonus_factory.h"
 #include "game_core_hooks.h"
 #include "game_seams.h"
 #include "input.h"
@@ -17,6 +18,8 @@ void BoardTest::SetUp()
     if (HasFatalFailure())
         return;
     InstallBoardSeams();
+    Singletone<cBonusFactory>::instance()->RegisterClass<cRecordingBonus>();
+    cRecordingBonus::sm_recorder = &parts;
     profile.reset(new Profile());
     Profile::m_active = profile.get();
     cGameObject* camera = m_scene->GetCamera();
@@ -31,6 +34,10 @@ void BoardTest::SetUp()
 
 void BoardTest::TearDown()
 {
+    // Effects started in the case's last frame reach the board first (the
+    // scene's queue), so that they go with it.
+    if (m_scene != nullptr)
+        m_scene->Update(0.f);
     cGameObject::Delete(board);
     board = nullptr;
     cGameObject::Delete(help);
@@ -38,6 +45,7 @@ void BoardTest::TearDown()
     GameBundleTest::TearDown();
     Profile::m_active = nullptr;
     profile.reset();
+    cRecordingBonus::sm_recorder = nullptr;
     GameSeams() = sGameSeams();
     GetGameCoreHooks() = sGameCoreHooks();
     cAppSettings::Shared().Erase("target_platform");
@@ -107,4 +115,23 @@ void cBoardPartsRecorder::Burst(const std::string& set, const cVector3d& at, con
                                 const cVector3d& centre)
 {
     calls.push_back("sand " + set + " " + settings + " " + At(at) + (centre == at ? "" : " from " + At(centre)));
+}
+
+// ---------------------------------------------------------------------------
+// cRecordingBonus
+
+const char cRecordingBonus::sm_typeKey[] = "recording_bonus";
+cBoardPartsRecorder* cRecordingBonus::sm_recorder = nullptr;
+
+void cRecordingBonus::Score(sCell*)
+{
+    if (sm_recorder != nullptr)
+        sm_recorder->calls.push_back("score " + std::to_string(GetLevel()));
+}
+
+void cRecordingBonus::Apply(sCell*)
+{
+    if (sm_recorder != nullptr)
+        sm_recorder->calls.push_back("apply " + std::to_string(m_chipColor) + (m_blocking ? " blocking" : ""));
+    Remove();
 }

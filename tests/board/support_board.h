@@ -24,6 +24,7 @@
 
 #include "board.h"
 #include "board_parts.h"
+#include "bonus.h"
 #include "chip.h"
 #include "game_effect.h"
 #include "game_field.h"
@@ -55,6 +56,24 @@ public:
     static std::string At(const cVector3d& p);
 
     std::vector<std::string> calls;
+};
+
+// A bonus kind of the tests ("recording_bonus", registered by the fixture):
+// it writes "score <level>" and "apply <chip colour> <blocking>" into the
+// fixture's recorder and, firing, goes as every kind goes (Remove).  Its
+// level scenes do not exist: it shows nothing and leaves at once.
+class cRecordingBonus : public cBonus {
+public:
+    static const char sm_typeKey[];  // "recording_bonus"
+    static cBoardPartsRecorder* sm_recorder;
+
+    cRecordingBonus(const std::string& name, cGameObject* parent) : cBonus(name, parent) { }
+    const char* GetType() const override { return sm_typeKey; }
+    void Score(sCell*) override;
+    void Apply(sCell*) override;
+
+protected:
+    ~cRecordingBonus() override = default;
 };
 
 class BoardTest : public GameBundleTest {

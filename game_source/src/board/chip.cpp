@@ -372,7 +372,7 @@ void cChip::CollectCrystal()
     if (m_board != nullptr && m_board->GetParts().crystals != nullptr) {
         const cGameObject* from = m_model != nullptr ? static_cast<const cGameObject*>(m_model) : this;
         m_board->GetParts().crystals->AnimateCrystal(
-            m_color, from->geometry().GetWorldMatrix() * m_board->geometry().inverse());
+            m_color, from->geometry().GetCurrentWorld() * m_board->geometry().inverse());
     }
 }
 
@@ -437,6 +437,8 @@ cGameEffectAnimation* CreateAnim(const res_ptr<cSceneResource>& scene, const std
     if (anim == nullptr)
         return nullptr;
     anim->geometry().SetLocalMatrix(matrix);
+    // Loaded in place, its motion plays about where it is put.
+    anim->motion().ResetOriginalMatrix(false);
     anim->Start(board->GetEffectRoot(), "effect");
     return anim;
 }
