@@ -278,39 +278,43 @@ bool cPhysActorImpl::CreateConvex(cPhysScene& scene)
     return CreateConvex(scene, render != nullptr ? render->model() : nullptr);
 }
 
-bool cPhysActorImpl::CreateConvex(cPhysScene& scene, cModelControllerBase* model)
+namespace {
+
+// The body of an actor from the positions of locked vertices (null data:
+// none); false without them.
+bool CreateFromVertices(cPhysScene& scene, cPhysActor* actor, const cVertexBuffer& buffer, const void* locked,
+                        unsigned count)
 {
-    if (model == nullptr || model->model() == nullptr)
-        return false;
-    cVertexBuffer* buffer = model->vertex_buffer();
-    if (buffer == nullptr)
-        return false;
-    const unsigned char* data = static_cast<const unsigned char*>(model->lockVB(LOCK_READONLY));
-    if (data == nullptr)
+    if (locked == nullptr)
         return false;
     const unsigned offset =
-        buffer->fvf() == 0xFFFFFFFFu ? buffer->offset(VDECLUSAGE_POSITION) : buffer->offset(FVF_XYZ);
-    const unsigned count = model->end_vertex() > model->first_vertex() ? model->end_vertex() - model->first_vertex() : 0;
-    scene.CreateConvexActor(this, data + offset, buffer->stride(), count);
-    model->unlockVB();
+        buffer.fvf() == 0xFFFFFFFFu ? buffer.offset(VDECLUSAGE_POSITION) : buffer.offset(FVF_XYZ);
+    scene.CreateConvexActor(actor, static_cast<const unsigned char*>(locked) + offset, buffer.stride(), count);
     return true;
+}
+
+}  // namespace
+
+bool cPhysActorImpl::CreateConvex(cPhysScene& scene, cModelControllerBase* model)
+{
+    if (model == nullptr || model->model() == nullptr || model->vertex_buffer() == nullptr)
+        return false;
+    const unsigned count = model->end_vertex() > model->first_vertex() ? model->end_vertex() - model->first_vertex() : 0;
+    const bool made = CreateFromVertices(scene, this, *model->vertex_buffer(), model->lockVB(LOCK_READONLY), count);
+    if (made)
+        model->unlockVB();
+    return made;
 }
 
 bool cPhysActorImpl::CreateConvex(cPhysScene& scene, const cModel* model)
 {
-    if (model == nullptr || model->owner == nullptr)
+    if (model == nullptr || model->owner == nullptr || model->owner->model_vertex_buffer(*model) == nullptr)
         return false;
-    cVertexBuffer* buffer = model->owner->model_vertex_buffer(*model);
-    if (buffer == nullptr)
-        return false;
-    const unsigned char* data = static_cast<const unsigned char*>(model->lockVB(LOCK_READONLY));
-    if (data == nullptr)
-        return false;
-    const unsigned offset =
-        buffer->fvf() == 0xFFFFFFFFu ? buffer->offset(VDECLUSAGE_POSITION) : buffer->offset(FVF_XYZ);
-    scene.CreateConvexActor(this, data + offset, buffer->stride(), model->vertex_count());
-    model->unlockVB();
-    return true;
+    const bool made = CreateFromVertices(scene, this, *model->owner->model_vertex_buffer(*model),
+                                         model->lockVB(LOCK_READONLY), model->vertex_count());
+    if (made)
+        model->unlockVB();
+    return made;
 }
 
 // ---------------------------------------------------------------------------
