@@ -59,3 +59,11 @@ void ShowNativeAlert(const sNativeAlert& alert);
 // The text of a localised strings table, or the key itself when the table
 // has none (as the phone answers).
 std::string LocalizedString(const std::string& table, const std::string& key);
+
+// Opens an http or https link in the desktop's browser when the setting
+// "links.allow_open" allows it; answers whether it was handed over.
+bool OpenInDesktopBrowser(const std::string& link);
+
+// The mail composer's body as HTML: "&", "<", ">", quotes escaped, each line
+// break kept as "<br>" and a line break.
+std::string MailBodyHtml(const std::string& body);
