@@ -116,7 +116,7 @@ TEST_F(GamePacksTest, TheNamesTheRoadReadsResolve)
     EXPECT_TRUE(Exists<cGSceneResource>("achievement_tab"));
     for (const char* name : {"achievements_bubble", "particle_glow", "particle_spark", "particle_star",
                              "particle_smoke", "particle_sand", "particle_coin", "particle_ring", "particle_flare",
-                             "particle_confetti", "white_totem_particle", "crystal_point"})
+                             "particle_confetti", "white_totem_particle", "crystal_point", "native_white"})
         EXPECT_TRUE(Exists<cTextureResource>(name)) << "texture " << name;
     // The preloader's backdrop of each stage's level screen.
     for (int stage = 1; stage <= 5; ++stage)
