@@ -94,13 +94,22 @@ std::string SystemVersion()
     return uname(&name) == 0 ? std::string(name.release) : std::string();
 }
 
-// The local time zone's offset from GMT at that instant, in whole seconds.
+// The local time zone's offset from GMT at that instant, in whole seconds
+// (asked of the C library once a minute: it reads the zone's rules).
 long GmtOffset(double now)
 {
+    static std::mutex lock;
+    static long minute = -1;
+    static long offset = 0;
     const time_t t = static_cast<time_t>(now);
-    tm local{};
-    localtime_r(&t, &local);
-    return local.tm_gmtoff;
+    std::lock_guard<std::mutex> guard(lock);
+    if (t / 60 != minute) {
+        tm local{};
+        localtime_r(&t, &local);
+        offset = local.tm_gmtoff;
+        minute = static_cast<long>(t / 60);
+    }
+    return offset;
 }
 
 int HexValue(char c)
@@ -550,16 +559,16 @@ void OmbrixStatAccessLog::logEvent(const std::string& name, const tStatParams& p
     if (!version.empty())
         SetStatParam(event, "ver", version);
     OmbrixStatAccessLog& log = shared();
-    log._push(event);
+    log._push(std::move(event));
     log._send();
 }
 
 bool OmbrixStatAccessLog::_isJailBroken() { return false; }
 
-void OmbrixStatAccessLog::_push(const tStatParams& event)
+void OmbrixStatAccessLog::_push(tStatParams event)
 {
     std::lock_guard<std::mutex> guard(m_queueLock);
-    m_queue.push_back(event);
+    m_queue.push_back(std::move(event));
 }
 
 std::vector<tStatParams> OmbrixStatAccessLog::_queue()

@@ -99,7 +99,7 @@ public:
     static void logEvent(const std::string& name, const tStatParams& parameters);
     static bool _isJailBroken();
 
-    void _push(const tStatParams& event);
+    void _push(tStatParams event);
     void _send();
     static std::string _hashRequest(const std::string& appCode, const std::string& apiKey);
 
