@@ -26,6 +26,8 @@ TEST(AppOpenPing, SentOnlyWhenConfiguredWithEveryValueEscaped)
     EXPECT_FALSE(SendAppOpenPing());  // no store id
     s.Set("mdot_appid", "77 & more");
     setenv("ENGINE_DEVICE_ID", "device#1", 1);
+    EXPECT_FALSE(SendAppOpenPing());  // the internet is off
+    s.Set("internet", "1");
     ASSERT_TRUE(SendAppOpenPing());
     EXPECT_EQ(server.ServeOne(),
               "GET /ads/trackback.php?advid=ombrix&deviceid=device%231&appid=77%20%26%20more HTTP/1.1");
@@ -44,6 +46,7 @@ TEST(AppOpenPing, StopAbandonsAPingThatGetsNoAnswer)
     LoopbackServer server;  // listens, never accepts
     s.Set("ads.app_open_host", "127.0.0.1:" + std::to_string(server.Port()));
     s.Set("mdot_appid", "77");
+    s.Set("internet", "1");
     ASSERT_TRUE(SendAppOpenPing());
     const auto start = std::chrono::steady_clock::now();
     StopAppOpenPing();
