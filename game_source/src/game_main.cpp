@@ -44,6 +44,7 @@
 #include "data_store.h"
 #include "game_magic_emitter.h"
 #include "game_stat.h"
+#include "board_seams.h"
 
 const char kApplicationName[] = "iRelicsOfZentakora3";
 
@@ -121,6 +122,7 @@ std::string MountGamePacks(int target, std::string& prefix, bool cheats,
 
 void StartGameServices(const sApplicationData& data)
 {
+    InstallBoardSeams();
     StartUpSteps().clear();
     EnableMultyTouch(false);
 
