@@ -130,6 +130,19 @@ std::string MD5(const std::string& text) { return MD5HexDigest(text.data(), text
 
 std::string stringFromMD5(const std::string& text) { return text.empty() ? std::string() : MD5(text); }
 
+std::vector<std::string> componentsSeparatedBy(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos)
+            return parts;
+        start = at + 1;
+    }
+}
+
 bool isValidString(const std::string& text) { return text.find_first_not_of(" \t") != std::string::npos; }
 
 std::vector<unsigned char> dataFromBase64String(const std::string& text)

@@ -29,19 +29,6 @@ void Record(const char* service, const char* call, const cServiceBackends::tFiel
         cServiceBackends::Log(service, call, fields);
 }
 
-std::vector<std::string> SplitAt(const std::string& text, char separator)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos)
-            return parts;
-        start = at + 1;
-    }
-}
-
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }
 
 }  // namespace
@@ -103,7 +90,7 @@ void OmbrixAnalytics::reportApplicationDidFinishLaunching()
     if (!sponsor.empty())
         Record("offers", "StartOfferWall", {{"app", sponsor}, {"user", ""}, {"has_token", "0"}});
     m_appsFlyerApiKey = Config("AppsFlyer");
-    const std::vector<std::string> tracker = SplitAt(m_appsFlyerApiKey, ';');
+    const std::vector<std::string> tracker = OmbrixAdditions::componentsSeparatedBy(m_appsFlyerApiKey, ';');
     if (!m_appsFlyerApiKey.empty() && tracker.size() == 2)
         Record("attribution", "StartTracker", {{"app", tracker[0]}});
     const std::string inMobi = Config("InMobiAppID");

@@ -112,36 +112,6 @@ long GmtOffset(double now)
     return offset;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-// "%XX" back to bytes; false for a "%" without two hex digits.
-bool Decode(const std::string& text, std::string& out)
-{
-    out.clear();
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        const int hi = i + 1 < text.size() ? HexValue(text[i + 1]) : -1;
-        const int lo = i + 2 < text.size() ? HexValue(text[i + 2]) : -1;
-        if (hi < 0 || lo < 0)
-            return false;
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-    }
-    return true;
-}
-
 }  // namespace
 
 void SetStatParam(tStatParams& params, const std::string& key, const std::string& value)
@@ -725,7 +695,7 @@ std::vector<tStatParams> OmbrixStatAccessLog::DecodeQueue(const std::string& tex
                 continue;
             const size_t eq = pair.find('=');
             std::string key, value;
-            if (eq == std::string::npos || !Decode(pair.substr(0, eq), key) || !Decode(pair.substr(eq + 1), value) ||
+            if (eq == std::string::npos || !PercentDecode(pair.substr(0, eq), key) || !PercentDecode(pair.substr(eq + 1), value) ||
                 key.empty())
                 ok = false;
             else

@@ -19,19 +19,6 @@ const char kSubscribed[] = "Ombrix/Subscribe/Subscribed";
 const char kEmail[] = "Ombrix/Subscribe/Email";
 const char kName[] = "Ombrix/Subscribe/Name";
 
-std::vector<std::string> Split(const std::string& text, char separator)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos)
-            return parts;
-        start = at + 1;
-    }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -62,10 +49,10 @@ std::string newsletter::RequestUrl(const std::string& host, const sSubscribeValu
 
 bool newsletter::IsAddressAccepted(const std::string& email)
 {
-    const std::vector<std::string> at = Split(email, '@');
+    const std::vector<std::string> at = OmbrixAdditions::componentsSeparatedBy(email, '@');
     if (at.size() != 2 || at[0].empty() || at[1].empty())
         return false;
-    const std::vector<std::string> dots = Split(email, '.');
+    const std::vector<std::string> dots = OmbrixAdditions::componentsSeparatedBy(email, '.');
     if (dots.size() < 2)
         return false;
     for (const std::string& part : dots)

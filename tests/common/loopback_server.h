@@ -9,6 +9,8 @@
 //     server.Serve([](const LoopbackServer::sRequest& r) {   // a thread of its own
 //         return LoopbackServer::sReply{500, {}, "no"};
 //     });
+//     server.ServeStatus(500);             // or: every answer that status
+//     server.SetStatus(200);               // ...changed while it serves
 //     ... the code under test sends ...
 //     ASSERT_TRUE(server.WaitForRequests(2));
 //     server.Requests()[0].target          // "/app.log?event:START_SESSION;..."
@@ -90,6 +92,19 @@ public:
             return std::string();
         return request.line;
     }
+
+    // Answers every request with the status SetStatus gave last (200 at
+    // first) and the body "ok", on a thread of its own.
+    void ServeStatus(int status = 200)
+    {
+        SetStatus(status);
+        Serve([this](const sRequest&) {
+            sReply reply;
+            reply.status = m_status.load();
+            return reply;
+        });
+    }
+    void SetStatus(int status) { m_status.store(status); }
 
     // Answers every request with `handler` on a thread of its own until the
     // server goes.
@@ -209,6 +224,7 @@ private:
     int m_socket = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_status{200};
     std::thread m_thread;
     std::mutex m_lock;
     std::condition_variable m_changed;

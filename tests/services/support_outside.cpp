@@ -1,13 +1,13 @@
 #include "support_outside.h"
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "app_settings.h"
 #include "http_client.h"
 #include "ombrix_statistics.h"
 #include "platform_linux.h"
+#include "poll_until.h"
+#include "service_records.h"
 #include "service_replies.h"
 
 void OutsideTest::SetUp()
@@ -39,29 +39,16 @@ void OutsideTest::Set(const std::string& key, const std::string& value) { cAppSe
 
 std::string OutsideTest::Setting(const std::string& key) { return cAppSettings::Shared().GetText(key); }
 
-Lines OutsideTest::Records(const std::string& service) const
-{
-    Lines lines;
-    for (const sServiceRecord& r : cServiceBackends::ReadLog(service)) {
-        std::string text = r.call;
-        for (const auto& f : r.fields)
-            text += " " + f.first + "=" + f.second;
-        lines.push_back(text);
-    }
-    return lines;
-}
+Lines OutsideTest::Records(const std::string& service) const { return CompactRecords(service); }
 
 bool OutsideTest::DeliverUntil(const std::function<bool()>& done, int timeoutMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        DeliverServiceReplies();
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    return PollUntil(
+        [&] {
+            DeliverServiceReplies();
+            return done();
+        },
+        timeoutMs);
 }
 
 std::string QueryValue(const std::string& target, const std::string& key)

@@ -59,7 +59,7 @@ TEST_F(AccessLogTest, TheRequestLineEncodesEveryKeyAndValueOnce)
 TEST_F(AccessLogTest, AnActivationOpensAPeriodThatEveryEventCarries)
 {
     LoopbackServer server;
-    server.Serve([](const LoopbackServer::sRequest&) { return LoopbackServer::sReply(); });
+    server.ServeStatus();
     Configure(server);
     // The launch starts the first service only; another reason nothing.
     OmbrixStatistics::startSession("didFinishLaunching");
@@ -115,7 +115,7 @@ TEST_F(AccessLogTest, AnActivationOpensAPeriodThatEveryEventCarries)
 TEST_F(AccessLogTest, AnEventLoggedBeforeAnyStartOpensThePeriodFirst)
 {
     LoopbackServer server;
-    server.Serve([](const LoopbackServer::sRequest&) { return LoopbackServer::sReply(); });
+    server.ServeStatus();
     Configure(server);
     OmbrixStatAccessLog::logEvent("Facebook_Tap");
     ASSERT_TRUE(Served(server, 2));
@@ -127,14 +127,7 @@ TEST_F(AccessLogTest, AnEventLoggedBeforeAnyStartOpensThePeriodFirst)
 TEST_F(AccessLogTest, WhatIsNotAnswered2xxStaysQueuedAndTheNextRunReadsItBack)
 {
     LoopbackServer server;
-    int status = 500;
-    std::mutex lock;
-    server.Serve([&](const LoopbackServer::sRequest&) {
-        std::lock_guard<std::mutex> guard(lock);
-        LoopbackServer::sReply reply;
-        reply.status = status;
-        return reply;
-    });
+    server.ServeStatus(500);
     Configure(server);
 
     // Offline: nothing is sent, the queue is kept in the settings.
@@ -156,10 +149,7 @@ TEST_F(AccessLogTest, WhatIsNotAnswered2xxStaysQueuedAndTheNextRunReadsItBack)
     cAppSettings::Shared().Save();
     OmbrixStatAccessLog::Restart();
     EXPECT_EQ(OmbrixStatAccessLog::shared()._queue().size(), 4u);
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        status = 204;
-    }
+    server.SetStatus(204);
     OmbrixStatAccessLog::logEvent("four");
     ASSERT_TRUE(Served(server, 6));
     const auto requests = server.Requests();
@@ -179,7 +169,7 @@ TEST_F(AccessLogTest, WhatIsNotAnswered2xxStaysQueuedAndTheNextRunReadsItBack)
 TEST_F(AccessLogTest, TwoThreadsLoggingAtOnceSendEveryEventOnce)
 {
     LoopbackServer server;
-    server.Serve([](const LoopbackServer::sRequest&) { return LoopbackServer::sReply(); });
+    server.ServeStatus();
     Configure(server);
     OmbrixStatAccessLog::startSession("match3", "k3y");
     auto log = [](const char* prefix) {

@@ -74,14 +74,7 @@ protected:
 TEST_F(NewsletterClientTest, OnlyA200IsASuccessAndNothingIsSentWithoutTheService)
 {
     LoopbackServer server;
-    std::mutex lock;
-    int status = 200;
-    server.Serve([&](const LoopbackServer::sRequest&) {
-        std::lock_guard<std::mutex> guard(lock);
-        LoopbackServer::sReply reply;
-        reply.status = status;
-        return reply;
-    });
+    server.ServeStatus(200);
     Set("bundle_identifier", "com.example.jewels");
     Set("device.machine", "iPhone5,2");
     Set("AppleLanguages", "de, en");
@@ -94,10 +87,7 @@ TEST_F(NewsletterClientTest, OnlyA200IsASuccessAndNothingIsSentWithoutTheService
     EXPECT_EQ(answers, Lines{"error The Internet connection appears to be offline."});
     Set("internet", "1");
     for (int code : {200, 500, 204}) {
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            status = code;
-        }
+        server.SetStatus(code);
         answers.clear();
         StderrCapture log;
         Subscribe(client);
@@ -131,14 +121,7 @@ TEST_F(NewsletterClientTest, OnlyA200IsASuccessAndNothingIsSentWithoutTheService
 TEST_F(NewsletterClientTest, TheFrameworkFormRemembersASubscriptionAndOffersARepeat)
 {
     LoopbackServer server;
-    std::mutex lock;
-    int status = 500;
-    server.Serve([&](const LoopbackServer::sRequest&) {
-        std::lock_guard<std::mutex> guard(lock);
-        LoopbackServer::sReply reply;
-        reply.status = status;
-        return reply;
-    });
+    server.ServeStatus(500);
     Set("internet", "1");
     Set("newsletter.sign_text", "Qz7tWp");
     Set("newsletter.host", server.Address());
@@ -164,10 +147,7 @@ TEST_F(NewsletterClientTest, TheFrameworkFormRemembersASubscriptionAndOffersARep
         form.backButtonPressed();
         EXPECT_EQ(form.GetState(), SubscribeViewController::FORM);
         EXPECT_FALSE(closed);
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            status = 200;
-        }
+        server.SetStatus(200);
         ASSERT_TRUE(form.checkEnteredValuesAndSubscribe());
         ASSERT_TRUE(DeliverUntil([&] { return form.GetState() == SubscribeViewController::STATUS; }));
         EXPECT_TRUE(completed);

@@ -4,19 +4,18 @@
 // and 500, a refused address).
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "app_settings.h"
 #include "browser_api.h"
 #include "loopback_server.h"
 #include "native_screens.h"
 #include "platform.h"
 #include "platform_linux.h"
+#include "poll_until.h"
 #include "rate_api.h"
 #include "scratch_dir.h"
 #include "service_backends.h"
 #include "service_bridges.h"
+#include "service_records.h"
 #include "service_replies.h"
 
 namespace {
@@ -51,17 +50,7 @@ protected:
         cAppSettings::Shared().Reset();
     }
     void Set(const std::string& key, const std::string& value) { cAppSettings::Shared().Set(key, value); }
-    Lines Records(const std::string& service)
-    {
-        Lines lines;
-        for (const sServiceRecord& r : cServiceBackends::ReadLog(service)) {
-            std::string text = r.call;
-            for (const auto& f : r.fields)
-                text += " " + f.first + "=" + f.second;
-            lines.push_back(text);
-        }
-        return lines;
-    }
+    Lines Records(const std::string& service) { return CompactRecords(service); }
     // A frame: the answers, then the screens' step.
     void Frame()
     {
@@ -75,13 +64,10 @@ protected:
     }
     bool FrameUntil(const std::function<bool()>& done)
     {
-        for (int i = 0; i < 5000; ++i) {
+        return PollUntil([&] {
             Frame();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
+            return done();
+        });
     }
 
     ScratchDir dir{"screens"};
@@ -187,14 +173,7 @@ TEST_F(NativeScreensTest, TheRatingAlertAnswersZeroOneOrTwo)
 TEST_F(NativeScreensTest, TheNewsletterFormSendsWhatWasTyped)
 {
     LoopbackServer server;
-    std::mutex lock;
-    int status = 500;
-    server.Serve([&](const LoopbackServer::sRequest&) {
-        std::lock_guard<std::mutex> guard(lock);
-        LoopbackServer::sReply reply;
-        reply.status = status;
-        return reply;
-    });
+    server.ServeStatus(500);
     Set("service.mail", "log");
     Set("internet", "1");
     Set("newsletter.host", server.Address());
@@ -224,10 +203,7 @@ TEST_F(NativeScreensTest, TheNewsletterFormSendsWhatWasTyped)
     EXPECT_TRUE(form->IsFormState());
     EXPECT_EQ(form->Email(), "ann@example.org");
     // 200: the thank-you state; its button goes back to the game.
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        status = 200;
-    }
+    server.SetStatus(200);
     Tap(SubscribeViewcontroller::PartRect(SubscribeViewcontroller::SEND_BUTTON, 1024.f, 768.f));
     ASSERT_TRUE(FrameUntil([&] { return !form->IsFormState(); }));
     ASSERT_EQ(server.Requests().size(), 2u);

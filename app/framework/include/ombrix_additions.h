@@ -41,6 +41,10 @@ std::string stringFromMD5(const std::string& text);
 // empty (line breaks are not trimmed: "\n" is valid).
 bool isValidString(const std::string& text);
 
+// The parts between the separators, in order (the empty text: one empty
+// part).
+std::vector<std::string> componentsSeparatedBy(const std::string& text, char separator);
+
 // Data.
 std::vector<unsigned char> MD5Digest(const void* data, size_t length);
 std::string MD5HexDigest(const void* data, size_t length);

@@ -73,6 +73,11 @@ private:
 // Every byte other than the unreserved ones (A-Z a-z 0-9 - . _ ~) as "%XX"
 // (upper-case hex): one value of a query, encoded once.
 std::string PercentEncode(const std::string& value);
+// "%XX" (either case) back to its byte; false for a "%" without two hex
+// digits after it.
+bool PercentDecode(const std::string& text, std::string& out);
+// The value of one hex digit, -1 for another character.
+int HexDigitValue(char c);
 // The URL without its query and fragment (what may be logged of it).
 std::string UrlWithoutQuery(const std::string& url);
 // "http://" before an address that has no scheme.
