@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -42,7 +43,9 @@ struct sStatConfig {
 };
 
 std::mutex g_statLock;
-sStatConfig g_config;
+// Replaced whole by each startSession:, so a reader holds a snapshot
+// without copying its texts.
+std::shared_ptr<const sStatConfig> g_config = std::make_shared<const sStatConfig>();
 std::string g_setVersion;  // setAppVersion:
 
 // The access log's process-wide values.
@@ -56,7 +59,7 @@ std::string g_apiKey;
 std::string Setting(const std::string& key) { return cAppSettings::Shared().GetText(key); }
 std::string Analytics(const std::string& key) { return Setting("OmbrixAnalytics." + key); }
 
-sStatConfig Config()
+std::shared_ptr<const sStatConfig> Config()
 {
     std::lock_guard<std::mutex> guard(g_statLock);
     return g_config;
@@ -230,7 +233,7 @@ void OmbrixStatistics::startSession(const std::string& reason)
     {
         std::lock_guard<std::mutex> guard(g_statLock);
         config.version = isValidString(g_setVersion) ? g_setVersion : Setting("CFBundleVersion");
-        g_config = config;
+        g_config = std::make_shared<const sStatConfig>(config);
     }
     if (launching && isValidString(config.firstKey))
         OutsideCall("first", "startSession", {{"background", "0"}, {"version", config.version}});
@@ -256,7 +259,8 @@ void OmbrixStatistics::setAppVersion(const std::string& version)
         std::lock_guard<std::mutex> guard(g_statLock);
         g_setVersion = version;
     }
-    const sStatConfig config = Config();
+    const std::shared_ptr<const sStatConfig> held = Config();
+    const sStatConfig& config = *held;
     if (isValidString(config.firstKey))
         OutsideCall("first", "setAppVersion", {{"version", version}});
     if (isValidString(config.secondKey))
@@ -267,7 +271,8 @@ void OmbrixStatistics::setAppVersion(const std::string& version)
 
 void OmbrixStatistics::logEvent(const std::string& name)
 {
-    const sStatConfig config = Config();
+    const std::shared_ptr<const sStatConfig> held = Config();
+    const sStatConfig& config = *held;
     if (isValidString(config.firstKey))
         OutsideCall("first", "logEvent", {{"name", name}});
     if (isValidString(config.secondKey))
@@ -278,7 +283,8 @@ void OmbrixStatistics::logEvent(const std::string& name)
 
 void OmbrixStatistics::logEvent(const std::string& name, const tStatParams& parameters)
 {
-    const sStatConfig config = Config();
+    const std::shared_ptr<const sStatConfig> held = Config();
+    const sStatConfig& config = *held;
     if (isValidString(config.firstKey)) {
         tStatParams copy = parameters;
         if (!config.secondKey.empty())
@@ -327,7 +333,7 @@ void OmbrixStatistics::logEvent(const std::string& name, const tStatParams& para
 
 void OmbrixStatistics::logError(const std::string& error, const std::string& message, const std::string& exception)
 {
-    if (isValidString(Config().firstKey))
+    if (isValidString(Config()->firstKey))
         OutsideCall("first", "logError", {{"error", error}, {"message", message}, {"exception", exception}});
 }
 
@@ -338,7 +344,8 @@ void OmbrixStatistics::setUserID(const std::string& userId)
         return;
     }
     storeUserId(userId);
-    const sStatConfig config = Config();
+    const std::shared_ptr<const sStatConfig> held = Config();
+    const sStatConfig& config = *held;
     if (isValidString(config.firstKey))
         OutsideCall("first", "setUserID", {});
     if (isValidString(config.secondKey))
@@ -383,7 +390,7 @@ void OmbrixStatistics::setEventLoggingEnabled(bool) {}
 
 void OmbrixStatistics::setMode(int mode)
 {
-    if (isValidString(Config().secondKey))
+    if (isValidString(Config()->secondKey))
         OutsideCall("second", "setMode", {{"mode", std::to_string(mode)}});
 }
 
@@ -391,7 +398,7 @@ void OmbrixStatistics::Reset()
 {
     {
         std::lock_guard<std::mutex> guard(g_statLock);
-        g_config = sStatConfig();
+        g_config = std::make_shared<const sStatConfig>();
         g_setVersion.clear();
     }
     std::lock_guard<std::mutex> guard(g_logLock);
@@ -502,15 +509,6 @@ void OmbrixStatAccessLog::logEvent(const std::string& name) { logEvent(name, tSt
 
 void OmbrixStatAccessLog::logEvent(const std::string& name, const tStatParams& parameters)
 {
-    bool started = false;
-    {
-        std::lock_guard<std::mutex> guard(g_logLock);
-        started = isValidString(g_userId) && isValidString(g_sessionId);
-    }
-    if (!started)
-        startSession(Analytics("OmbrixStatAppCode"), Analytics("OmbrixStatApiKey"));
-    tStatParams event = parameters;
-    const double now = Now();
     std::string userId, sessionId, version;
     {
         std::lock_guard<std::mutex> guard(g_logLock);
@@ -518,6 +516,17 @@ void OmbrixStatAccessLog::logEvent(const std::string& name, const tStatParams& p
         sessionId = g_sessionId;
         version = g_version;
     }
+    if (!isValidString(userId) || !isValidString(sessionId)) {
+        startSession(Analytics("OmbrixStatAppCode"), Analytics("OmbrixStatApiKey"));
+        std::lock_guard<std::mutex> guard(g_logLock);
+        userId = g_userId;
+        sessionId = g_sessionId;
+        version = g_version;
+    }
+    tStatParams event;
+    event.reserve(parameters.size() + 7);
+    event = parameters;
+    const double now = Now();
     SetStatParam(event, "plfm", "linux");
     SetStatParam(event, "event", name);
     if (!userId.empty())
