@@ -31,6 +31,7 @@
 #include "profile_manager.h"
 #include "rate_api.h"
 #include "render_manager.h"
+#include "render_seams.h"
 #include "reporting_api.h"
 #include "resource_manager.h"
 #include "reward_api.h"
@@ -123,6 +124,7 @@ std::string MountGamePacks(int target, std::string& prefix, bool cheats,
 void StartGameServices(const sApplicationData& data)
 {
     InstallBoardSeams();
+    InstallRenderSeams();
     StartUpSteps().clear();
     EnableMultyTouch(false);
 
