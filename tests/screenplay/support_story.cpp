@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game_core_hooks.h"
+#include "game_camera.h"
 #include "game_scene.h"
 #include "game_seams.h"
 #include "game_variables.h"
@@ -13,6 +14,7 @@
 #include "profile_manager.h"
 #include "resource_manager.h"
 #include "screenplay_start_up.h"
+#include "stream.h"
 
 namespace {
 
@@ -96,6 +98,16 @@ std::string ScriptDocument(const std::string& sections)
     return "<screenplay><group><group><group>" + sections + "</group></group></group></screenplay>";
 }
 
+std::unique_ptr<cXmlFile> ParseXml(const std::string& text)
+{
+    std::unique_ptr<cXmlFile> file(new cXmlFile());
+    cMemoryStream stream;
+    stream.write(text.data(), static_cast<unsigned long>(text.size()));
+    stream.seek(0, SEEK_OFFSET_BEGIN);
+    EXPECT_TRUE(file->Load(&stream)) << text;
+    return file;
+}
+
 void StoryTest::SetUp()
 {
     SingletoneManager::process().DeleteAll();
@@ -136,8 +148,8 @@ void StoryTest::Script(const std::string& sections) { AddFile("screenplay_timed.
 
 void StoryTest::Start()
 {
-    cGameScene* scene = Singletone<cGameScene>::instance();
-    (void)scene;
+    // No graphics device here: the tests aim the cursor themselves.
+    Singletone<cGameScene>::instance()->GetCamera()->SetTakesInput(false);
     cGSceneResource::Register();
     cResourceManager* resources = Singletone<cResourceManager>::instance();
     resources->SetResourceRoot(res.path());
@@ -148,8 +160,8 @@ void StoryTest::Start()
     cProfileManager* manager = Singletone<cProfileManager>::instance();
     manager->SetDefaultWindowMode(true);
     manager->Initialize(&ProfileCreator, nullptr, 5, 0);
-    ASSERT_TRUE(manager->CreateNew(L"Ann"));
-    ASSERT_TRUE(manager->Select(L"Ann", false));
+    manager->CreateNew(L"Ann");  // false when a run before made her
+    ASSERT_TRUE(manager->Select(L"Ann", true));  // the index lists her for a next run
     ASSERT_NE(Profile::m_active, nullptr);
     ASSERT_TRUE(Singletone<cScreenplayManager>::m_bReady);
     Frame(0.f);  // the dialog form goes under the camera
@@ -186,7 +198,8 @@ void StoryTest::Tap()
 
 void StoryTest::PointAt(float x, float y)
 {
-    Singletone<cGameScene>::instance()->SetCursorRay(cRay(cVector3d(x, y, -1800.f), cVector3d(0.f, 0.f, 1.f)));
+    // From the camera's near plane to its far one.
+    Singletone<cGameScene>::instance()->SetCursorRay(cRay(cVector3d(x, y, -1800.f), cVector3d(0.f, 0.f, 2000.f)));
 }
 
 std::string StoryTest::Log()

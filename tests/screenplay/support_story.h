@@ -24,6 +24,7 @@
 #include "scratch_dir.h"
 #include "screenplay_manager.h"
 #include "stderr_capture.h"
+#include "xml.h"
 
 // Motion lengths of the test characters (seconds).
 constexpr float kAppearTime = 0.5f;
@@ -39,6 +40,8 @@ std::string Command(const std::string& line);  // "#..." with an empty name
 std::string Line(const std::string& character, const std::string& text);
 std::string Section(const std::string& name, const std::vector<std::string>& phrases);
 std::string ScriptDocument(const std::string& sections);
+// A document parsed from text (a failed parse fails the test).
+std::unique_ptr<cXmlFile> ParseXml(const std::string& text);
 
 class StoryTest : public ::testing::Test {
 protected:
@@ -50,7 +53,7 @@ protected:
     // The script "screenplay_timed" made of these sections (before Start).
     void Script(const std::string& sections);
     // Mounts the resource folder, installs the story's services and selects
-    // a first profile (the story resets on it); false when a step failed.
+    // the profile "Ann" (made on the first start); the story resets on it.
     void Start();
     // The store opens: one step of the story, then one frame.
     void Visit();
