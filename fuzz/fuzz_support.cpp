@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "camera.h"
 #include "game_magic_emitter.h"
@@ -164,6 +165,12 @@ const std::string& FuzzScratch()
 }
 
 std::string FuzzSourcePath(const std::string& relative) { return std::string(ENGINE_SOURCE_DIR) + "/" + relative; }
+
+std::string FuzzSourceText(const std::string& relative)
+{
+    std::ifstream in(FuzzSourcePath(relative), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 bool FuzzDevice()
 {

@@ -14,7 +14,7 @@
 #include "profile_manager.h"
 #include "resource_manager.h"
 #include "screenplay_start_up.h"
-#include "stream.h"
+#include "stream_text.h"
 
 namespace {
 
@@ -101,9 +101,7 @@ std::string ScriptDocument(const std::string& sections)
 std::unique_ptr<cXmlFile> ParseXml(const std::string& text)
 {
     std::unique_ptr<cXmlFile> file(new cXmlFile());
-    cMemoryStream stream;
-    stream.write(text.data(), static_cast<unsigned long>(text.size()));
-    stream.seek(0, SEEK_OFFSET_BEGIN);
+    cMemoryStream stream = StreamOf(text);
     EXPECT_TRUE(file->Load(&stream)) << text;
     return file;
 }
