@@ -445,3 +445,29 @@ TEST_F(ScreenplayTest, LeavingAPlayerWithASectionOpenTakesItBackOnHerProfileOnly
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScreenplayTest, AWaitForAnimationsBeforeTheDialogRunsHoldsOnlyThatVisit)
+{
+    // Nothing plays on a dialog that does not run: the next visit goes on.
+    Script(Section("a", {When(""), Command("#wait"), Command("#set $after=1")}));
+    Start();
+    Visit();
+    EXPECT_EQ("", Player().GetVariable("after"));
+    Visit();
+    EXPECT_EQ("1", Player().GetVariable("after"));
+}
+
+TEST_F(ScreenplayTest, ASectionThatJumpsInACircleIsHeldUntilTheNextVisit)
+{
+    Script(Section("a", {When(""), Command("#set $n=1"), Command("#do b")}) +
+           Section("b", {Command("#do a")}));
+    Start();
+    Visit();
+    const std::string log = Log();
+    EXPECT_NE(log.find("ran 10000 statements without a stop"), std::string::npos) << log.substr(0, 400);
+    EXPECT_FALSE(Manager()->GetCurrentSection().empty());
+}
+
+}  // namespace
