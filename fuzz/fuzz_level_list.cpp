@@ -24,7 +24,7 @@ void Prepare()
     static const bool done = [] {
         GetGameCoreHooks().chip_name = &ChipName;
         cMemoryStream params;
-        const std::string text = FuzzSourceText("data/game/game_params.xml");
+        const std::string text = FuzzSourceFile("data/game/game_params.xml");
         params.write(text.data(), static_cast<unsigned long>(text.size()));
         params.seek(0, SEEK_OFFSET_BEGIN);
         cXmlFile doc;
@@ -39,8 +39,8 @@ void Prepare()
 
 FUZZ_SEEDS(seeds)
 {
-    seeds.Add("levels.xml", FuzzSourceText("data/game/levels.xml"));
-    seeds.Add("medals.xml", FuzzSourceText("data/game/medals.xml"));
+    seeds.Add("levels.xml", FuzzSourceFile("data/game/levels.xml"));
+    seeds.Add("medals.xml", FuzzSourceFile("data/game/medals.xml"));
     seeds.Word("medalMult");
     seeds.Word("bad_probability");
 }

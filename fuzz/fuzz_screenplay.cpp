@@ -44,8 +44,8 @@ void Prepare()
 
 FUZZ_SEEDS(seeds)
 {
-    seeds.Add("screenplay_timed.xml", FuzzSourceText("data/game/screenplay_timed.xml"));
-    seeds.Add("city_data.xml", FuzzSourceText("data/game/city_data.xml"));
+    seeds.Add("screenplay_timed.xml", FuzzSourceFile("data/game/screenplay_timed.xml"));
+    seeds.Add("city_data.xml", FuzzSourceFile("data/game/city_data.xml"));
     seeds.Add("every_command.xml", std::string(kEveryCommand));
     for (const char* word : {"#if ", ": ", "when:", "::", "level:", "$", "&amp;", "#do ", "#set ", "playbutton"})
         seeds.Word(word);

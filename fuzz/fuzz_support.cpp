@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 
 #include "camera.h"
 #include "game_magic_emitter.h"
@@ -166,10 +166,12 @@ const std::string& FuzzScratch()
 
 std::string FuzzSourcePath(const std::string& relative) { return std::string(ENGINE_SOURCE_DIR) + "/" + relative; }
 
-std::string FuzzSourceText(const std::string& relative)
+std::string FuzzSourceFile(const std::string& relative)
 {
     std::ifstream in(FuzzSourcePath(relative), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
 }
 
 bool FuzzDevice()
