@@ -34,7 +34,10 @@ void MoveLoopTest::SetUp()
     XmlParameters* params = Singletone<XmlParameters>::instance();
     if (params->Find("match3/score/forMatch3") == nullptr)
         params->Load("game_params", "");
-    parts.InstallInto(Field().GetParts());
+    others.InstallInto(Field().GetParts());
+    // The field's own scorer scores (the board fixture's recorder stands for
+    // the rest).
+    board->GetParts().scorer = &Field().GetScorer();
     board->Run();
 }
 

@@ -14,7 +14,7 @@
 //         Tap(2, 0);
 //         Tap(3, 0);                            // the swap starts
 //         RunUntilIdle();
-//         EXPECT_EQ(parts.totems, std::vector<std::string>{"0"});
+//         EXPECT_EQ(others.totems, std::vector<std::string>{"0"});
 //     }
 #include <string>
 #include <vector>
@@ -78,5 +78,5 @@ protected:
     // colour in a row (locked cells and steel left out).
     bool HasLine();
 
-    sRecordingParts parts;
+    sRecordingParts others;
 };

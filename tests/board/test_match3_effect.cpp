@@ -129,8 +129,8 @@ TEST_F(Match3EffectTest, ARunIsClaimedLitAndHeldUntilItExplodesOnceAtItsMiddle)
     const std::vector<cGameEffectAnimation*> texts = Showing("score_size1_text_effect", nullptr);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_FLOAT_EQ(At(texts[0]).y, middle.y);
-    EXPECT_EQ(parts.frenzyCalls, std::vector<bool>{false}) << "the sand hears of the scored match";
-    EXPECT_TRUE(parts.shakes.empty()) << "no shake outside the frenzy";
+    EXPECT_EQ(others.frenzyCalls, std::vector<bool>{false}) << "the sand hears of the scored match";
+    EXPECT_TRUE(others.shakes.empty()) << "no shake outside the frenzy";
 }
 
 TEST_F(Match3EffectTest, TheExplosionComesJustAfterTimeAtTheEffectsSpeed)
@@ -289,7 +289,7 @@ TEST_F(Match3EffectTest, ACellAnotherEffectHoldsIsLeftToIt)
 
 TEST_F(Match3EffectTest, DuringTheFrenzyTheBarsAndGlowsBurnGoldAndTheBoardShakes)
 {
-    parts.frenzy = true;
+    others.frenzy = true;
     ASSERT_TRUE(Layout({"RRR....."}));
     v2::cMatch3* effect = Start(0, 0);
     ASSERT_NE(effect, nullptr);
@@ -299,7 +299,7 @@ TEST_F(Match3EffectTest, DuringTheFrenzyTheBarsAndGlowsBurnGoldAndTheBoardShakes
     EXPECT_EQ(Showing("match_three", "match_three/upper_lightning_parent").size(), 0u);
     EXPECT_EQ(Showing("match_three_glow_frenzy", nullptr).size(), 3u);
     Frames(40, 1.f / 60.f);
-    EXPECT_EQ(parts.shakes, std::vector<int>{1});
+    EXPECT_EQ(others.shakes, std::vector<int>{1});
 }
 
 }  // namespace

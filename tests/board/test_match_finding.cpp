@@ -88,7 +88,7 @@ TEST(MatchShapesTest, RunsOfThreeOrMoreInRowsAndColumnsAndTheShapesTheyMake)
         {"an L shape: one match, the corner in both runs",
          {"R....", "R....", "RRR.."}, {"0,0 0,1 0,2 | 0,2 1,2 2,2"}, {5}},
         {"a T shape", {"PPP..", ".P...", ".P..."}, {"0,0 1,0 2,0 | 1,0 1,1 1,2"}, {5}},
-        {"a cross", {".W.", "WWW", ".W."}, {"1,0 1,1 1,2 | 0,1 1,1 2,1"}, {5}},
+        {"a cross: its row is met first", {".W.", "WWW", ".W."}, {"0,1 1,1 2,1 | 1,0 1,1 1,2"}, {5}},
         {"two runs side by side are two matches, leftmost first",
          {"...YYY", "B.....", "B.....", "B....."}, {"0,1 0,2 0,3", "3,0 4,0 5,0"}, {3, 3}},
         {"a column of four with a row through its foot",
@@ -173,8 +173,8 @@ TEST_F(FieldMatcherTest, TheCascadeCheckStartsOneEffectPerMatchAndCountsIt)
     EXPECT_EQ(Field().m_comboLength, 2);
     EXPECT_FLOAT_EQ(profile->GetStat().m_timeSinceLastMatch, 0.f);
     // The cascade check tells no totem and offers no bonus.
-    EXPECT_TRUE(parts.totems.empty());
-    EXPECT_TRUE(parts.randomBonuses.empty());
+    EXPECT_TRUE(others.totems.empty());
+    EXPECT_TRUE(others.randomBonuses.empty());
     // Its cells are claimed: the next check finds nothing.
     Field().GetMatcher().Match();
     EXPECT_EQ(Effects().size(), 2u);
@@ -190,7 +190,7 @@ TEST_F(FieldMatcherTest, ASwapsTwoMatchesShareAnIdAndReachTheTotemsInOneCall)
     upper.SwapChip(lower);
     const int id = Field().GetMatcher().GetNextDoubleMatchId();
     EXPECT_TRUE(Field().GetMatcher().Match(lower, upper));
-    EXPECT_EQ(parts.totems, std::vector<std::string>{"0+1"});
+    EXPECT_EQ(others.totems, std::vector<std::string>{"0+1"});
     std::vector<v2::cMatch3*> effects = Effects();
     ASSERT_EQ(effects.size(), 2u);
     EXPECT_EQ(effects[0]->m_doubleMatchId, id);
@@ -225,13 +225,13 @@ TEST_F(FieldMatcherTest, AMatchOfMoreThanThreeCellsOffersARandomBonusOutsidePuzz
         SCOPED_TRACE(c.what);
         Field().Reset();
         Field().m_refillEnabled = false;
-        parts = sRecordingParts();
-        parts.InstallInto(Field().GetParts());
+        others = sRecordingParts();
+        others.InstallInto(Field().GetParts());
         profile->GetLevel().m_mode = c.mode;
         ASSERT_TRUE(Layout(c.rows));
         EXPECT_NE(Field().GetMatcher().Match(*Field().GetCell(0, 0), true), nullptr);
-        EXPECT_EQ(parts.totems, c.totems);
-        EXPECT_EQ(parts.randomBonuses, c.bonuses);
+        EXPECT_EQ(others.totems, c.totems);
+        EXPECT_EQ(others.randomBonuses, c.bonuses);
         // Without a line there is nothing to start.
         EXPECT_EQ(Field().GetMatcher().Match(*Field().GetCell(7, 7), true), nullptr);
         Frames(1, 0.f);

@@ -76,12 +76,11 @@ protected:
         return last;
     }
     std::string SceneOf(cGameEffectAnimation* a) { return a != nullptr ? a->GetScene()->GetName() : ""; }
+    // What a text object shows.
     std::string TextOf(cGameObject* o)
     {
-        std::string text;
-        if (o != nullptr)
-            o->properties().GetVariable(cGameObject::getNameId("text"), text);
-        return text;
+        const cTextRender* render = o != nullptr ? dynamic_cast<const cTextRender*>(o->GetRender()) : nullptr;
+        return render != nullptr ? converter::to_utf8(render->GetText()) : "<no text object>";
     }
     void ClearTexts()
     {
@@ -142,8 +141,8 @@ TEST_F(ScorerTest, ThePointsOfAComputationWithEveryFactor)
         SCOPED_TRACE(c.what);
         S().ResetAll();
         Field().m_comboLength = c.combo;
-        parts.frenzy = c.frenzy;
-        parts.multiplier = c.crystalMultiplier;
+        others.frenzy = c.frenzy;
+        others.multiplier = c.crystalMultiplier;
         profile->SetVariable("global.doDoubleScore", c.doubleScore);
         EXPECT_EQ(Score(c.s), c.points);
     }

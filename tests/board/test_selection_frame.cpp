@@ -54,7 +54,7 @@ TEST_F(SelectionFrameTest, ASelectedChipTintsTheFrameWithItsTrailColour)
         EXPECT_TRUE(Clicking());
         EXPECT_FLOAT_EQ(FrameAt().z, -400.f);
     }
-    Frames(30, 1.f / 30.f);  // the click is over
+    Singletone<cSoundManager>::instance()->StopAll();
     ASSERT_FALSE(Clicking());
     Field().SelectCell(nullptr);
     EXPECT_FALSE(frame->IsVisible());
@@ -63,8 +63,8 @@ TEST_F(SelectionFrameTest, ASelectedChipTintsTheFrameWithItsTrailColour)
 
 TEST_F(SelectionFrameTest, TheFrameFollowsAWobblingChipAndStaysWhenItGoes)
 {
-    ASSERT_TRUE(Layout({"", "", "B......."}));
-    sCell* cell = Field().GetCell(0, 2);
+    ASSERT_TRUE(Layout({"", "", "", "", "", "", "", "B......."}));
+    sCell* cell = Field().GetCell(0, 7);
     cChip* chip = cell->m_chip;
     Field().SelectCell(cell);
     chip->GetJerker()->AddFloating();

@@ -13,6 +13,7 @@
 #include "chip.h"
 #include "game_core_hooks.h"
 #include "game_seams.h"
+#include "input.h"
 #include "match3_level.h"
 #include "phys_engine2d.h"
 #include "selection_frame.h"
@@ -87,7 +88,6 @@ TEST_F(SwapTest, TapsAndDragsStartSwapsWithTheSelectedChipsNeighbour)
         {"a drag of 0.29 cells does nothing", {{'p', Off(2, 3, 0, 0)}, {'h', Off(2, 3, -0.29f, 0)}}, "", "2,3"},
         {"a drag released past the threshold swaps", {{'p', Off(2, 3, 0, 0)}, {'r', Off(2, 3, 0.1f, -0.4f)}},
          "2,3>2,4", ""},
-        {"a diagonal drag is vertical, up", {{'p', Off(2, 3, 0, 0)}, {'h', Off(2, 3, 0.4f, 0.4f)}}, "2,3>2,2", ""},
         {"a drag off the grid does nothing", {{'p', Off(7, 3, 0, 0)}, {'h', Off(7, 3, 0.45f, 0)}}, "", "7,3"},
         {"a drag onto a blocked chip does nothing", {{'p', Off(4, 3, 0, 0)}, {'h', Off(4, 3, 0, -0.45f)}}, "",
          "4,3"},
@@ -116,6 +116,19 @@ TEST_F(SwapTest, TapsAndDragsStartSwapsWithTheSelectedChipsNeighbour)
     }
 }
 
+TEST_F(SwapTest, ADragAsFarAcrossAsUpIsVertical)
+{
+    // The touch ray set by hand, so that both parts of the drag are equal.
+    Press(CellCenter(2, 3));
+    ASSERT_EQ(Selected(), "2,3");
+    const cVector3d press = Field().GetPressPoint();
+    const float d = 0.4f * Field().GetStep().x;
+    m_scene->SetCursorRay(cRay(press + cVector3d(d, d, 0.f), cVector3d(0.f, 0.f, 2000.f)));
+    Singletone<cInput>::instance()->Update(0.f);  // held now
+    Field().DoProcessInput();
+    EXPECT_EQ(Running(), "2,3>2,2") << "up a row";
+}
+
 TEST_F(SwapTest, ASwapWithoutALineGoesBackFasterAndIsNoMove)
 {
     const int moves = profile->GetLevel().m_movesMade;
@@ -134,9 +147,11 @@ TEST_F(SwapTest, ASwapWithoutALineGoesBackFasterAndIsNoMove)
     // Faster up to half way, slower after it, never below the start speed.
     float progress = 0.f, speed = v0;
     int frames = 0;
+    std::vector<float> there;
     while (progress < 1.f) {
         Frames(1, dt);
         ++frames;
+        there.push_back(s->m_progress);
         progress += dt * speed;
         speed = progress < 0.5f ? speed + dt * acc : std::max(v0, speed - dt * acc);
         if (progress < 1.f) {
@@ -156,9 +171,11 @@ TEST_F(SwapTest, ASwapWithoutALineGoesBackFasterAndIsNoMove)
     int back = 0;
     while (!Field().GetSwappers().empty() && back < 120) {
         Frames(1, dt);
+        if (!Field().GetSwappers().empty() && s->m_moving && back >= 2 && back < static_cast<int>(there.size()))
+            EXPECT_GT(s->m_progress, there[static_cast<std::size_t>(back)]) << "faster back, frame " << back;
         ++back;
     }
-    EXPECT_LT(back, frames);
+    EXPECT_LE(back, frames);
     EXPECT_EQ(a.m_chip, first);
     EXPECT_EQ(b.m_chip, second);
     EXPECT_FALSE(a.m_locked || b.m_locked);
@@ -179,7 +196,7 @@ TEST_F(SwapTest, ASwapThatMakesALineIsAMove)
     ASSERT_TRUE(RunUntilIdle());
     EXPECT_EQ(profile->GetLevel().m_movesMade, 1);
     EXPECT_TRUE(board->m_moveMade);
-    EXPECT_EQ(parts.totems, std::vector<std::string>{std::to_string(CHIP_ORANGE)});
+    EXPECT_EQ(others.totems, std::vector<std::string>{std::to_string(CHIP_ORANGE)});
     EXPECT_FALSE(Pool<cChipKey>().IsInUse(orange)) << "the orange line exploded";
     EXPECT_TRUE(Field().GetSwappers().empty());
 }
@@ -192,7 +209,7 @@ TEST_F(SwapTest, SwapsAndFallsRunFasterDuringTheScoreFrenzy)
     } cases[] = {{false, 1.f}, {true, 1.2f}};
     const float g = world_scale::g_MetersToPixels;
     for (const Case& c : cases) {
-        parts.frenzy = c.frenzy;
+        others.frenzy = c.frenzy;
         Field().Swap(*Field().GetCell(0, 0), *Field().GetCell(1, 0));
         const CellSwapper* s = Field().GetSwappers().back();
         EXPECT_FLOAT_EQ(s->m_frenzy, c.frenzy);
@@ -274,10 +291,7 @@ TEST_F(FallTest, ChipsAboveTheFirstLockedCellFallIntoTheHolesBelowThem)
     EXPECT_EQ(Field().GetCell(1, 6)->m_chip->GetColor(), CHIP_RED) << "below the lock nothing moves";
     Field().GetCell(1, 5)->m_locked = false;
     ASSERT_TRUE(RunUntilIdle());
-    EXPECT_EQ(Letters().substr(0, 3 * 9), std::string("........
-........
-RB......
-"));
+    EXPECT_EQ(Letters().substr(0, 3 * 9), std::string("........\n........\nRB......\n"));
 }
 
 TEST_F(FallTest, NewChipsDropInFromAboveTheLowestFirstWithTheirCrystals)
@@ -340,12 +354,12 @@ TEST_F(FallTest, TheExplosionPushesChipsAwayWithinItsRadiusButNotTheNearest)
     const float m = world_scale::g_PixelsToMeters;
     const cVector3d centre(CellCenter(1, 1).x * m, CellCenter(1, 1).y * m, 0.f);
     // Centre on (1, 1) itself: its own chip stays; (0, 1) and (2, 1) are
-    // one cell (80 px) away.
+    // one cell (80 px, 2.7 m) away, within 3 m; (2, 2) is 3.8 m away.
     Field().AddExplosion(centre, 3.f, 10.f);
     struct Case {
         int x, y;
         bool pushed;
-    } cases[] = {{1, 1, false}, {0, 1, true}, {2, 1, true}, {1, 0, true}, {2, 2, true}};
+    } cases[] = {{1, 1, false}, {0, 1, true}, {2, 1, true}, {1, 0, true}, {2, 2, false}};
     for (const Case& c : cases) {
         b2Body* body = Field().GetCell(c.x, c.y)->m_chip->GetPhysActor()->GetBody();
         ASSERT_NE(body, nullptr);
@@ -360,8 +374,8 @@ TEST_F(FallTest, TheExplosionPushesChipsAwayWithinItsRadiusButNotTheNearest)
     cChip* chip = Field().GetCell(0, 0)->m_chip;
     b2Body* body = chip->GetPhysActor()->GetBody();
     body->SetLinearVelocity(b2Vec2(0.f, 0.f));
-    const b2Vec2 at = body->GetPosition();
-    Field().AddExplosion(cVector3d(at.x - 0.5f, at.y, 0.f), 3.f, 10.f);
+    body->SetTransform(b2Vec2(2.f, 2.f), 0.f);
+    Field().AddExplosion(cVector3d(1.5f, 2.f, 0.f), 3.f, 10.f);
     EXPECT_FLOAT_EQ(body->GetLinearVelocity().LengthSquared(), 0.f);
 }
 

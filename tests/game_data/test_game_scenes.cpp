@@ -199,6 +199,23 @@ const sSceneNames kSceneNames[] = {
     {"score_size7_text_effect", {"text", "!effect"}},
     {"little_bonus_text_effect", {"text", "!effect"}},
     {"score_multiplier_text_effect", {"~text1", "~text3", "~text4", "!effect"}},
+    {"moving_plane", {"moving_plane", "!moving_plane"}},
+    {"chiparea", {"sparkle", "!emitter"}},
+    {"block_bonus", {"middle", "!bonus_appear", "!effect", "!bonus_disappear"}},
+    {"block_bonus_level1", {"level1", "!bonus_appear", "!bonus_working", "!bonus_disappear"}},
+    {"block_bonus_level2", {"level2", "!bonus_appear", "!bonus_working", "!bonus_disappear"}},
+    {"block_bonus_level3", {"level3", "!bonus_appear", "!bonus_working", "!bonus_disappear"}},
+    {"block_bonus_level4", {"level4", "!bonus_appear", "!bonus_working", "!bonus_disappear"}},
+    {"elder_moku",
+     {"~text", "~figure", "~bubble", "!appear", "!main", "!disappear", "!show_cloud", "!hide_cloud", "!nod", "!jump"}},
+    {"scout_tala",
+     {"~text", "~figure", "~bubble", "!appear", "!main", "!disappear", "!show_cloud", "!hide_cloud", "!cloud_slide",
+      "!cloud_away", "!jump"}},
+    {"window_choice_totem",
+     {"text", "option1_text", "option2_text", "~choice", "~totem_left", "~totem_right", "!appear", "!disappear",
+      "!select", "!deselect"}},
+    {"choice_picture_blue", {"totem"}},
+    {"choice_picture_green", {"totem"}},
 };
 
 TEST_F(GameScenesTest, TheObjectsAndMotionsTheScreensLookUpAreThere)
@@ -237,7 +254,10 @@ TEST_F(GameScenesTest, TheLabelsTheCodeWritesAreTextObjects)
                   {"mainmenu", "text_profile_welcome"}, {"tutor_match3", "text"},
                   {"score_size1_text_effect", "text"}, {"score_size7_text_effect", "text"},
                   {"little_bonus_text_effect", "text"}, {"score_multiplier_text_effect", "text1"},
-                  {"score_multiplier_text_effect", "text3"}, {"score_multiplier_text_effect", "text4"}};
+                  {"score_multiplier_text_effect", "text3"}, {"score_multiplier_text_effect", "text4"},
+                  {"elder_moku", "text"},
+                  {"scout_tala", "text"}, {"window_choice_totem", "text"}, {"window_choice_totem", "option1_text"},
+                  {"window_choice_totem", "option2_text"}};
     for (const auto& l : labels) {
         cGameObject* top = Instantiate(l.scene, nullptr);
         ASSERT_NE(top, nullptr) << l.scene;

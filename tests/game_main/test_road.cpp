@@ -135,7 +135,8 @@ TEST_F(RoadTest, FromStartThroughLoadingAndTheIntroToTheMainMenuWithoutErrors)
                                "Start-up leaves out the decal manager",
                                "Start-up leaves out the chip explosion settings",
                                "Start-up leaves out the match-3 settings",
-                               "Start-up leaves out the bump-lit geometry type"})
+                               "Start-up leaves out the bump-lit geometry type",
+                               "Start-up leaves out the bonus factory"})
         EXPECT_EQ(CountOf(text, notice), 0) << notice;
 }
 

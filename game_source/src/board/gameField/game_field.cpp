@@ -3,7 +3,9 @@
 #include <cmath>
 #include <utility>
 
+#include "board.h"
 #include "chip.h"
+#include "chip_model.h"
 #include "game_effect.h"
 #include "game_object.h"
 #include "platform_manager.h"
@@ -83,6 +85,8 @@ void cGameField::init(cBoard* board)
         m_selectionFrame = new cSelectionFrame("selection_frame", board);
     m_matcher.Init(this);
     m_scorer.SetField(this);
+    if (board != nullptr)
+        board->GetParts().scorer = &m_scorer;
 }
 
 void cGameField::ClearCollections()

@@ -12,6 +12,9 @@
 //     for (chip : chips) chip->Explode(...);  // each opens and closes one of its own
 //     s.EndCompute(centre);                 // the whole match scored here
 //
+// The field's attachment to its board makes the scorer the board's
+// (sBoardParts::scorer), which every exploding chip reports to.
+//
 // A match-three scores "match3/score/forMatch3" per chip beyond the second
 // and "match3/score/forBonus" per fired bonus, times the field's combo
 // length; chips outside a match score "match3/score/forBonusKillChip" each.
@@ -32,12 +35,13 @@
 #include <string>
 #include <vector>
 
+#include "board_parts.h"
 #include "math_lib.h"
 #include "time_memory.h"
 
 class cGameField;
 
-class Scorer {
+class Scorer : public iBoardScorer {
 public:
     // Points at which the score text grows one size.
     static const int kSizeThresholds[7];
@@ -49,10 +53,10 @@ public:
     // cleared, multiplier 1.  Depth and text size offset stay.
     void ResetAll();
     // Opens a computation (the outermost one starts from zero).
-    void BeginCompute();
+    void BeginCompute() override;
     // Closes one; the outermost scores at `at` (the text's place unless a
     // bonus set one).
-    void EndCompute(const cVector3d& at);
+    void EndCompute(const cVector3d& at) override;
     // A score-multiplier bonus's factor for the open computation.
     void SetMultiplier(int multiplier);
     // Where the open computation's text shows.
@@ -61,9 +65,9 @@ public:
     void SetDoubleMatch3(int id);
 
     // Into the open computation (the exploding chip's counts).
-    void CountChip() { ++m_chips; }
-    void CountBonus() { ++m_bonuses; }
-    void CountCrystal() { ++m_crystals; }
+    void CountChip() override { ++m_chips; }
+    void CountBonus() override { ++m_bonuses; }
+    void CountCrystal() override { ++m_crystals; }
 
     void SetField(cGameField* field) { m_field = field; }
     cGameField* GetField() const { return m_field; }
