@@ -302,4 +302,23 @@ TEST_F(Match3EffectTest, DuringTheFrenzyTheBarsAndGlowsBurnGoldAndTheBoardShakes
     EXPECT_EQ(others.shakes, std::vector<int>{1});
 }
 
+TEST_F(Match3EffectTest, APreparedLevelHasTheBarsAndGlowsReady)
+{
+    board->CacheData();
+    auto& animations = Pool<cGameEffectAnimationKey>();
+    res_ptr<cSceneResource> bars("match_three");
+    for (const char* bar : {"match_three/upper_lightning_parent", "match_three/lower_lightning_parent",
+                            "match_three/upper_lightning_parent_frenzy", "match_three/lower_lightning_parent_frenzy"})
+        EXPECT_EQ(animations.GetFreeCount(cGameEffectAnimationKey(board, bars, bar, true)), 10u) << bar;
+    for (const char* glow : {"match_three_glow", "match_three_glow_frenzy"})
+        EXPECT_EQ(animations.GetFreeCount(cGameEffectAnimationKey(board, res_ptr<cSceneResource>(glow), true)), 64u)
+            << glow;
+    // A match takes them from the pool: nothing new is made.
+    const std::size_t free = animations.GetFreeCount();
+    ASSERT_TRUE(Layout({"RRR....."}));
+    ASSERT_NE(Start(0, 0), nullptr);
+    EXPECT_EQ(animations.GetFreeCount(), free - 2 - 3);
+    EXPECT_EQ(animations.GetInUseCount(), 5u);
+}
+
 }  // namespace

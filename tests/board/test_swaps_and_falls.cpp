@@ -379,6 +379,44 @@ TEST_F(FallTest, TheExplosionPushesChipsAwayWithinItsRadiusButNotTheNearest)
     EXPECT_FLOAT_EQ(body->GetLinearVelocity().LengthSquared(), 0.f);
 }
 
+TEST_F(FallTest, TheFieldsTutorialsComeWhenTheirTimeHas)
+{
+    Field().m_refillEnabled = false;
+    ASSERT_TRUE(Layout({"", "", "", "ORGBORGB", "RGBORGBO", "GBORGBOR", "BORGBORG", "ORGBORGB"}));
+    Frames(1, 1.f / 60.f);
+    EXPECT_FALSE(others.helps.empty()) << "the first move's tutorial is asked for";
+    EXPECT_EQ(others.helps.front(), "tutor_match3");
+
+    // The crystal tutorial's refill: a green crystal chip in row 2 over blue
+    // and orange.
+    profile->SetHelpShown("tutor_match3", true);
+    Field().m_refillEnabled = true;
+    Field().MoveDown(4, 0);
+    for (int x = 0; x < 8; ++x) {
+        EXPECT_EQ(At(x, 2), 'G') << x;
+        EXPECT_TRUE(Field().GetCell(x, 2)->m_chip->HasCrystal()) << x;
+        EXPECT_EQ(At(x, 1), 'B') << x;
+        EXPECT_EQ(At(x, 0), 'O') << x;
+        EXPECT_FALSE(Field().GetCell(x, 0)->m_chip->HasCrystal()) << x;
+    }
+    EXPECT_EQ(profile->GetLevel().m_crystalsOnBoard, 8);
+    // Once the falls are over the crystal's help points at one.
+    Field().m_refillEnabled = false;
+    for (int i = 0; i < 120 && !help->IsHelpShown("tutor_crystal"); ++i)
+        Frames(1, 1.f / 60.f);
+    EXPECT_TRUE(help->IsHelpShown("tutor_crystal"));
+    EXPECT_TRUE(help->IsHelpVisible());
+
+    // The clock's help, after two seconds without a touch.
+    help->Stop();
+    profile->SetHelpShown("tutor_crystal", true);
+    Field().m_idleTime = 0.f;
+    Frames(50, 1.f / 30.f);
+    EXPECT_FALSE(help->IsHelpShown("tutor_time"));
+    Frames(15, 1.f / 30.f);
+    EXPECT_TRUE(help->IsHelpShown("tutor_time"));
+}
+
 // --- The combo and the empty field ---------------------------------------------------------
 
 TEST_F(FallTest, TheComboCountsTheMatchesOfAMoveAndClosesAtRest)

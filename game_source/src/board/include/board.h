@@ -57,7 +57,7 @@ public:
 
     // A level is prepared: the pools and caches filled ahead (the chips'
     // fragment sets of every colour in play, the bonuses and what they
-    // start).
+    // start, the match-three effect's bars and glows).
     void CacheData();
     // The level is killed: the flying pieces cleared, the field reset.
     void Kill();
