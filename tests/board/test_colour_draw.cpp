@@ -60,8 +60,9 @@ protected:
             sum += item.m_weight;
             out[item.m_color] = item.m_weight;
         }
-        if (!out.empty())
+        if (!out.empty()) {
             EXPECT_NEAR(sum, 1.f, 1e-5f);
+        }
         return out;
     }
     // A grid whose lines (of three) the test counts itself.

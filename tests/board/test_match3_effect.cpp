@@ -182,10 +182,11 @@ TEST_F(Match3EffectTest, TheShakeComesToRestOnTheCell)
             const cVector3d at = At(chip);
             const float off = std::max(std::fabs(at.x - p.x), std::fabs(at.y - p.y));
             EXPECT_LE(off, 0.75f);
-            if (clock < c.attraction - 0.03f)
+            if (clock < c.attraction - 0.03f) {
                 most = std::max(most, off);
-            else if (clock > c.attraction + 0.02f)
+            } else if (clock > c.attraction + 0.02f) {
                 EXPECT_FLOAT_EQ(off, 0.f) << "at rest on its cell at " << clock;
+            }
             EXPECT_FLOAT_EQ(at.z, p.z);
         }
         EXPECT_EQ(most > 0.2f, c.shakes);
@@ -261,8 +262,9 @@ TEST_F(Match3EffectTest, ColumnsTurnTheirBarsAndShapesScoreAtTheirMiddle)
         EXPECT_EQ(effect->GetShakingCount() != 0, c.shakes);
         const std::vector<cGameEffectAnimation*> bars = Showing("match_three", "match_three/upper_lightning_parent");
         ASSERT_EQ(bars.size(), c.runs);
-        if (std::string(c.what) == "a column")
+        if (std::string(c.what) == "a column") {
             EXPECT_NEAR(bars[0]->geometry().GetLocalMatrix().m[0], 0.f, 1e-6f) << "turned by pi / 2";
+        }
         Field().Reset();
         Field().m_refillEnabled = false;
         Frames(1, 0.f);

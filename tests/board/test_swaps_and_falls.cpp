@@ -171,8 +171,9 @@ TEST_F(SwapTest, ASwapWithoutALineGoesBackFasterAndIsNoMove)
     int back = 0;
     while (!Field().GetSwappers().empty() && back < 120) {
         Frames(1, dt);
-        if (!Field().GetSwappers().empty() && s->m_moving && back >= 2 && back < static_cast<int>(there.size()))
+        if (!Field().GetSwappers().empty() && s->m_moving && back >= 2 && back < static_cast<int>(there.size())) {
             EXPECT_GT(s->m_progress, there[static_cast<std::size_t>(back)]) << "faster back, frame " << back;
+        }
         ++back;
     }
     EXPECT_LE(back, frames);

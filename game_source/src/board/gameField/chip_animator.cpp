@@ -55,6 +55,13 @@ void cChipAnimator::Update(float dt)
 {
     if (!m_active || m_chip == nullptr)
         return;
+    // A chip that left its cell on the way (an effect destroyed it) is no
+    // longer this fall's: it may already serve elsewhere.
+    if (m_cell != nullptr && m_cell->m_chip != m_chip) {
+        m_active = false;
+        m_chip = nullptr;
+        return;
+    }
     m_speed = std::min(m_speed + dt * m_acceleration, m_topSpeed);
     m_position = m_position + m_direction * (dt * m_speed);
     Place(m_position);

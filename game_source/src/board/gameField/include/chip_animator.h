@@ -4,7 +4,8 @@
 // "/a" and "/vmax", in metres, 1.2 times during the score frenzy), and the
 // fall ends a tenth of a metre above the target, where the chip's body
 // takes over and settles it.  A fall into a cell gives the chip to the cell
-// at once and keeps the cell locked until it lands.
+// at once and keeps the cell locked until it lands; a chip that leaves the
+// cell on the way (an effect destroyed it) ends the fall.
 //
 //     cChipAnimator* fall = field.CreateChipAnimator();   // from the field's pool
 //     fall->Set(chip, cell, start, frenzy);
