@@ -1,9 +1,10 @@
 // The move loop against the same work on a plain grid of ints.
 //
-//   AllMatches      the field's matcher finding every match of a full 8 x 8
-//                   (pooled chips on the cells, a few lines among them)
-//                   beside a plain scan of the rows and columns of an int
-//                   grid for runs of three.  Goal: ratio within 2.
+//   AllMatches/L    the field's matcher finding every match of a full 8 x 8
+//                   of pooled chips, at rest (L 0: no line, what the field
+//                   checks every frame) and with a few lines (L 1), beside
+//                   a plain scan of the rows and columns of an int grid for
+//                   runs of three.  Goal: ratio within 2.
 //   Refill          the colour draw filling the three empty top rows of
 //                   that field without lines, beside a plain draw of random
 //                   colours retried while a cell would make a line.
@@ -219,7 +220,13 @@ cBench& Bench()
 
 void AllMatches(benchmark::State& state)
 {
-    const std::vector<int> grid = Layout(5);
+    // Arg 0: a field at rest (no line); 1: a few lines.
+    std::vector<int> grid = Layout(5);
+    if (state.range(0) == 0) {
+        for (int& c : grid)
+            c = -1;
+        PlainRefill(grid);
+    }
     cBench& b = Bench();
     b.Put(grid);
     std::vector<sMatch*> ours;
@@ -240,7 +247,7 @@ void AllMatches(benchmark::State& state)
     PlainRuns(grid, peer);
     state.counters["runs"] = static_cast<double>(peer.size());
 }
-BENCHMARK(AllMatches)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(AllMatches)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void Refill(benchmark::State& state)
 {

@@ -28,6 +28,8 @@ struct sLetterGrid {
         const std::size_t colour = kLetters.find(c);
         return colour == std::string::npos ? cChipType() : cChipType(static_cast<eChipColor>(colour), false);
     }
+    eChipColor GetColor(int index) const { return GetType(index).m_color; }
+    void Prepare() { marks.assign(marks.size(), 0); }
     int GetMark(int index) const { return marks[static_cast<std::size_t>(index)]; }
     void SetMark(int index, int mark) { marks[static_cast<std::size_t>(index)] = mark; }
     int GetSizeX() const { return static_cast<int>(rows[0].size()); }

@@ -41,22 +41,11 @@ void cGameField::SelectCell(sCell* cell)
         m_selectionFrame->Set(cell);
 }
 
-CellSwapper* cGameField::CreateCellSwapper()
-{
-    if (m_freeSwappers.empty())
-        return new CellSwapper();
-    CellSwapper* swapper = m_freeSwappers.back();
-    m_freeSwappers.pop_back();
-    return swapper;
-}
+CellSwapper* cGameField::CreateCellSwapper() { return FromPool(m_freeSwappers); }
 
 cGameField::tSwapperIterator cGameField::EraseCellSwapper(tSwapperIterator& it)
 {
-    CellSwapper* swapper = *it;
-    if (std::find(m_freeSwappers.begin(), m_freeSwappers.end(), swapper) == m_freeSwappers.end())
-        m_freeSwappers.push_back(swapper);
-    it = m_swappers.erase(it);
-    return it;
+    return ToPool(m_swappers, m_freeSwappers, it);
 }
 
 void cGameField::StartSwap(sCell& a, sCell& b)

@@ -12,8 +12,6 @@
 // ---------------------------------------------------------------------------
 // cGameFieldGridAccessor
 
-int cGameFieldGridAccessor::GetIndex(int x, int y) const { return x + y * field->GetWidth(); }
-
 cChipType cGameFieldGridAccessor::GetType(int index) const
 {
     const sCell& cell = field->GetCells()[static_cast<std::size_t>(index)];
@@ -29,9 +27,20 @@ void cGameFieldGridAccessor::SetMark(int index, int mark)
     field->GetCells()[static_cast<std::size_t>(index)].m_mark = mark;
 }
 
-int cGameFieldGridAccessor::GetSizeX() const { return field != nullptr ? field->GetWidth() : 0; }
-
-int cGameFieldGridAccessor::GetSizeY() const { return field != nullptr ? field->GetHeight() : 0; }
+void cGameFieldGridAccessor::Prepare()
+{
+    width = field != nullptr ? field->GetWidth() : 0;
+    height = field != nullptr ? field->GetHeight() : 0;
+    colors.resize(static_cast<std::size_t>(width * height));
+    if (field == nullptr)
+        return;
+    std::vector<sCell>& cells = field->GetCells();
+    for (std::size_t i = 0; i < colors.size() && i < cells.size(); ++i) {
+        sCell& cell = cells[i];
+        cell.m_mark = 0;
+        colors[i] = cell.m_locked || cell.m_chip == nullptr ? CHIP_EMPTY : cell.m_chip->GetColor();
+    }
+}
 
 // ---------------------------------------------------------------------------
 // cGameFieldMatcher

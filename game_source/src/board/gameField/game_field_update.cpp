@@ -41,22 +41,11 @@ bool Contains(const std::vector<std::string>& names, const char* name)
 
 }  // namespace
 
-cChipAnimator* cGameField::CreateChipAnimator()
-{
-    if (m_freeAnimators.empty())
-        return new cChipAnimator();
-    cChipAnimator* animator = m_freeAnimators.back();
-    m_freeAnimators.pop_back();
-    return animator;
-}
+cChipAnimator* cGameField::CreateChipAnimator() { return FromPool(m_freeAnimators); }
 
 cGameField::tAnimatorIterator cGameField::EraseChipAnimator(tAnimatorIterator& it)
 {
-    cChipAnimator* animator = *it;
-    if (std::find(m_freeAnimators.begin(), m_freeAnimators.end(), animator) == m_freeAnimators.end())
-        m_freeAnimators.push_back(animator);
-    it = m_animators.erase(it);
-    return it;
+    return ToPool(m_animators, m_freeAnimators, it);
 }
 
 bool cGameField::IsIdle() const

@@ -82,9 +82,15 @@ struct sChip {
 // The match finder's view of an arrangement: a chip's kind is its colour.
 struct cChipMixerGridAccessor {
     int GetIndex(int x, int y) const { return x + y * width; }
-    cChipType GetType(int index) const { return cChipType((*cells)[static_cast<std::size_t>(index)].m_color, false); }
+    cChipType GetType(int index) const { return cChipType(GetColor(index), false); }
+    eChipColor GetColor(int index) const { return (*cells)[static_cast<std::size_t>(index)].m_color; }
     int GetMark(int index) const { return (*cells)[static_cast<std::size_t>(index)].m_mark; }
     void SetMark(int index, int mark) { (*cells)[static_cast<std::size_t>(index)].m_mark = mark; }
+    void Prepare()
+    {
+        for (sChip& cell : *cells)
+            cell.m_mark = 0;
+    }
     int GetSizeX() const { return width; }
     int GetSizeY() const { return height; }
 

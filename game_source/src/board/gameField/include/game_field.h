@@ -34,6 +34,7 @@
 // back, and the table of the level's other parts it reports to
 // (field_parts.h).  The field never owns the effects or the parts.  Game
 // thread only.
+#include <algorithm>
 #include <vector>
 
 #include "cell_swapper.h"
@@ -225,6 +226,28 @@ private:
         float offset = 0.f;  // the extra start height of the column's new chips
         int count = 0;       // the new chips the column needs
     };
+
+    // The pools of swaps and falls: an object off the free list (a new one
+    // when it is empty), and a running one back onto it (once), answering
+    // the running one after it.
+    template <class T>
+    static T* FromPool(std::vector<T*>& free)
+    {
+        if (free.empty())
+            return new T();
+        T* object = free.back();
+        free.pop_back();
+        return object;
+    }
+    template <class T>
+    static typename std::vector<T*>::iterator ToPool(std::vector<T*>& running, std::vector<T*>& free,
+                                                       typename std::vector<T*>::iterator& it)
+    {
+        if (std::find(free.begin(), free.end(), *it) == free.end())
+            free.push_back(*it);
+        it = running.erase(it);
+        return it;
+    }
 
     void StartSwap(sCell& a, sCell& b);
     void UpdateSwaps(float dt);

@@ -12,6 +12,8 @@
 //     if (field.GetMatcher().Match(second, first)) ...   // the check after a swap
 //
 // Game thread only.
+#include <vector>
+
 #include "matcher.h"
 
 class cGameField;
@@ -20,15 +22,23 @@ class cMatch3;
 }
 struct sCell;
 
+// A search reads each cell's colour once: Prepare takes the colours of the
+// field (a locked or empty cell none) and clears the cells' marks.
 struct cGameFieldGridAccessor {
-    int GetIndex(int x, int y) const;
+    int GetIndex(int x, int y) const { return x + y * width; }
     cChipType GetType(int index) const;
+    eChipColor GetColor(int index) const { return colors[static_cast<std::size_t>(index)]; }
     int GetMark(int index) const;
     void SetMark(int index, int mark);
-    int GetSizeX() const;
-    int GetSizeY() const;
+    void Prepare();
+    int GetSizeX() const { return width; }
+    int GetSizeY() const { return height; }
 
     cGameField* field = nullptr;
+    // As Prepare found the field.
+    int width = 0;
+    int height = 0;
+    std::vector<eChipColor> colors;
 };
 
 class cGameFieldMatcher : public cMatcher<cGameFieldGridAccessor> {

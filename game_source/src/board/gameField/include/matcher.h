@@ -7,8 +7,10 @@
 //     struct sMyGrid {
 //         int GetIndex(int x, int y) const;          // the cell's index
 //         cChipType GetType(int index) const;        // its kind; colour 0xffff: empty
+//         eChipColor GetColor(int index) const;      // the kind's colour, what runs compare
 //         int GetMark(int index) const;              // the finder's scratch mark, 0 or 1
 //         void SetMark(int index, int mark);
+//         void Prepare();                            // a search begins: every mark 0
 //         int GetSizeX() const;
 //         int GetSizeY() const;
 //     };
@@ -98,6 +100,8 @@ class cMatcher {
 public:
     cMatcher() = default;
     explicit cMatcher(const A& accessor) : m_accessor(accessor) { }
+    // The accessor and its scratch are the matcher's own; a copy starts
+    // afresh.
 
     // Whether a line of three or more runs through (x, y): every mark
     // cleared, then the column through the cell and then its row searched,
@@ -106,6 +110,8 @@ public:
     bool CheckMatch(int x, int y, sMatch* out)
     {
         ClearMarks();
+        if (x < 0 || y < 0 || x >= m_accessor.GetSizeX() || y >= m_accessor.GetSizeY())
+            return out->GetCellsCount() > 2;
         if (m_accessor.GetMark(m_accessor.GetIndex(x, y)) == 0) {
             FindSiblingMatch(y, out, sVerticalWalker<A>{&m_accessor, x});
             FindSiblingMatch(x, out, sHorizontalWalker<A>{&m_accessor, y});
@@ -125,7 +131,7 @@ public:
     template <class W>
     void FindSiblingMatch(int start, sMatch* out, W walker)
     {
-        const eChipColor kind = m_accessor.GetType(walker.Index(start)).m_color;
+        const eChipColor kind = m_accessor.GetColor(walker.Index(start));
         if (kind == CHIP_STEEL || kind == CHIP_EMPTY)
             return;
         bool fresh = false;
@@ -157,15 +163,23 @@ public:
 
     // Every match on the grid, each one connected group of runs, in the
     // column-major order of their first cells.  The caller owns them.
+    //
+    // A search from a cell that lies in no straight run of three finds
+    // nothing and marks nothing, so one plain pass over the rows and the
+    // columns first picks the cells a search may start from; a grid
+    // without a line costs that pass alone.
     void GetAllMatches(std::vector<sMatch*>& out)
     {
         ClearMarks();
         m_scratch.m_runs.clear();
         const int w = m_accessor.GetSizeX();
         const int h = m_accessor.GetSizeY();
+        if (!MarkRunCells(w, h))
+            return;
         for (int x = 0; x < w; ++x)
             for (int y = 0; y < h; ++y) {
-                if (m_accessor.GetMark(m_accessor.GetIndex(x, y)) != 0)
+                const int index = m_accessor.GetIndex(x, y);
+                if (m_inRun[static_cast<std::size_t>(index)] == 0 || m_accessor.GetMark(index) != 0)
                     continue;
                 FindSiblingMatch(y, &m_scratch, sVerticalWalker<A>{&m_accessor, x});
                 if (m_scratch.empty())
@@ -184,7 +198,40 @@ protected:
     A m_accessor;
 
 private:
-    bool SameKind(int index, eChipColor kind) const { return m_accessor.GetType(index).m_color == kind; }
+    bool SameKind(int index, eChipColor kind) const { return m_accessor.GetColor(index) == kind; }
+
+    // Flags the cells of every straight run of three or more (steel and
+    // empty cells in none); false when there is none.
+    bool MarkRunCells(int w, int h)
+    {
+        m_inRun.assign(static_cast<std::size_t>(w * h), 0);
+        bool any = false;
+        for (int y = 0; y < h; ++y)
+            any = MarkRuns(sHorizontalWalker<A>{&m_accessor, y}) || any;
+        for (int x = 0; x < w; ++x)
+            any = MarkRuns(sVerticalWalker<A>{&m_accessor, x}) || any;
+        return any;
+    }
+    template <class W>
+    bool MarkRuns(const W& line)
+    {
+        bool any = false;
+        const int length = line.Length();
+        for (int begin = 0; begin < length;) {
+            const eChipColor kind = m_accessor.GetColor(line.Index(begin));
+            int end = begin + 1;
+            if (kind != CHIP_STEEL && kind != CHIP_EMPTY)
+                while (end < length && SameKind(line.Index(end), kind))
+                    ++end;
+            if (end - begin >= 3) {
+                any = true;
+                for (int p = begin; p < end; ++p)
+                    m_inRun[static_cast<std::size_t>(line.Index(p))] = 1;
+            }
+            begin = end;
+        }
+        return any;
+    }
 
     void Across(const sVerticalWalker<A>& w, int row, sMatch* out)
     {
@@ -195,13 +242,10 @@ private:
         FindSiblingMatch(w.row, out, sVerticalWalker<A>{&m_accessor, column});
     }
 
-    void ClearMarks()
-    {
-        for (int x = 0; x < m_accessor.GetSizeX(); ++x)
-            for (int y = 0; y < m_accessor.GetSizeY(); ++y)
-                m_accessor.SetMark(m_accessor.GetIndex(x, y), 0);
-    }
+    void ClearMarks() { m_accessor.Prepare(); }
 
     // The single check's match, kept for its room.
     sMatch m_scratch;
+    // Per cell: in a straight run of three (GetAllMatches' first pass).
+    std::vector<uint8_t> m_inRun;
 };
