@@ -45,6 +45,7 @@
 #include "game_magic_emitter.h"
 #include "game_stat.h"
 #include "board_seams.h"
+#include "screen_seams.h"
 
 const char kApplicationName[] = "iRelicsOfZentakora3";
 
@@ -123,6 +124,7 @@ std::string MountGamePacks(int target, std::string& prefix, bool cheats,
 void StartGameServices(const sApplicationData& data)
 {
     InstallBoardSeams();
+    InstallScreenSeams();
     StartUpSteps().clear();
     EnableMultyTouch(false);
 

@@ -1,5 +1,6 @@
 #include "board_seams.h"
 
+#include "board.h"
 #include "chip_desc.h"
 #include "game_core_hooks.h"
 #include "game_seams.h"
@@ -13,6 +14,15 @@ void MakeLayerHeight() { Singletone<cLayerHeight>::instance(); }
 void MakeMasks() { Singletone<cXmlDataManager<cMask>>::instance(); }
 std::string ChipName(int colour) { return Singletone<cChipDesc>::instance()->GetName(colour); }
 
+int SpecialBonusLevelOfBoard(int kind)
+{
+    if (cBoard::sm_this == nullptr || kind < 0 || kind >= SpecialBonusType::COUNT)
+        return 0;
+    return cBoard::sm_this->GetSpecialBonusPanel().GetBonusLevel(static_cast<SpecialBonusType::en>(kind));
+}
+
+float ResultWindowDepth() { return Singletone<cLayerHeight>::instance()->m_resultWindows; }
+
 }  // namespace
 
 void InstallBoardSeams()
@@ -25,4 +35,7 @@ void InstallBoardSeams()
     seams.help_manager = &CreateHelpManager;
     seams.board.set_help_manager = &HandHelpManager;
     hooks.chip_name = &ChipName;
+    hooks.special_bonus_level = &SpecialBonusLevelOfBoard;
+    hooks.front_layer_depth = &ResultWindowDepth;
+    // The crystal multiplier comes with the crystal receiver.
 }
