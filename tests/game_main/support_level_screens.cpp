@@ -9,7 +9,6 @@
 #include "input.h"
 #include "levels.h"
 #include "platform_linux.h"
-#include "resource.h"
 #include "resource_manager.h"
 #include "scene_services.h"
 #include "service_backends.h"
@@ -20,18 +19,10 @@
 
 namespace {
 
-// A sound of the stand-in library: any name is a sound.
-class FakeSound : public cResource {
-public:
-    explicit FakeSound(const std::string& name) : cResource(name, cResourceLoader()) { }
-    bool Load() override { return true; }
-    bool Unload() override { return true; }
-    const char* GetType() override { return "sound"; }
-};
-
-std::map<std::string, std::unique_ptr<FakeSound>>& SoundTable()
+// The stand-in sound library: any name is a sound.
+std::map<std::string, std::unique_ptr<TestSound>>& SoundTable()
 {
-    static std::map<std::string, std::unique_ptr<FakeSound>> sounds;
+    static std::map<std::string, std::unique_ptr<TestSound>> sounds;
     return sounds;
 }
 
@@ -43,9 +34,9 @@ std::vector<std::string>& Played()
 
 cResource* FindSound(const std::string& name)
 {
-    std::unique_ptr<FakeSound>& sound = SoundTable()[name];
+    std::unique_ptr<TestSound>& sound = SoundTable()[name];
     if (!sound)
-        sound.reset(new FakeSound(name));
+        sound.reset(new TestSound(name));
     return sound.get();
 }
 
