@@ -16,6 +16,7 @@
 #include "support_scene.h"
 #include "timed_stats_form.h"
 #include "xml.h"
+#include "xml_parameters.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ const char kYesNoScene[] =
     "<scene><object name=\"window_profile_small\"><object name=\"text_title\"/><object name=\"text_window\"/>"
     "<object name=\"yes\"/><object name=\"no\"/></object></scene>";
 
-void LoadXml(const std::string& xml, const std::function<void(const cXmlNode*)>& use)
+void LoadXml(const std::string& xml, const std::function<void(cXmlNode*)>& use)
 {
     cXmlFile file;
     cMemoryStream stream;
@@ -149,7 +150,12 @@ void LevelScreensTest::LoadLevelList(const std::string& levels) { LoadLevels(lev
 
 void LevelScreensTest::LoadMedalTable(const std::string& medals)
 {
-    LoadXml(medals, [](const cXmlNode* root) { Singletone<Levels>::instance()->LoadMedals(root); });
+    LoadXml(medals, [](cXmlNode* root) { Singletone<Levels>::instance()->LoadMedals(root); });
+}
+
+void LevelScreensTest::AddParams(const std::string& params)
+{
+    LoadXml(params, [](cXmlNode* root) { Singletone<XmlParameters>::instance()->Load(root, ""); });
 }
 
 Profile& LevelScreensTest::Player(int level, int score, int crystals)

@@ -34,6 +34,8 @@ protected:
     // The level list and the medal table from XML text.
     void LoadLevelList(const std::string& levels);
     void LoadMedalTable(const std::string& medals);
+    // Tuning parameters from XML text (below its top element).
+    void AddParams(const std::string& params);
     // The active profile with its level record set to timed level `level`
     // scored `score` with `crystals` collected.
     Profile& Player(int level, int score, int crystals = 0);

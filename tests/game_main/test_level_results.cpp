@@ -19,11 +19,8 @@
 #include "input.h"
 #include "levels.h"
 #include "profile.h"
-#include "stream.h"
 #include "support_level_screens.h"
 #include "timed_stats_form.h"
-#include "xml.h"
-#include "xml_parameters.h"
 
 namespace {
 
@@ -66,15 +63,6 @@ protected:
         LoadLevelList(kLevels);
         Trophies().clear();
         GetGameCoreHooks().check_win_trophy_greater = &RecordTrophy;
-    }
-    void AddParams(const std::string& xml)
-    {
-        cXmlFile file;
-        cMemoryStream stream;
-        stream.write(xml.data(), static_cast<unsigned long>(xml.size()));
-        stream.seek(0, SEEK_OFFSET_BEGIN);
-        ASSERT_TRUE(file.Load(&stream));
-        Singletone<XmlParameters>::instance()->Load(file.root(), "");
     }
     // One play of a level: the form runs (the evaluation) and goes.
     TimedStatsForm* Play(int level, int score, int crystals = 0)
