@@ -1,8 +1,10 @@
 #include "app_delegate.h"
 
 #include <SDL.h>
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,38 @@
 namespace {
 
 eaglAppDelegate* g_current = nullptr;
+
+// SIGTERM or SIGINT came: the main loop quits the game as the end of
+// --frames does (the workers stop, the game saves, the services go).
+std::atomic<bool> g_quitSignal{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+void OnQuitSignal(int) { g_quitSignal.store(true); }
+
+// Our handlers go in before the window's library starts, which then leaves
+// them alone: a signal at any moment of the run, start-up included, ends it
+// through the same road.
+class QuitSignals {
+public:
+    QuitSignals()
+    {
+        g_quitSignal.store(false);
+        struct sigaction action {};
+        action.sa_handler = &OnQuitSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGTERM, &action, &m_term);
+        sigaction(SIGINT, &action, &m_int);
+    }
+    ~QuitSignals()
+    {
+        sigaction(SIGTERM, &m_term, nullptr);
+        sigaction(SIGINT, &m_int, nullptr);
+    }
+
+private:
+    struct sigaction m_term {};
+    struct sigaction m_int {};
+};
 
 constexpr float kTimerSeconds = 0.01f;
 
@@ -92,6 +126,9 @@ eaglAppDelegate::~eaglAppDelegate()
     SetFullScreenMoviePlayer(nullptr);
     m_movie.reset();
     iCloudController::Stop();
+    // No worker outlives the services it uses (a game thread that did not
+    // reach its loop's end left them running).
+    cThread::StopAll(nullptr);
     if (m_viewCreated) {
         // The engine's singletons go while the view (and so the share group
         // of their GL objects) is still there; the view after them.
@@ -407,6 +444,10 @@ int eaglAppDelegate::RunLoop()
         cMainLoop* loop = cMainLoop::instance(false);
         if (loop == nullptr || loop->is_finished())
             break;
+        if (g_quitSignal.exchange(false)) {
+            LOG_MESSAGE("quit signal");
+            WillTerminate();
+        }
         SDL_Event e;
         const auto now = Clock::now();
         const int wait = static_cast<int>(
@@ -449,6 +490,7 @@ int eaglAppDelegate::RunLoop()
 
 int RunApplication(int argc, char** argv, GameEntryPoint entry)
 {
+    QuitSignals signals;
     sRunOptions options;
     std::string error;
     if (!ParseRunOptions(argc, argv, options, error)) {
