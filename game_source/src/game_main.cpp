@@ -31,6 +31,7 @@
 #include "profile_manager.h"
 #include "rate_api.h"
 #include "render_manager.h"
+#include "render_seams.h"
 #include "reporting_api.h"
 #include "resource_manager.h"
 #include "reward_api.h"
@@ -44,6 +45,7 @@
 #include "data_store.h"
 #include "game_magic_emitter.h"
 #include "game_stat.h"
+#include "board_seams.h"
 
 const char kApplicationName[] = "iRelicsOfZentakora3";
 
@@ -121,6 +123,8 @@ std::string MountGamePacks(int target, std::string& prefix, bool cheats,
 
 void StartGameServices(const sApplicationData& data)
 {
+    InstallBoardSeams();
+    InstallRenderSeams();
     StartUpSteps().clear();
     EnableMultyTouch(false);
 
