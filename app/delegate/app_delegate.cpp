@@ -46,28 +46,17 @@ void OnQuitSignal(int) { g_quitSignal.store(true); }
 
 // Our handlers go in before the window's library starts, which then leaves
 // them alone: a signal at any moment of the run, start-up included, ends it
-// through the same road.
-class QuitSignals {
-public:
-    QuitSignals()
-    {
-        g_quitSignal.store(false);
-        struct sigaction action {};
-        action.sa_handler = &OnQuitSignal;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGTERM, &action, &m_term);
-        sigaction(SIGINT, &action, &m_int);
-    }
-    ~QuitSignals()
-    {
-        sigaction(SIGTERM, &m_term, nullptr);
-        sigaction(SIGINT, &m_int, nullptr);
-    }
-
-private:
-    struct sigaction m_term {};
-    struct sigaction m_int {};
-};
+// through the same road.  They stay to the process's end, so a signal during
+// the exit after the run (a second SIGTERM) does not cut it short either.
+void CatchQuitSignals()
+{
+    g_quitSignal.store(false);
+    struct sigaction action {};
+    action.sa_handler = &OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
 
 constexpr float kTimerSeconds = 0.01f;
 
@@ -589,7 +578,7 @@ int eaglAppDelegate::RunLoop()
 
 int RunApplication(int argc, char** argv, GameEntryPoint entry)
 {
-    QuitSignals signals;
+    CatchQuitSignals();
     sRunOptions options;
     std::string error;
     if (!ParseRunOptions(argc, argv, options, error)) {

@@ -470,7 +470,9 @@ TEST(Thread, StopAllReturnsOnlyOnceEveryWorkerButTheSparedOneHasEnded)
     auto e = std::make_unique<Worker>(spared, Forever);
     for (cThread* t : std::vector<cThread*>{a.get(), b, c.get(), d.get(), e.get()})
         t->RunThread();
-    EXPECT_TRUE(WaitUntil([&] { return slow.steps > 0 && ended.exits == 1 && selfDeleting.steps > 0; }));
+    // Every one in its step (a worker ended before its first step runs none).
+    EXPECT_TRUE(WaitUntil(
+        [&] { return slow.steps > 0 && ended.exits == 1 && selfDeleting.steps > 0 && spawner.steps > 0; }));
 
     cThread::StopAll(e.get());
     EXPECT_TRUE(slowStepDone) << "the step under way was waited for";

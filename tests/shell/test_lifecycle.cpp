@@ -263,6 +263,7 @@ public:
     ~SlowLoader() override { WaitForExit(); }
     bool ProcessThread() override
     {
+        inStep.store(true);
         while (!IsTerminated())
             Sleep(1);
         Sleep(200);  // the rest of the form it builds
@@ -270,6 +271,7 @@ public:
         done.store(true);
         return false;
     }
+    std::atomic<bool> inStep{false};
     std::atomic<bool> done{false};
     std::atomic<int> savesWhenDone{-1};
 };
@@ -284,9 +286,12 @@ TEST_F(LifecycleTest, TheEndOfARunWaitsForEveryWorkerBeforeTheSave)
         sRunOptions options;
         if (std::string(end) == "frame limit")
             options.frames = 5;
-        Launch(options);
+        // Building already when the game starts (a worker ended before its
+        // first step runs none).
         SlowLoader loader;
         loader.RunThread();
+        ASSERT_TRUE(WaitUntil([&] { return loader.inStep.load(); }));
+        Launch(options);
         ASSERT_TRUE(Running());
         if (std::string(end) == "terminate")
             delegate->WillTerminate();
