@@ -289,6 +289,20 @@ TEST_F(Match3EffectTest, ACellAnotherEffectHoldsIsLeftToIt)
     EXPECT_EQ(Field().GetCell(0, 0)->m_chip, nullptr);
 }
 
+TEST_F(Match3EffectTest, AShakingChipThatLeavesItsCellIsLetGo)
+{
+    ASSERT_TRUE(Layout({"", "", "", "", "", "", "", "OOO....."}));
+    ASSERT_NE(Start(0, 7), nullptr);
+    Frames(2, 1.f / 60.f);
+    sCell& cell = *Field().GetCell(1, 7);
+    cChip* chip = cell.m_chip;
+    cell.Clear();  // another effect took it: back to the pool
+    const cVector3d kept = At(chip);
+    Frames(10, 1.f / 60.f);
+    EXPECT_EQ(At(chip).x, kept.x) << "no longer shaken";
+    EXPECT_EQ(At(chip).y, kept.y);
+}
+
 TEST_F(Match3EffectTest, DuringTheFrenzyTheBarsAndGlowsBurnGoldAndTheBoardShakes)
 {
     others.frenzy = true;

@@ -5,6 +5,7 @@
 // screen.
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -151,23 +152,28 @@ TEST_F(ScorerTest, ThePointsOfAComputationWithEveryFactor)
 TEST_F(ScorerTest, TheTextGrowsWithThePoints)
 {
     // Chips a bonus killed score forBonusKillChip each, fired bonuses
-    // forBonus.
+    // forBonus: the points come in steps of their greatest common divisor,
+    // so each size is tried just below and just above its threshold.
     const int kill = Param("match3/score/forBonusKillChip"), bonus = Param("match3/score/forBonus");
     ASSERT_GT(kill, 0);
+    ASSERT_GT(bonus, 0);
+    const int step = std::gcd(kill, bonus);
+    auto below = [step](int t) { return (t - 1) / step * step; };
+    auto above = [step](int t) { return (t + step - 1) / step * step; };
     struct Case {
         int points, offset, size;
-    } cases[] = {{1040, 0, 1}, {1050, 0, 2}, {2050, 0, 3}, {8050, 0, 6}, {12040, 0, 6}, {12050, 0, 7},
-                 {40000, 0, 7}, {3050, -2, 2}, {3040, -2, 1}, {20, -2, 1}, {1050, 3, 5}, {12050, 1, 7}};
+    } cases[] = {{below(1050), 0, 1}, {above(1050), 0, 2},  {below(2050), 0, 2},  {above(2050), 0, 3},
+                 {above(5050), 0, 5}, {below(12050), 0, 6}, {above(12050), 0, 7}, {40000, 0, 7},
+                 {above(3050), -2, 2}, {below(3050), -2, 1}, {step, -2, 1},       {above(1050), 3, 5},
+                 {above(12050), 1, 7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.points << " points, offset " << c.offset);
         S().ResetAll();
         sScoring s;
         s.cells = 0;
-        // Chips and at most a few bonuses make the points.
-        for (s.bonuses = 0; s.bonuses < 10 && (c.points - s.bonuses * bonus) % kill != 0; ++s.bonuses) {
+        for (s.bonuses = 0; s.bonuses < kill && (c.points - s.bonuses * bonus) % kill != 0; ++s.bonuses) {
         }
         s.chips = (c.points - s.bonuses * bonus) / kill;
-        ASSERT_LT(s.bonuses, 10);
         ASSERT_GE(s.chips, 0);
         s.offset = c.offset;
         EXPECT_EQ(Score(s), c.points);

@@ -269,6 +269,26 @@ TEST_F(FallTest, AFallSpeedsUpToItsTopSpeedAndLandsJustAboveItsCell)
     EXPECT_FLOAT_EQ(chip->geometry().GetLocalMatrix().GetTranslation().y, end);
 }
 
+TEST_F(FallTest, AFallEndsWhenItsChipIsDestroyedOnTheWay)
+{
+    Field().m_refillEnabled = false;
+    ASSERT_TRUE(Layout({"G"}));
+    sCell& from = *Field().GetCell(0, 0);
+    sCell& to = *Field().GetCell(0, 7);
+    cChip* chip = from.m_chip;
+    from.m_chip = nullptr;
+    cChipAnimator fall;
+    fall.Set(chip, &to, from.m_center, false);
+    fall.Update(1.f / 60.f);
+    to.Clear();  // an effect destroys it: back to its pool
+    const cMatrix4x4 kept = chip->geometry().GetLocalMatrix();
+    fall.Update(1.f / 60.f);
+    EXPECT_FALSE(fall.m_active);
+    EXPECT_EQ(fall.m_chip, nullptr);
+    EXPECT_EQ(chip->geometry().GetLocalMatrix().GetTranslation().y, kept.GetTranslation().y)
+        << "the pooled chip is left alone";
+}
+
 TEST_F(FallTest, ChipsAboveTheFirstLockedCellFallIntoTheHolesBelowThem)
 {
     Field().m_refillEnabled = false;
