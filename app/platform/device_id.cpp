@@ -7,10 +7,11 @@
 
 #include "file.h"
 #include "platform.h"
+#include "platform_linux.h"
+
+const char kDeviceIdFile[] = "device_id";
 
 namespace {
-
-const char kIdFile[] = "device_id";
 
 std::string MakeUuid()
 {
@@ -62,7 +63,7 @@ void GetUDID(std::string& out)
     static std::string madeFor;  // the user folder the identifier below was made for
     static std::string made;
     std::lock_guard<std::mutex> guard(lock);
-    const std::string path = GetUserDirectory() + "/" + kIdFile;
+    const std::string path = GetUserDirectory() + "/" + kDeviceIdFile;
     if (madeFor != path || made.empty()) {
         if (!ReadStoredId(path, made)) {
             made = MakeUuid();

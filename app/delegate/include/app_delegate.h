@@ -30,7 +30,7 @@
 #include <memory>
 #include <string>
 
-#include "input_mapping.h"
+#include "egl_view.h"
 #include "input_script.h"
 #include "logo_images.h"
 #include "main_loop.h"
@@ -66,7 +66,9 @@ public:
     // One window event: lifecycle, typed text, pointer and keys.
     void HandleEvent(const SDL_Event& event);
     // The main thread's loop until the game thread has finished; answers the
-    // exit status (the entry point's result, 1 when the input script failed).
+    // exit status: the entry point's result, 1 when the input script failed
+    // or when a run with a script or a frame limit could not save at its
+    // quit (the files not saved are logged).
     int RunLoop();
 
     // Native screens over the game (the full-screen movie): while one is up
@@ -81,10 +83,13 @@ public:
     bool IsGameStarted() const { return m_gameStarted; }
     bool IsPauseHeld() const { return m_pauseHeld; }
     bool IsTerminated() const { return m_terminated; }
-    cInputMapper& Mapper() { return m_mapper; }
+    eglView& glview() { return m_glview; }
+    cFullScreenMovie* Movie() { return m_movie.get(); }
     LogoImagesViewController* Logos() { return m_logos.get(); }
 
 private:
+    // A script or a frame limit drives the run.
+    bool IsUnattendedRun() const { return !m_options.inputFile.empty() || m_options.frames > 0; }
     void InstallFrameHooks();
     void BeforeFrame(long frame);
     void AfterFrame(long frame);
@@ -94,14 +99,13 @@ private:
 
     sRunOptions m_options;
     bool m_createView;
-    bool m_viewCreated = false;
     bool m_gameStarted = false;
     bool m_pauseHeld = false;
     bool m_terminated = false;
     std::atomic<bool> m_nativeScreenUp{false};
     std::atomic<bool> m_developerKeys{false};
     std::atomic<bool> m_scriptFailed{false};
-    cInputMapper m_mapper;
+    eglView m_glview;  // the window's surface, context and touches
     std::unique_ptr<cInputScript> m_script;
     std::unique_ptr<LogoImagesViewController::iDelegate> m_logoDelegate;
     std::unique_ptr<LogoImagesViewController> m_logos;

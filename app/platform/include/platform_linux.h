@@ -17,6 +17,9 @@ std::string ResolveUserDirectory();
 // Without a call, the first GetUserDirectory() fixes ResolveUserDirectory().
 void SetUserDirectory(const std::string& path);
 
+// The device identifier's file in the documents folder (GetUDID): "device_id".
+extern const char kDeviceIdFile[];
+
 // Stores the detected device; GetPlatformType() answers it from then on.
 void SetPlatformType(const DeviceInfo& device);
 
