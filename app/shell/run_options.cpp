@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -178,16 +179,14 @@ std::string RunOptionsUsage(const char* program)
 {
     std::string text = std::string("usage: ") + (program ? program : "match3") +
                        " [options] [game arguments]\noptions:\n";
-    for (const sRunOption& option : RunOptionTable()) {
-        std::string left = std::string("  ") + option.name;
-        if (option.valueName != nullptr)
-            left += std::string(" ") + option.valueName;
-        if (left.size() < 24)
-            left.resize(24, ' ');
-        else
-            left += ' ';
-        text += left + option.help + "\n";
-    }
-    text += "  --                      the arguments after it are all the game's\n";
+    auto line = [&text](std::string left, const char* help) {
+        left = "  " + left;
+        left.resize(std::max<size_t>(left.size() + 1, 24), ' ');
+        text += left + help + "\n";
+    };
+    for (const sRunOption& option : RunOptionTable())
+        line(option.valueName != nullptr ? std::string(option.name) + " " + option.valueName : option.name,
+             option.help);
+    line(kEndOfOptions, "the arguments after it are all the game's");
     return text;
 }
