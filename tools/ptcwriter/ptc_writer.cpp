@@ -488,6 +488,8 @@ private:
             m_ok = Shape(s.shape);
         } else if (w == "particles") {
             m_ok = Count(1);
+            if (!m_ok)
+                return true;  // no name to read
             s.types.emplace_back();
             m_type = &s.types.back();
             m_type->name = m_words[1];
