@@ -45,6 +45,7 @@
 #include "data_store.h"
 #include "game_magic_emitter.h"
 #include "game_stat.h"
+#include "board_seams.h"
 
 const char kApplicationName[] = "iRelicsOfZentakora3";
 
@@ -106,6 +107,7 @@ std::string MountGamePacks(int target, std::string& prefix, bool cheats,
 
 void StartGameServices(const sApplicationData& data)
 {
+    InstallBoardSeams();
     StartUpSteps().clear();
     EnableMultyTouch(false);
 

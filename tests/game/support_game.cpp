@@ -7,6 +7,7 @@
 #include "support_scene.h"
 #include "stream.h"
 #include "xml_parameters.h"
+#include "xml_text.h"
 
 namespace {
 
@@ -77,11 +78,9 @@ void SceneCoreTest::TearDown()
 
 std::unique_ptr<cXmlFile> ParseXml(const std::string& text)
 {
-    std::unique_ptr<cXmlFile> file(new cXmlFile());
-    cMemoryStream stream;
-    stream.write(text.data(), static_cast<unsigned long>(text.size()));
-    stream.seek(0, SEEK_OFFSET_BEGIN);
-    EXPECT_TRUE(file->Load(&stream)) << text;
+    bool ok = false;
+    std::unique_ptr<cXmlFile> file = XmlFromText(text, &ok);
+    EXPECT_TRUE(ok) << text;
     return file;
 }
 

@@ -169,6 +169,9 @@ const sSceneNames kSceneNames[] = {
     {"tutor_match3_four", {"window", "text", "ok", "background", "!appear", "!disappear", "!click"}},
     {"tutor_down_right", {"window", "text", "ok", "background", "!appear", "!disappear"}},
     {"tutor_down", {"window", "text", "ok", "background", "!appear", "!disappear"}},
+    {"main_scene",
+     {"background", "frame_parent", "frame_parent/cells_clip", "~grid_start", "~special_slot_1", "~special_slot_2",
+      "~special_slot_3"}},
 };
 
 TEST_F(GameScenesTest, TheObjectsAndMotionsTheScreensLookUpAreThere)
