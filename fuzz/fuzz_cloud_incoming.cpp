@@ -59,15 +59,7 @@ std::map<std::string, std::string> Synced(const std::string& dir)
             const std::string path = dir + "/" + name;
             if (!iCloudController::shouldBeCopied(name) || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
                 continue;
-            std::string bytes;
-            if (FILE* f = std::fopen(path.c_str(), "rb")) {
-                char buffer[4096];
-                size_t n;
-                while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-                    bytes.append(buffer, n);
-                std::fclose(f);
-            }
-            files[name] = bytes;
+            files[name] = FuzzReadFile(path);
         }
         closedir(listing);
     }

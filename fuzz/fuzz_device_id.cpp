@@ -12,23 +12,6 @@
 #include "platform.h"
 #include "platform_linux.h"
 
-namespace {
-
-std::string FileText(const std::string& path)
-{
-    std::string bytes;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buffer[256];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            bytes.append(buffer, n);
-        std::fclose(f);
-    }
-    return bytes;
-}
-
-}  // namespace
-
 FUZZ_SEEDS(seeds)
 {
     seeds.Add("uuid", "3F2504E0-4F89-41D3-9A0C-0305E82C3301\n");
@@ -67,7 +50,7 @@ FUZZ_TARGET(data, size)
         FuzzCheck(id == parsed, "a stored identifier is the device's");
     } else {
         std::string kept;
-        FuzzCheck(ParseDeviceId(FileText(path), kept) && kept == id, "a fresh identifier is stored");
+        FuzzCheck(ParseDeviceId(FuzzReadFile(path), kept) && kept == id, "a fresh identifier is stored");
     }
     std::remove(path.c_str());
     std::remove(folder.c_str());

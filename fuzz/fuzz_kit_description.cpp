@@ -3,9 +3,6 @@
 // engine's kit must open it and load every emitter it lists.  Descriptions
 // that embed files (the tool's own files, named by path) are left out.
 // Seeds: the game's effect descriptions (data/particles).
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -14,14 +11,8 @@
 
 FUZZ_SEEDS(seeds)
 {
-    for (const auto& entry : std::filesystem::directory_iterator(FuzzSourcePath("data/particles"))) {
-        if (entry.path().extension() != ".ptcdesc")
-            continue;
-        std::ifstream in(entry.path());
-        std::stringstream text;
-        text << in.rdbuf();
-        seeds.Add(entry.path().filename().string(), text.str());
-    }
+    for (const auto& file : FuzzSourceFiles("data/particles", ".ptcdesc"))
+        seeds.Add(file.first, file.second);
     for (const char* word : {"emitter", "folder", "particles", "texture", "frame", "rate", "life", "size", "speed",
                              "direction", "weight", "color", "alpha", "shape", "duration", "intense", ".."})
         seeds.Word(word);

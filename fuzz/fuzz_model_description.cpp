@@ -3,9 +3,6 @@
 // must take that file: a description the tool lets through never becomes
 // a model the game refuses.
 // Seeds: the game's model descriptions (data/models).
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -14,14 +11,8 @@
 
 FUZZ_SEEDS(seeds)
 {
-    for (const auto& entry : std::filesystem::directory_iterator(FuzzSourcePath("data/models"))) {
-        if (entry.path().extension() != ".model")
-            continue;
-        std::ifstream in(entry.path());
-        std::stringstream text;
-        text << in.rdbuf();
-        seeds.Add(entry.path().filename().string(), text.str());
-    }
+    for (const auto& file : FuzzSourceFiles("data/models", ".model"))
+        seeds.Add(file.first, file.second);
     seeds.Add("animated.model",
               "model blob\n layout uv\n vertex 0 0 0 0 0\n vertex 1 0 0 1 0\n vertex 0 1 0 0 1\n material\n"
               " triangle 0 1 2\n keytimes 0 1 2\n animation wave 0 2 4 loop\n morph position\n"

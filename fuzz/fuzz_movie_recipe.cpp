@@ -7,10 +7,7 @@
 // Seeds: the game's recipes (data/movies, their images shown as bars) and
 // every kind of picture and sound.
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -20,15 +17,8 @@
 
 FUZZ_SEEDS(seeds)
 {
-    for (const auto& entry : std::filesystem::directory_iterator(FuzzSourcePath("data/movies"))) {
-        if (entry.path().extension() != ".movie")
-            continue;
-        std::ifstream in(entry.path());
-        std::stringstream text;
-        text << in.rdbuf();
-        seeds.Add(entry.path().filename().string(),
-                  std::regex_replace(text.str(), std::regex("picture image [^\n]*"), "picture bars"));
-    }
+    for (const auto& file : FuzzSourceFiles("data/movies", ".movie"))
+        seeds.Add(file.first, std::regex_replace(file.second, std::regex("picture image [^\n]*"), "picture bars"));
     seeds.Add("tiny.movie", "size 16 16\nfps 10\nframes 3\nkey_interval 2\npicture solid 10 200 30\n"
                             "sound 8000 1\ntone 440 0.5\nquality 0.2\n");
     seeds.Add("index.movie", "size 32 16\nfps 30\nframes 4\nframe_rate_element no\npicture index\nfade 0.05 0.05\n");

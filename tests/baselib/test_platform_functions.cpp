@@ -134,6 +134,14 @@ TEST(PlatformType, UnknownDeviceUntilTheShellSetsOne)
     EXPECT_EQ(GetPlatformType().GetDeviceType(), 4);
 }
 
+std::string FirstLine(const std::string& path)
+{
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
 // The identifier comes from the environment when it names one, else from
 // the user folder's "device_id", made there on first use; a folder that
 // cannot keep it still gives one identifier for the whole run.
@@ -151,10 +159,7 @@ TEST(DeviceId, FromTheEnvironmentOrKeptInTheUserFolder)
     SetUserDirectory(fresh.path());
     GetUDID(id);
     EXPECT_EQ(id.size(), 36u) << id;
-    std::ifstream file(fresh.Abs("device_id"));
-    std::string line;
-    std::getline(file, line);
-    EXPECT_EQ(line, id);
+    EXPECT_EQ(FirstLine(fresh.Abs("device_id")), id);
     std::string again;
     GetUDID(again);
     EXPECT_EQ(again, id);
@@ -199,6 +204,8 @@ TEST(DeviceId, AFileThatHoldsNoIdentifierGetsAFreshOne)
         EXPECT_EQ(id, c.read ? std::string(c.id) : std::string("before")) << c.bytes;
     }
 
+    // Through the folder: a fresh identifier takes the place of a line that
+    // is too long.
     const std::string before = GetUserDirectory();
     EnvScope env;
     env.Set("ENGINE_DEVICE_ID", nullptr);
@@ -208,10 +215,7 @@ TEST(DeviceId, AFileThatHoldsNoIdentifierGetsAFreshOne)
     std::string id;
     GetUDID(id);
     EXPECT_EQ(id.size(), 36u) << id;
-    std::ifstream file(stored.Abs("device_id"));
-    std::string line;
-    std::getline(file, line);
-    EXPECT_EQ(line, id);
+    EXPECT_EQ(FirstLine(stored.Abs("device_id")), id);
     SetUserDirectory(before);
 }
 

@@ -307,7 +307,7 @@ TEST(CloudVersionFile, TheValueIsANumberOfZeroOrMoreAndAnythingElseCountsAsZero)
 
 // A copy that cannot put one of its files in place (here a folder of that
 // name is in the way) puts back the files it had already put in place.
-TEST(CloudCopy, ACopyThatFailsHalfWayPutsBackWhatItReplaced)
+TEST_F(CloudFolderTest, ACopyThatFailsHalfWayPutsBackWhatItReplaced)
 {
     ScratchDir from("cloud_copy_from"), to("cloud_copy_to");
     from.Write("profiles.data", "new index");
@@ -319,16 +319,7 @@ TEST(CloudCopy, ACopyThatFailsHalfWayPutsBackWhatItReplaced)
     std::filesystem::create_directory(to.Abs("z.profile"));
     EXPECT_FALSE(iCloudController::CopySyncedFiles(from.path(), to.path()));
     const std::map<std::string, std::string> before = {{"a.profile", "old a"}, {"profiles.data", "old index"}};
-    std::map<std::string, std::string> after;
-    for (const auto& entry : std::filesystem::directory_iterator(to.path())) {
-        if (!entry.is_regular_file())
-            continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        after[entry.path().filename().string()] = bytes.str();
-    }
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(Synced(to.path()), before);
     EXPECT_FALSE(std::filesystem::exists(to.Abs(iCloudController::kStagingDir)));
 }
 

@@ -67,6 +67,13 @@ int ClearingEntry(const sApplicationData& data)
     return result == 0 ? 5 : 6;  // a status of its own, handed on by the program
 }
 
+// No singletons and no app settings: what a process starts with.
+void FreshState()
+{
+    SingletoneManager::process().DeleteAll();
+    cAppSettings::Shared().Reset();
+}
+
 // Runs the program on `args` (kept alive for the run).
 int RunProgram(std::vector<std::string>& args, GameEntryPoint entry)
 {
@@ -119,8 +126,7 @@ uint32_t MiddlePixel(const std::string& path)
 
 TEST(ProgramRun, AHeadlessRunOfFixedStepsCapturesItsFramesAndEndsWithTheGamesStatus)
 {
-    SingletoneManager::process().DeleteAll();
-    cAppSettings::Shared().Reset();
+    FreshState();
     ScratchDir dir("program_run");
     const std::string frames = dir.path() + "/frames";
     ClearingGame game;
@@ -147,14 +153,12 @@ TEST(ProgramRun, AHeadlessRunOfFixedStepsCapturesItsFramesAndEndsWithTheGamesSta
     EXPECT_FALSE(FileExists(frames + "/frame_000001.png"));
     EXPECT_FALSE(IsGLViewCreated());
     g_game = nullptr;
-    SingletoneManager::process().DeleteAll();
-    cAppSettings::Shared().Reset();
+    FreshState();
 }
 
 TEST(ProgramRun, UnusableOptionsAndScriptsEndTheProgramBeforeItStarts)
 {
-    SingletoneManager::process().DeleteAll();
-    cAppSettings::Shared().Reset();
+    FreshState();
     ScratchDir dir("program_options");
     dir.Write("nan.txt", "@0 tap 10 10\n@1 tap nan 10\n");
     dir.Write("backwards.txt", "@9 quit\n@3 quit\n");
@@ -222,8 +226,7 @@ TEST(ProgramRun, AQuitWhoseSaveFailsEndsTheRunWithStatusOne)
 {
     for (const bool refuse : {false, true}) {
         SCOPED_TRACE(refuse ? "the save is refused" : "the save goes through");
-        SingletoneManager::process().DeleteAll();
-        cAppSettings::Shared().Reset();
+        FreshState();
         ScratchDir dir("program_save");
         SavingGame game;
         g_game = &game;
@@ -240,8 +243,7 @@ TEST(ProgramRun, AQuitWhoseSaveFailsEndsTheRunWithStatusOne)
         EXPECT_EQ(text.find("earlier.data"), std::string::npos) << text;
         EXPECT_EQ(game.saves.load(), 1);
         g_game = nullptr;
-        SingletoneManager::process().DeleteAll();
-        cAppSettings::Shared().Reset();
+        FreshState();
     }
 }
 
@@ -252,8 +254,7 @@ TEST(ProgramRun, ASeededRunReplaysItsRandomNumbers)
     ScratchDir dir("program_seed");
     std::vector<std::vector<unsigned>> draws;
     for (const char* seed : {"7", "7", "8"}) {
-        SingletoneManager::process().DeleteAll();
-        cAppSettings::Shared().Reset();
+        FreshState();
         std::vector<std::string> args = {"match3", "--headless", "--seed", seed, "--user-dir", dir.path()};
         EXPECT_EQ(RunProgram(args, &DrawingEntry), 0);
         draws.push_back(g_draws);
@@ -263,16 +264,14 @@ TEST(ProgramRun, ASeededRunReplaysItsRandomNumbers)
     std::vector<char*> argv = {const_cast<char*>("match3"), const_cast<char*>("--seed"), const_cast<char*>("7"),
                                const_cast<char*>("-store")};
     EXPECT_EQ(GameArguments(int(argv.size()), argv.data()), std::vector<std::string>{"-store"});
-    SingletoneManager::process().DeleteAll();
-    cAppSettings::Shared().Reset();
+    FreshState();
 }
 
 // Saves killed half way left their temporaries: they are gone before the
 // game starts, other files stay.
 TEST(ProgramRun, TheStartRemovesTheTemporariesOfSavesThatDidNotEnd)
 {
-    SingletoneManager::process().DeleteAll();
-    cAppSettings::Shared().Reset();
+    FreshState();
     ScratchDir dir("program_temporaries");
     const std::string dead = std::to_string(EndedProcess());
     const std::string settings = std::string(cGameVariables::kStudioFolder) + "/game/game.xml";
@@ -289,6 +288,5 @@ TEST(ProgramRun, TheStartRemovesTheTemporariesOfSavesThatDidNotEnd)
         EXPECT_FALSE(FileExists(dir.Abs(name))) << name;
     for (const std::string& name : kept)
         EXPECT_TRUE(FileExists(dir.Abs(name))) << name;
-    SingletoneManager::process().DeleteAll();
-    cAppSettings::Shared().Reset();
+    FreshState();
 }
