@@ -31,10 +31,12 @@
 #include "profile_manager.h"
 #include "rate_api.h"
 #include "render_manager.h"
+#include "render_seams.h"
 #include "reporting_api.h"
 #include "resource_manager.h"
 #include "run_options.h"
 #include "reward_api.h"
+#include "screenplay_start_up.h"
 #include "shader_resource.h"
 #include "sound_device.h"
 #include "text_manager.h"
@@ -108,6 +110,7 @@ std::string MountGamePacks(int target, std::string& prefix, bool cheats,
 void StartGameServices(const sApplicationData& data)
 {
     InstallBoardSeams();
+    InstallRenderSeams();
     StartUpSteps().clear();
     EnableMultyTouch(false);
 
@@ -202,6 +205,7 @@ void StartGameServices(const sApplicationData& data)
     Make<RewardAPI>("RewardAPI");
     Make<MainMenuButtonsManager>("MainMenuButtonsManager");
 
+    InstallScreenplayServices();
     Step("profiles");
     profiles->Initialize(&ProfileCreator, &GameStatistics(), 5, 0);
     if (cProfileBase::GetActive() == nullptr) {

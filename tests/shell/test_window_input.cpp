@@ -225,6 +225,29 @@ TEST(InputScript, AWaitThatRunsOutFailsTheRun)
     EXPECT_EQ(sent, 0);
 }
 
+// No frame runs while the focus is away: the main thread plays the
+// "focus back" line, counted in its own timer steps.
+TEST(InputScript, TheFocusGoesAndTheMainThreadBringsItBack)
+{
+    cInputScript script;
+    std::string error;
+    ASSERT_TRUE(script.Load("@2 focus lost\n+5 focus back\n+3 tap 1 1\n", error));
+    std::vector<std::string> seen;
+    cInputScript::sActions actions;
+    actions.focus = [&](bool lost) { seen.push_back(lost ? "lost" : "back"); };
+    actions.send = [&](const sInputEvent& e) { seen.push_back(e.type == TOUCH_DOWN ? "down" : "other"); };
+    script.SetActions(actions);
+    for (long frame = 0; frame < 12; ++frame)
+        script.Play(frame);  // frames that still run before the focus goes
+    EXPECT_EQ(seen, std::vector<std::string>{"lost"});
+    EXPECT_FALSE(script.PlayFocusBack(4));
+    EXPECT_TRUE(script.PlayFocusBack(5));
+    EXPECT_FALSE(script.PlayFocusBack(6));
+    // The next line counts from the frame the focus went.
+    script.Play(12);
+    EXPECT_EQ(seen, (std::vector<std::string>{"lost", "down"}));
+}
+
 TEST(InputScript, UnreadableLinesNameTheirLine)
 {
     const struct Case {
@@ -252,6 +275,8 @@ TEST(InputScript, UnreadableLinesNameTheirLine)
         {"@5 tap 1 1\n@3 tap 2 2\n", "line 2: frame 3 comes before the line above (frame 5 at the earliest)"},
         {"@5 quit\n+10 tap 1 1\n@12 quit\n",
          "line 3: frame 12 comes before the line above (frame 15 at the earliest)"},
+        {"@1 focus\n", "line 1: focus is \"lost\" or \"back\""},
+        {"@1 focus gone\n", "line 1: focus is \"lost\" or \"back\""},
     };
     for (const Case& c : cases) {
         cInputScript script;
