@@ -74,6 +74,15 @@ void HookProfileChanged()
         menu->OnProfileChanged();
 }
 
+// The board asks whether the pause window holds the level.
+cGameForm* HookPauseWindow()
+{
+    return Singletone<GameManager>::m_bReady ? Singletone<GameManager>::instance()->GetInGameOptions() : nullptr;
+}
+
+// The flow shows no mini game (yet): it is never in front of a level.
+bool HookMiniGameShown() { return false; }
+
 void SetLocalPosition(cGameObject* object, float x, float y, float z)
 {
     object->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(x, y, z)));
@@ -234,6 +243,8 @@ GameManager::GameManager()
     hooks.win_trophy = &HookWinTrophy;
     hooks.check_win_trophy_greater = &HookCheckTrophy;
     hooks.profile_changed = &HookProfileChanged;
+    hooks.pause_window = &HookPauseWindow;
+    hooks.mini_game_shown = &HookMiniGameShown;
 }
 
 GameManager::~GameManager()
@@ -245,6 +256,10 @@ GameManager::~GameManager()
         hooks.check_win_trophy_greater = nullptr;
     if (hooks.profile_changed == &HookProfileChanged)
         hooks.profile_changed = nullptr;
+    if (hooks.pause_window == &HookPauseWindow)
+        hooks.pause_window = nullptr;
+    if (hooks.mini_game_shown == &HookMiniGameShown)
+        hooks.mini_game_shown = nullptr;
     m_popups.clear();
     if (cSceneLoaderBase::GetPreloader() != nullptr)
         for (PreloaderFormOld* p : m_preloaders)
@@ -525,7 +540,7 @@ void GameManager::OnQuitGame(cGameObject*)
 void GameManager::OnMatch3FormLoaded(cGameForm* board)
 {
     board->SetAction("on_menu", MakeCallback(this, &GameManager::OnRunInGameOptions));
-    board->SetAction("on_shop", MakeCallback(this, &GameManager::OnRunStore));
+    board->SetAction("on_shop", MakeCallback(this, &GameManager::OnBoardToStore));
     board->m_bDeleteOnStop = true;
     if (GameSeams().board.set_help_manager != nullptr)
         GameSeams().board.set_help_manager(board, m_helpManager);
@@ -535,7 +550,7 @@ void GameManager::OnMatch3FormRunned(cGameForm* board)
 {
     const int mode = Profile::m_active != nullptr ? Profile::m_active->GetLevel().m_mode : Match3Level::MODE_CLASSIC;
     if (mode == Match3Level::MODE_TIMED) {
-        board->SetAction("on_ls", MakeCallback(this, &GameManager::OnRunLS));
+        board->SetAction("on_ls", MakeCallback(this, &GameManager::OnBoardToLevelScreen));
         board->SetAction("on_ss", MakeCallback(this, &GameManager::OnRunSS));
     } else if (mode == Match3Level::MODE_PUZZLE) {
         board->SetAction("on_completed", cCallback<cGameObject*>());
@@ -543,6 +558,15 @@ void GameManager::OnMatch3FormRunned(cGameForm* board)
     } else {
         board->SetAction("on_completed", MakeCallback(this, &GameManager::OnMatch3Completed));
     }
+}
+
+// The board has stopped and leaves: a screen this build cannot make is
+// refused (with its notice) and the main menu runs instead, so that the
+// player is never left before a stopped board.
+void GameManager::OnBoardLeaves(enRunForm target)
+{
+    const enFlowForm needed = target == RUN_STORE ? FLOW_STORE : FLOW_LEVEL_SCREEN;
+    RunForm(IsSeamFormAvailable(needed) ? target : RUN_MAIN_MENU);
 }
 
 void GameManager::OnStoreFormLoaded(cGameForm* store)

@@ -51,6 +51,19 @@ void BoardTest::TearDown()
     cAppSettings::Shared().Erase("target_platform");
 }
 
+void BoardTest::RunIntoPlay()
+{
+    board->Run();
+    m_scene->Update(0.f);  // appear, then working: the countdown would begin
+    if (cGameObject* countdown = board->GetStartTextEffect()) {
+        countdown->motion().Stop();
+        countdown->animation().Stop();
+    }
+    board->m_state = BS_PLAYING;
+    board->Kill();
+    board->m_snapshotPending = false;
+}
+
 cChip* BoardTest::PutChip(int x, int y, eChipColor colour, bool crystal)
 {
     sCell* cell = Field().GetCell(x, y);

@@ -102,6 +102,10 @@ protected:
     // Frames of dt seconds each: the board's physics world, then the
     // scene's update (as the game object runs them).
     void Frames(int count, float dt = 1.f / 30.f);
+    // Runs the board and puts its level straight into play: the form
+    // working, no countdown, the field empty (the case lays it out), no
+    // undo snapshot due.
+    void RunIntoPlay();
     // The pointer at a point of the scene (x, y of the board's plane): goes
     // down there / is held and moved there / goes up there; each is one
     // frame's input: the input state, then the scene's input pass.

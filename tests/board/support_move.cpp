@@ -38,7 +38,7 @@ void MoveLoopTest::SetUp()
     // The field's own scorer scores (the board fixture's recorder stands for
     // the rest).
     board->GetParts().scorer = &Field().GetScorer();
-    board->Run();
+    RunIntoPlay();
 }
 
 bool MoveLoopTest::Layout(const std::vector<std::string>& rows)
@@ -94,9 +94,14 @@ void MoveLoopTest::Tap(int x, int y)
 
 bool MoveLoopTest::RunUntilIdle(int limit)
 {
+    // Idle two frames running: the board drives its field before its
+    // effects, so a frame in which a match explodes can end idle with the
+    // holes still open.
+    int idle = 0;
     for (int i = 0; i < limit; ++i) {
         Frames(1, 1.f / 60.f);
-        if (Field().IsIdle())
+        idle = Field().IsIdle() ? idle + 1 : 0;
+        if (idle == 2)
             return true;
     }
     return false;

@@ -72,7 +72,8 @@ protected:
     std::string Letters();
     // A one-frame tap on a cell, then one update.
     void Tap(int x, int y);
-    // Frames of 1/60 s until the field is idle (false after `limit`).
+    // Frames of 1/60 s until the field is idle two frames running (false
+    // after `limit`).
     bool RunUntilIdle(int limit = 600);
     // Whether any row or column of the field holds three chips of one
     // colour in a row (locked cells and steel left out).

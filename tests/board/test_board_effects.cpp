@@ -234,6 +234,7 @@ TEST_F(BoardEffectsTest, AnEffectWithoutAPoolStopsInItsOwnUpdateLikeAPlainOne)
 TEST_F(BoardEffectsTest, ARunningPooledEffectDeletedWithItsParentLeavesTheListAndItsPool)
 {
     cGameObject* parent = new cGameObject("parent", board);
+    const std::size_t prepared = Animations().GetFreeCount();  // the board's own cache
     cGameEffectAnimation* effect = Animations().Create(PanelKey());
     effect->Start(parent);
     Frames(1);
@@ -246,7 +247,7 @@ TEST_F(BoardEffectsTest, ARunningPooledEffectDeletedWithItsParentLeavesTheListAn
     EXPECT_NE(text.find("managed object was deleted"), std::string::npos) << text;
     EXPECT_TRUE(Field().GetLiveEffects().Empty());
     EXPECT_EQ(Animations().GetInUseCount(), 0u);
-    EXPECT_EQ(Animations().GetFreeCount(), 0u);
+    EXPECT_EQ(Animations().GetFreeCount(), prepared);
 }
 
 TEST_F(BoardEffectsTest, APooledEffectGivenBackUnstartedIsOnlyHiddenAndDetached)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "scene_resource.h"
 #include "stderr_capture.h"
@@ -15,21 +16,25 @@ class BoardPoolsTest : public BoardTest {};
 
 TEST_F(BoardPoolsTest, EachPoolClassIsMadeOnceOnFirstUse)
 {
-    cBoardObjectsManager& pools = Pools();
+    // A registry of its own (the board's has filled its pools already).
+    cBoardObjectsManager pools;
     EXPECT_EQ(pools.GetPoolCount(), 0u);
     EXPECT_EQ(pools.FindKeyObjectManager<cKeyObjectManager<cChipKey>>(), nullptr);
-    cKeyObjectManager<cChipKey>& chips = Pool<cChipKey>();
-    EXPECT_EQ(&Pool<cChipKey>(), &chips);
+    cKeyObjectManager<cChipKey>& chips = pools.GetKeyObjectManager<cKeyObjectManager<cChipKey>>();
+    EXPECT_EQ(&pools.GetKeyObjectManager<cKeyObjectManager<cChipKey>>(), &chips);
     EXPECT_EQ(pools.FindKeyObjectManager<cKeyObjectManager<cChipKey>>(), &chips);
-    Pool<cGameEffectAnimationKey>();
+    pools.GetKeyObjectManager<cKeyObjectManager<cGameEffectAnimationKey>>();
     EXPECT_EQ(pools.GetPoolCount(), 2u);
 }
 
 TEST_F(BoardPoolsTest, ChipsComeBackOnlyForTheirColourAndCrystal)
 {
     // Chips are made under the board's effect root, of the live board, and
-    // handed out again only for an equal colour and crystal flag.
-    cKeyObjectManager<cChipKey>& chips = Pool<cChipKey>();
+    // handed out again only for an equal colour and crystal flag.  A
+    // registry of its own, so that no chip of the board's cache comes first.
+    cBoardObjectsManager pools;
+    auto& chips = pools.GetKeyObjectManager<cKeyObjectManager<cChipKey>>();
+    std::vector<cChip*> out;
     cChip* crystal = chips.Create(cChipKey(board, CHIP_RED, true));
     cChip* plain = chips.Create(cChipKey(board, CHIP_RED, false));
     ASSERT_TRUE(crystal && plain);
@@ -59,10 +64,14 @@ TEST_F(BoardPoolsTest, ChipsComeBackOnlyForTheirColourAndCrystal)
         EXPECT_EQ(chip->GetColor(), c.colour);
         EXPECT_EQ(chip->HasCrystal(), c.crystal);
         EXPECT_TRUE(chip->IsVisible());
+        out.push_back(chip);
     }
     // A steel chip never carries a crystal.
     cChip* steel = chips.Create(cChipKey(board, CHIP_STEEL, true));
     EXPECT_FALSE(steel->HasCrystal());
+    out.push_back(steel);
+    for (cChip* chip : out)
+        chips.Destroy(chip);
 }
 
 TEST_F(BoardPoolsTest, AnimationKeysOfOneTemplateAreEqualWhateverTheirScene)

@@ -175,6 +175,7 @@ TEST_F(BonusTest, ALevelIsPreparedWithTheOfferedKindsAtThePlayersLevels)
     Singletone<cBonusFactory>::instance()->RegisterClass<cStandInBonus>();
     auto& bonuses = Pool<cBonusKey>();
     auto& animations = Pool<cGameEffectAnimationKey>();
+    const std::size_t prepared = animations.GetFreeCount();  // the board's own cache
 
     // Upgraded: at its level; never upgraded: at level 1.  Ten of each
     // offered kind that is built, none of the others; the effects of kinds
@@ -195,7 +196,7 @@ TEST_F(BonusTest, ALevelIsPreparedWithTheOfferedKindsAtThePlayersLevels)
         if (name != "time_adder_bonus") {
             EXPECT_EQ(bonuses.GetFreeCount(cBonusKey(name, 1)), 0u) << name;
         }
-    EXPECT_EQ(animations.GetFreeCount(), 0u);
+    EXPECT_EQ(animations.GetFreeCount(), prepared);
 
     // A chip takes a never upgraded kind from the cached ones (level 1).
     cChip* chip = PutChip(0, 0, CHIP_GREEN);
@@ -205,8 +206,8 @@ TEST_F(BonusTest, ALevelIsPreparedWithTheOfferedKindsAtThePlayersLevels)
     EXPECT_EQ(bonuses.GetFreeCount(cBonusKey("time_adder_bonus", 1)), 9u);
     EXPECT_EQ(bonuses.GetInUseCount(), 1u);
 
-    // The board's preparation: the chips' fragment sets of every colour in
-    // play, then the bonuses.
+    // The board's preparation (its construction does it; again here): the
+    // chips' fragment sets of every colour in play, then the bonuses.
     board->CacheData();
     cFragmentPhysSimultor* front = board->GetFrontFragments()->GetSimulator<cFragmentPhysSimultor>("phys");
     for (const char* colour : {"red", "green", "blue", "orange", "yellow", "purple", "white", "steel"})

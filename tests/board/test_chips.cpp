@@ -153,11 +153,22 @@ TEST_F(ChipTest, ACrystalChipSparklesAndSteelCarriesNoCrystal)
         EXPECT_FLOAT_EQ(at.m[14], -10.f);
         EXPECT_FLOAT_EQ(at.m[10], 0.01f) << "flat";
         EXPECT_TRUE(sparkle->motion().IsPlaying("emitter"));
-        // Given back its sparkle stops; handed out again it sparkles.
+        // Given back its sparkle stops; handed out again (after the chips
+        // the board's cache holds of its kind) it sparkles.
         Field().GetCell(x - 1, 0)->Reset();
         EXPECT_FALSE(sparkle->motion().IsPlaying("emitter"));
-        EXPECT_EQ(PutChip(x - 1, 0, c.colour, c.crystal), chip);
+        auto& chips = Pool<cChipKey>();
+        std::vector<cChip*> before;
+        cChip* again = nullptr;
+        while (again != chip && chips.GetFreeCount(cChipKey(board, c.colour, c.crystal)) > 0) {
+            again = chips.Create(cChipKey(board, c.colour, c.crystal));
+            if (again != chip)
+                before.push_back(again);
+        }
+        EXPECT_EQ(again, chip);
         EXPECT_TRUE(sparkle->motion().IsPlaying("emitter"));
+        for (cChip* other : before)
+            chips.Destroy(other);
     }
 }
 
@@ -226,7 +237,6 @@ TEST_F(ChipTest, AFloatingShakeRunsHalfASecondAndEndsAtRest)
 
 TEST_F(ChipTest, AnExplodingChipThrowsItsPiecesScoresCollectsAndFiresInOrder)
 {
-    board->CacheData();
     const std::string at = cBoardPartsRecorder::At(CellCenter(3, 2));
     struct Case {
         const char* what;
@@ -293,7 +303,6 @@ TEST_F(ChipTest, AnExplodingChipThrowsItsPiecesScoresCollectsAndFiresInOrder)
 
 TEST_F(ChipTest, ABlockedChipOnlyLosesItsBlock)
 {
-    board->CacheData();
     cChip* chip = PutChip(6, 1, CHIP_YELLOW, true);
     chip->SetBlocked(true);
     ASSERT_TRUE(chip->IsBlocked());
@@ -480,7 +489,6 @@ protected:
 TEST_P(ChipDrawTest, TheBoardFillsWithChipsAndExplodesThemAll)
 {
     StderrCapture log;
-    board->CacheData();
     // Colours by diagonals, a crystal on every fifth chip, a block on every
     // seventh.
     for (int y = 0; y < 8; ++y)

@@ -203,6 +203,7 @@ TEST_F(SmallGameFieldTest, OnASmallScreenATouchHitsWithinHalfACell)
 TEST_F(GameFieldTest, ResetEmptiesTheCellsBeforeItStopsTheEffectsAndClearsTheCountsLast)
 {
     cGameField& field = Field();
+    const std::size_t prepared = Pool<cChipKey>().GetFreeCount();  // the board's own cache
     PutChip(1, 1, CHIP_RED, true);
     PutChip(2, 1, CHIP_BLUE);
     field.GetCell(6, 6)->m_locked = true;
@@ -242,7 +243,7 @@ TEST_F(GameFieldTest, ResetEmptiesTheCellsBeforeItStopsTheEffectsAndClearsTheCou
     EXPECT_FLOAT_EQ(idleAtStop, 4.f);
     EXPECT_EQ(profile->GetLevel().m_crystalsOnBoard, 0);
     EXPECT_FLOAT_EQ(field.m_idleTime, 0.f);
-    EXPECT_EQ(Pool<cChipKey>().GetFreeCount(), 2u);
+    EXPECT_EQ(Pool<cChipKey>().GetFreeCount(), prepared);
     EXPECT_EQ(Pool<cChipKey>().GetInUseCount(), 0u);
     // Nothing collected by a reset.
     EXPECT_TRUE(profile->GetLevel().m_collectedColors.empty());

@@ -320,7 +320,6 @@ TEST_F(Match3EffectTest, DuringTheFrenzyTheBarsAndGlowsBurnGoldAndTheBoardShakes
 
 TEST_F(Match3EffectTest, APreparedLevelHasTheBarsAndGlowsReady)
 {
-    board->CacheData();
     auto& animations = Pool<cGameEffectAnimationKey>();
     res_ptr<cSceneResource> bars("match_three");
     for (const char* bar : {"match_three/upper_lightning_parent", "match_three/lower_lightning_parent",

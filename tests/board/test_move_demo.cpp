@@ -66,11 +66,16 @@ protected:
             Draw(image, name);
         }
     }
+    // Idle two frames running: the board drives its field before its
+    // effects, so the frame in which a match explodes ends idle with the
+    // holes still open; the next one starts the falls.
     bool PlayToRest()
     {
+        int idle = 0;
         for (int i = 0; i < 900; ++i) {
             Frame();
-            if (Field().IsIdle())
+            idle = Field().IsIdle() ? idle + 1 : 0;
+            if (idle == 2)
                 return true;
         }
         return false;
@@ -83,7 +88,6 @@ TEST_F(MoveDemoTest, RandomValidSwapsPlayOutToRest)
 {
     std::srand(20240537);
     profile->GetLevel().SetUpTimed(9);
-    board->CacheData();
     ASSERT_TRUE(PlayToRest()) << "the empty field fills";
     EXPECT_FALSE(HasLine());
     const int moves = 8;

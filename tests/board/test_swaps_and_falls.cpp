@@ -182,7 +182,7 @@ TEST_F(SwapTest, ASwapWithoutALineGoesBackFasterAndIsNoMove)
     EXPECT_FALSE(a.m_locked || b.m_locked);
     EXPECT_EQ(a.m_swapper, nullptr);
     EXPECT_EQ(profile->GetLevel().m_movesMade, moves);
-    EXPECT_FALSE(board->m_moveMade);
+    EXPECT_FALSE(board->m_snapshotPending);
     EXPECT_EQ(Letters(), Start());
 }
 
@@ -196,7 +196,7 @@ TEST_F(SwapTest, ASwapThatMakesALineIsAMove)
     Field().Swap(a, b);
     ASSERT_TRUE(RunUntilIdle());
     EXPECT_EQ(profile->GetLevel().m_movesMade, 1);
-    EXPECT_TRUE(board->m_moveMade);
+    EXPECT_TRUE(board->m_snapshotPending);
     EXPECT_EQ(others.totems, std::vector<std::string>{std::to_string(CHIP_ORANGE)});
     EXPECT_FALSE(Pool<cChipKey>().IsInUse(orange)) << "the orange line exploded";
     EXPECT_TRUE(Field().GetSwappers().empty());

@@ -39,6 +39,21 @@ void OfferedBonusNames(std::vector<std::string>& out)
     out.insert(out.end(), names.begin(), names.end());
 }
 
+// The level form, built on the flow's loading thread from its scene.
+cGameForm* MakeBoard(const std::string& scene, cGameObject*) { return new cBoard(scene, nullptr); }
+
+void SaveBoardLevel(cGameForm* form)
+{
+    if (cBoard* board = dynamic_cast<cBoard*>(form))
+        board->SaveProfile();
+}
+
+void RestartBoardLevel(cGameForm* form, bool keepBonuses)
+{
+    if (cBoard* board = dynamic_cast<cBoard*>(form))
+        board->Restart(keepBonuses);
+}
+
 cPhysScene* BoardPhysics(cGameForm* form)
 {
     cBoard* board = dynamic_cast<cBoard*>(form);
@@ -57,6 +72,9 @@ void InstallBoardSeams()
     seams.startup[STARTUP_MATCH3_SETTINGS] = &MakeMatch3Settings;
     seams.board.combo_length = &ComboLength;
     seams.startup[STARTUP_BONUS_FACTORY] = &MakeBonusFactory;
+    seams.flow_forms[FLOW_BOARD] = &MakeBoard;
+    seams.board.save_profile = &SaveBoardLevel;
+    seams.board.restart = &RestartBoardLevel;
     seams.board.physics = &BoardPhysics;
     seams.help_manager = &CreateHelpManager;
     seams.board.set_help_manager = &HandHelpManager;

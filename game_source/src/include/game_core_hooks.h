@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class cGameForm;
 
 // One building of the city, as the city data lists it.
 struct sCityBuildingInfo {
@@ -29,6 +30,11 @@ struct sGameCoreHooks {
     // Tells the main menu, when its form exists, that another profile was
     // selected.
     void (*profile_changed)() = nullptr;
+    // The flow's pause window (null when there is none), which the board
+    // asks whether it holds the level.
+    cGameForm* (*pause_window)() = nullptr;
+    // Whether the flow's mini game is on screen.
+    bool (*mini_game_shown)() = nullptr;
 
     // --- Story and city -------------------------------------------------------
     // Stops the story and reloads its script.

@@ -123,6 +123,11 @@ public:
     void OnRunLS(cGameObject*) { RunForm(RUN_LEVEL_SCREEN); }
     void OnRunStore(cGameObject*) { RunForm(RUN_STORE); }
     void OnRunMatch3(cGameObject*) { RunForm(RUN_BOARD); }
+    // The board's "on_ls" and "on_shop": the main menu instead when this
+    // build has no such screen.
+    void OnBoardToLevelScreen(cGameObject*) { OnBoardLeaves(RUN_LEVEL_SCREEN); }
+    void OnBoardToStore(cGameObject*) { OnBoardLeaves(RUN_STORE); }
+    void OnBoardLeaves(enRunForm target);
     // The steps of a switch: game thread, loader thread, game thread.
     void OnStartLoadingForm(cGameObject*);
     void DoLoadForm(cGameObject*);

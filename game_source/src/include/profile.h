@@ -166,11 +166,16 @@ public:
     // A level file from the developer command line (not saved).
     const std::string& GetEditorLevelPath() const { return m_editorLevelPath; }
     void SetEditorLevelPath(const std::string& path) { m_editorLevelPath = path; }
+    // With a level file: the level is played rather than edited (false
+    // unless set; not saved).
+    bool IsEditorPlay() const { return m_editorPlay; }
+    void SetEditorPlay(bool play) { m_editorPlay = play; }
     const sProfileGameRecord& GetRecord() const { return m_record; }
 
 private:
     sProfileGameRecord m_record;
     std::string m_editorLevelPath;
+    bool m_editorPlay = false;
 };
 
 // The profile manager's creator of game profiles.

@@ -195,7 +195,8 @@ int cGameField::GetCrystalMultiplier() const
 
 bool cGameField::IsEditingLevel()
 {
-    return Profile::m_active != nullptr && !Profile::m_active->GetEditorLevelPath().empty();
+    return Profile::m_active != nullptr && !Profile::m_active->GetEditorLevelPath().empty() &&
+           !Profile::m_active->IsEditorPlay();
 }
 
 sCell* cGameField::GetSelectedCell() const

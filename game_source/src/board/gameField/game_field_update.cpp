@@ -108,7 +108,7 @@ void cGameField::UpdateSwaps(float dt)
             if (Match3Level* level = Level())
                 ++level->m_movesMade;
             if (m_board != nullptr)
-                m_board->m_moveMade = true;
+                m_board->m_snapshotPending = true;
             EraseCellSwapper(it);
         } else if (!swapper->m_ended) {
             swapper->Revert();

@@ -100,6 +100,9 @@ public:
     void GetLights(const cBoundingBox& box, sLightList& list) const;
 
     cDirLight& GetDirLight() { return m_dir; }
+    // The light every lit surface gets (the level sets it; nothing draws
+    // with it yet).
+    sColor m_ambient{1.f, 1.f, 1.f, 1.f};
     const std::vector<cPointLight*>& GetPointLights() const { return m_points; }
     const std::vector<cLineLight*>& GetLineLights() const { return m_lines; }
 

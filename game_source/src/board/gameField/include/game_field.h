@@ -192,8 +192,8 @@ public:
     bool IsScoreFrenzy() const;
     // The crystal receiver's multiplier (1 without one).
     int GetCrystalMultiplier() const;
-    // A level file is open for editing: touches only select, nothing
-    // matches or falls.
+    // A level file is open for editing (and not played): touches only
+    // select, nothing matches or falls.
     static bool IsEditingLevel();
 
     cGameFieldMatcher& GetMatcher() { return m_matcher; }
