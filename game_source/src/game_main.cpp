@@ -47,6 +47,7 @@
 #include "game_magic_emitter.h"
 #include "game_stat.h"
 #include "board_seams.h"
+#include "store_seams.h"
 
 const char kApplicationName[] = "iRelicsOfZentakora3";
 
@@ -126,6 +127,7 @@ void StartGameServices(const sApplicationData& data)
 {
     InstallBoardSeams();
     InstallRenderSeams();
+    InstallStoreSeams();
     StartUpSteps().clear();
     EnableMultyTouch(false);
 
