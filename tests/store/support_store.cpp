@@ -77,12 +77,12 @@ std::string BarScene()
            Motion("landing", kLandingTime) + "</object></bar_stars>";
 }
 
-std::string ItemScene(const std::string& key, float x)
+std::string ItemScene(const std::string& key, float x, float y = 100.f)
 {
     std::string looks;
     for (int n = 0; n <= 4; ++n)
         looks += "<object name=\"lev_" + std::to_string(n) + "\"/>";
-    return "<object name=\"item_" + key + "\"" + At(x, 100.f) + " motion=\"store.move\">" +
+    return "<object name=\"item_" + key + "\"" + At(x, y) + " motion=\"store.move\">" +
            Motion("show_selection", 0.1f) + Motion("hide_selection", 0.1f) +
            "<object name=\"box\"><object name=\"box\" collision=\"store.box\"/></object>" + looks +
            "<object name=\"bar\"" + At(0.f, -80.f) + "/></object>";
@@ -94,7 +94,7 @@ std::string StoreScene()
     for (int n = 0; n < 8; ++n)
         bank += "<object name=\"star" + std::to_string(n) + "\"" + At(-350.f + 100.f * n, 0.f) + "/>";
     return "<store_totem_anim>" + ItemScene("red_totem", -300.f) + ItemScene("dynamite_bonus", 0.f) +
-           ItemScene("blue_totem", 300.f) + "<object name=\"stars\" collision=\"store.bank\"" + At(0.f, -300.f) +
+           ItemScene("blue_totem", 300.f, -400.f) + "<object name=\"stars\" collision=\"store.bank\"" + At(0.f, -300.f) +
            ">" + bank +
            "</object><button name=\"next\"/><button name=\"menu\"/><object name=\"description\"/>"
            "<object name=\"scroll\"><object name=\"panel\" collision=\"store.page\"/></object>"

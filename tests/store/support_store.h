@@ -2,8 +2,9 @@
 // Helpers of the store's tests: the story's fixture (the real scene, the
 // player "Ann", a resource folder of the test's own) with a small store:
 // three items ("red_totem", "dynamite_bonus", "blue_totem") over the
-// buildings "shrine", "forge" and "well", a bank of eight places, bars of
-// six slots, and motions of known lengths.
+// buildings "shrine", "forge" and "well" (the blue one low on the small
+// screens' tall panel), a bank of eight places, bars of six slots, and
+// motions of known lengths.
 //
 //     class MyTest : public StoreTest {};
 //     TEST_F(MyTest, Buying) {

@@ -467,8 +467,14 @@ void StoreForm::UpdateDescriptionTextId()
     }
     const cInput* input = Singletone<cInput>::instance();
     if (m_scroller != nullptr) {
-        if (id.empty() || !input->IsReleased(DEVICE_POINTER, 0) || IsScrolling())
+        // A tap on a picture opens its description; the press that closes
+        // an open description does not open the next one on its release.
+        if (input->IsPressed(DEVICE_POINTER, 0))
+            m_pressedDescription = m_itemWindowOpen ? std::string() : id;
+        if (id.empty() || id != m_pressedDescription || !input->IsReleased(DEVICE_POINTER, 0) || IsScrolling())
             return;
+        m_pressedDescription.clear();
+        m_itemWindowOpen = true;
         StoreItemWindow* window = new StoreItemWindow("storeitemwnd", this);
         window->m_bDeleteOnStop = true;
         SetObjectText(window->children().FindChildRec("text_title"), std::wstring());
@@ -491,6 +497,7 @@ void StoreForm::UpdateDescriptionTextId()
 
 void StoreForm::OnItemWindowStopped(cGameObject*)
 {
+    m_itemWindowOpen = false;
     if (m_scroller != nullptr)
         m_scroller->SetEnable(true);
 }

@@ -142,4 +142,8 @@ private:
     int m_freeStars = 0;
     HelpManager* m_helpManager = nullptr;
     res_ptr<cSceneResource> m_barScene;
+    // Small screens: the description the current touch went down on, and
+    // whether a description window is up.
+    std::string m_pressedDescription;
+    bool m_itemWindowOpen = false;
 };
