@@ -47,6 +47,7 @@
 #include "game_magic_emitter.h"
 #include "game_stat.h"
 #include "board_seams.h"
+#include "screen_seams.h"
 #include "store_seams.h"
 
 const char kApplicationName[] = "iRelicsOfZentakora3";
@@ -127,6 +128,7 @@ void StartGameServices(const sApplicationData& data)
 {
     InstallBoardSeams();
     InstallRenderSeams();
+    InstallScreenSeams();
     InstallStoreSeams();
     StartUpSteps().clear();
     EnableMultyTouch(false);
