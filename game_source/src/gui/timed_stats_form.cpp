@@ -13,31 +13,11 @@
 #include "rate_api.h"
 #include "scene_resource.h"
 #include "scene_services.h"
+#include "screen_tools.h"
 #include "sound_resource.h"
 #include "windows_support.h"
 
 namespace {
-
-// A name played on an object's motions and animations together.
-void PlayName(cGameObject* object, const std::string& name)
-{
-    if (object == nullptr)
-        return;
-    object->motion().Play(name);
-    object->animation().Play(name);
-}
-
-void StopName(cGameObject* object, const std::string& name)
-{
-    object->motion().Stop(name);
-    object->animation().Stop(name);
-}
-
-void SetNameProgress(cGameObject* object, const std::string& name, float progress)
-{
-    object->motion().SetProgress(name, progress);
-    object->animation().SetProgress(name, progress);
-}
 
 // The end pose of a name, shown at once.
 void ShowEndPose(cGameObject* object, const std::string& name)
@@ -48,11 +28,6 @@ void ShowEndPose(cGameObject* object, const std::string& name)
     object->motion().SetTime(name, object->motion().length(name));
     object->animation().SetTime(name, object->animation().length(name));
     StopName(object, name);
-}
-
-bool IsNamePlaying(const cGameObject* object, const std::string& name)
-{
-    return object->motion().IsPlaying(name) || object->animation().IsPlaying(name);
 }
 
 float NameLength(const cGameObject* object, const std::string& name)
@@ -433,7 +408,7 @@ void TimedStatsForm::UpdateProgress(float dt)
         m_barEndPlayed = true;
         PlayName(this, "progress_end");
     }
-    if (p >= m_progress || !IsNamePlaying(this, "progress")) {
+    if (p >= m_progress || !IsPlayingName(this, "progress")) {
         SetNameProgress(this, "progress", m_progress);
         StopName(this, "progress");
         PlayName(children().FindChildRec("progress_emitter"), "interrupt");
@@ -472,7 +447,7 @@ void TimedStatsForm::Update(float dt)
             m_soundCue = 0;
         }
         if (!m_crystalStepDone) {
-            if (IsNamePlaying(this, "show_score1"))
+            if (IsPlayingName(this, "show_score1"))
                 break;
             m_timer -= dt;
             if (m_timer > 0.f)
@@ -496,8 +471,8 @@ void TimedStatsForm::Update(float dt)
             m_totalCounter.m_countTime = NameLength(this, "show_score3");
             m_totalCounter.AddValue(m_total - static_cast<int>(std::floor(m_totalCounter.m_target)));
             m_timer = 0.3f;
-        } else if (!IsNamePlaying(this, "show_score1") && !IsNamePlaying(this, "show_score2") &&
-                   !IsNamePlaying(this, "show_score3")) {
+        } else if (!IsPlayingName(this, "show_score1") && !IsPlayingName(this, "show_score2") &&
+                   !IsPlayingName(this, "show_score3")) {
             m_timer -= dt;
             if (m_timer <= 0.f)
                 ChangeAnimState(asProgress);
@@ -507,21 +482,21 @@ void TimedStatsForm::Update(float dt)
         UpdateProgress(dt);
         break;
     case asExtraStar:
-        if (!IsNamePlaying(this, "extra_star"))
+        if (!IsPlayingName(this, "extra_star"))
             ChangeAnimState(asMedal);
         break;
     case asMedal:
-        if (!IsNamePlaying(this, "win_medal"))
+        if (!IsPlayingName(this, "win_medal"))
             ChangeAnimState(m_notComplete ? asDone : asChest);
         break;
     case asChest:
-        if (!IsNamePlaying(this, "open_chest") && !IsNamePlaying(this, "idle_chest"))
+        if (!IsPlayingName(this, "open_chest") && !IsPlayingName(this, "idle_chest"))
             PlayName(this, "idle_chest");
-        if (IsNamePlaying(this, "chest_show_star"))
+        if (IsPlayingName(this, "chest_show_star"))
             break;
         if (!m_notComplete && !m_buttonsHidden)
             HideButtons();
-        if (!IsNamePlaying(this, "hide_buttons"))
+        if (!IsPlayingName(this, "hide_buttons"))
             ChangeAnimState(asDone);
         break;
     case asReset:
@@ -529,7 +504,7 @@ void TimedStatsForm::Update(float dt)
         break;
     }
 
-    if (m_buttonsHidden && !IsNamePlaying(this, "hide_buttons")) {
+    if (m_buttonsHidden && !IsPlayingName(this, "hide_buttons")) {
         Show(m_levelScreenButton, false);
         Show(m_shopButton, false);
     }

@@ -527,15 +527,20 @@ void StoreForm::ComputeTotemLevels(std::vector<int>& levels)
         levels[i] = profile->bonusLevel((chipName != nullptr ? chipName(i) : std::string()) + "_totem");
 }
 
+StoreItem* StoreForm::ItemToChange(cGameObject* object) const
+{
+    if (HintHoldsInput() || IsScrolling() || Profile::m_active == nullptr)
+        return nullptr;
+    return FindItem(KeyOf(object));
+}
+
 void StoreForm::OnItemAddLevel(cGameObject* object)
 {
-    if (HintHoldsInput() || IsScrolling())
+    StoreItem* item = ItemToChange(object);
+    if (item == nullptr)
         return;
     const std::string key = KeyOf(object);
-    StoreItem* item = FindItem(key);
     Profile* profile = Profile::m_active;
-    if (item == nullptr || profile == nullptr)
-        return;
     const int cost = item->GetStarsToLevelUp(-1);
     const int real = item->GetRealStars();
     if (real + cost > item->GetTopStars() || m_freeStars < cost)
@@ -557,13 +562,11 @@ void StoreForm::OnItemAddLevel(cGameObject* object)
 
 void StoreForm::OnItemSubLevel(cGameObject* object)
 {
-    if (HintHoldsInput() || IsScrolling())
+    StoreItem* item = ItemToChange(object);
+    if (item == nullptr)
         return;
     const std::string key = KeyOf(object);
-    StoreItem* item = FindItem(key);
     Profile* profile = Profile::m_active;
-    if (item == nullptr || profile == nullptr)
-        return;
     const int real = item->GetRealStars();
     // Stars still flying to the item are not on its bar yet: taking a level
     // back now would put the bar's count out of step with the profile.

@@ -98,35 +98,30 @@ void ItemStarBar::DropStar()
     m_landingPending = true;
 }
 
+bool ItemStarBar::EndPlayedLooks(cGameObject* sSlot::*look, cGameObject* sSlot::*next, const char* name)
+{
+    bool pending = false;
+    for (const sSlot& slot : m_slots) {
+        cGameObject* shown = slot.*look;
+        if (shown == nullptr || !shown->IsVisible())
+            continue;
+        if (IsPlayingName(shown, name)) {
+            pending = true;
+        } else {
+            Show(shown, false);
+            Show(slot.*next, true);
+        }
+    }
+    return pending;
+}
+
 void ItemStarBar::Update(float dt)
 {
-    cLifeGuard life(this);
-    if (m_openingPending) {
-        m_openingPending = false;
-        for (const sSlot& slot : m_slots) {
-            if (slot.opening == nullptr || !slot.opening->IsVisible())
-                continue;
-            if (IsPlayingName(slot.opening, "opening")) {
-                m_openingPending = true;
-            } else {
-                Show(slot.opening, false);
-                Show(slot.highlight, true);
-            }
-        }
-    }
-    if (m_landingPending) {
-        m_landingPending = false;
-        for (const sSlot& slot : m_slots) {
-            if (slot.landing == nullptr || !slot.landing->IsVisible())
-                continue;
-            if (IsPlayingName(slot.landing, "landing")) {
-                m_landingPending = true;
-            } else {
-                Show(slot.landing, false);
-                Show(slot.filled, true);
-            }
-        }
-    }
+    // An opened slot is free now; a landed star is a filled one.
+    if (m_openingPending)
+        m_openingPending = EndPlayedLooks(&sSlot::opening, &sSlot::highlight, "opening");
+    if (m_landingPending)
+        m_landingPending = EndPlayedLooks(&sSlot::landing, &sSlot::filled, "landing");
     cGameObject::Update(dt);
 }
 

@@ -116,6 +116,9 @@ private:
     bool HintOnScreen() const;
     bool IsHelpShown(const std::string& id) const;
     bool IsScrolling() const;
+    // The item of a plus or minus press, unless a hint holds the input or
+    // the panel scrolls.
+    StoreItem* ItemToChange(cGameObject* object) const;
     // A pass over the items from the first one.
     void StartUnlockPass();
     // The end of the opening sequence: availability, then the pending hint.

@@ -83,6 +83,9 @@ protected:
 
 private:
     cGameObject* Place(int index) const;
+    // Shows `next` in the slots whose visible `look` has played `name`;
+    // true while one still plays it.
+    bool EndPlayedLooks(cGameObject* sSlot::*look, cGameObject* sSlot::*next, const char* name);
 
     cGameObject* m_barObject = nullptr;
     cGameObject* m_minus = nullptr;
