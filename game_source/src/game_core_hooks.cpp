@@ -17,3 +17,14 @@ void WinTrophy(const std::string& trophy, int level)
     if (GetGameCoreHooks().win_trophy != nullptr)
         GetGameCoreHooks().win_trophy(trophy, level);
 }
+
+void RunMinigame()
+{
+    if (GetGameCoreHooks().run_minigame != nullptr)
+        GetGameCoreHooks().run_minigame();
+}
+
+cGameForm* MinigameForm()
+{
+    return GetGameCoreHooks().minigame_form != nullptr ? GetGameCoreHooks().minigame_form() : nullptr;
+}

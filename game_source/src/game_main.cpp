@@ -46,6 +46,7 @@
 #include "game_magic_emitter.h"
 #include "game_stat.h"
 #include "board_seams.h"
+#include "gui_seams.h"
 
 const char kApplicationName[] = "iRelicsOfZentakora3";
 
@@ -125,6 +126,7 @@ void StartGameServices(const sApplicationData& data)
 {
     InstallBoardSeams();
     InstallRenderSeams();
+    InstallGuiSeams();
     StartUpSteps().clear();
     EnableMultyTouch(false);
 

@@ -38,7 +38,7 @@ protected:
 int CountingForm::sm_made = 0;
 int CountingForm::sm_runs = 0;
 
-cGameForm* MakeCountingForm(const std::string& name, cGameObject* parent) { return new CountingForm(name, parent); }
+cGameObject* MakeCountingForm(const std::string& name, cGameObject* parent) { return new CountingForm(name, parent); }
 
 class FormFlowTest : public GameMainTest {
 protected:

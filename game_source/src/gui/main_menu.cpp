@@ -70,7 +70,7 @@ MainMenu::MainMenu(const std::string&, cGameObject* parent) : cGameMainMenu("", 
     PlayBoth("main");
 
     cGameObject* container = children().FindChildRec("stage_screen");
-    m_stageScreen = CreateSeamForm(FLOW_STAGE_SCREEN, "stage_screen_root", this);
+    m_stageScreen = CreateSeamObject(FLOW_STAGE_SCREEN, "stage_screen_root", this);
     if (m_stageScreen != nullptr) {
         m_stageScreen->SetEnable(false);
         if (container != nullptr && Seam().stage_load != nullptr)
