@@ -35,6 +35,7 @@
 #include "reporting_api.h"
 #include "resource_manager.h"
 #include "reward_api.h"
+#include "screenplay_start_up.h"
 #include "shader_resource.h"
 #include "sound_device.h"
 #include "text_manager.h"
@@ -221,6 +222,7 @@ void StartGameServices(const sApplicationData& data)
     Make<RewardAPI>("RewardAPI");
     Make<MainMenuButtonsManager>("MainMenuButtonsManager");
 
+    InstallScreenplayServices();
     Step("profiles");
     profiles->Initialize(&ProfileCreator, &GameStatistics(), 5, 0);
     if (cProfileBase::GetActive() == nullptr) {

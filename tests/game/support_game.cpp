@@ -14,6 +14,8 @@ namespace {
 void CheckTrophy(const std::string& id, int value) { Hooks().trophies.emplace_back(id, value); }
 void ProfileChanged() { Hooks().calls.push_back("menu"); }
 void ResetScreenplay() { Hooks().calls.push_back("screenplay"); }
+// Notes whether the profile being left was still the active one.
+void RollbackScreenplay() { Hooks().calls.push_back(Profile::m_active != nullptr ? "rollback" : "rollback:no profile"); }
 void CityBuildings(std::vector<sCityBuildingInfo>& out) { out = Hooks().city; }
 void BonusNames(std::vector<std::string>& out) { out = Hooks().bonuses; }
 
@@ -49,6 +51,7 @@ void GameCoreTest::SetUp()
     hooks.check_win_trophy_greater = &CheckTrophy;
     hooks.profile_changed = &ProfileChanged;
     hooks.reset_screenplay = &ResetScreenplay;
+    hooks.rollback_screenplay = &RollbackScreenplay;
     hooks.city_buildings = &CityBuildings;
     hooks.bonus_names = &BonusNames;
     hooks.chip_name = &ChipName;

@@ -184,6 +184,23 @@ const sSceneNames kSceneNames[] = {
     {"main_scene",
      {"background", "frame_parent", "frame_parent/cells_clip", "~grid_start", "~special_slot_1", "~special_slot_2",
       "~special_slot_3"}},
+    {"moving_plane", {"moving_plane", "!moving_plane"}},
+    {"chiparea", {"sparkle", "!emitter"}},
+    {"block_bonus", {"middle", "!bonus_appear", "!effect", "!bonus_disappear"}},
+    {"block_bonus_level1", {"level1", "!bonus_appear", "!bonus_working", "!bonus_disappear"}},
+    {"block_bonus_level2", {"level2", "!bonus_appear", "!bonus_working", "!bonus_disappear"}},
+    {"block_bonus_level3", {"level3", "!bonus_appear", "!bonus_working", "!bonus_disappear"}},
+    {"block_bonus_level4", {"level4", "!bonus_appear", "!bonus_working", "!bonus_disappear"}},
+    {"elder_moku",
+     {"~text", "~figure", "~bubble", "!appear", "!main", "!disappear", "!show_cloud", "!hide_cloud", "!nod", "!jump"}},
+    {"scout_tala",
+     {"~text", "~figure", "~bubble", "!appear", "!main", "!disappear", "!show_cloud", "!hide_cloud", "!cloud_slide",
+      "!cloud_away", "!jump"}},
+    {"window_choice_totem",
+     {"text", "option1_text", "option2_text", "~choice", "~totem_left", "~totem_right", "!appear", "!disappear",
+      "!select", "!deselect"}},
+    {"choice_picture_blue", {"totem"}},
+    {"choice_picture_green", {"totem"}},
 };
 
 TEST_F(GameScenesTest, TheObjectsAndMotionsTheScreensLookUpAreThere)
@@ -219,7 +236,9 @@ TEST_F(GameScenesTest, TheLabelsTheCodeWritesAreTextObjects)
         const char* name;
     } labels[] = {{"achievement_bubble", "text_1"}, {"achievement_bubble", "text_2"},
                   {"location_loading", "loading_hint_text"}, {"mainmenu", "subscribe"},
-                  {"mainmenu", "text_profile_welcome"}, {"tutor_match3", "text"}};
+                  {"mainmenu", "text_profile_welcome"}, {"tutor_match3", "text"}, {"elder_moku", "text"},
+                  {"scout_tala", "text"}, {"window_choice_totem", "text"}, {"window_choice_totem", "option1_text"},
+                  {"window_choice_totem", "option2_text"}};
     for (const auto& l : labels) {
         cGameObject* top = Instantiate(l.scene, nullptr);
         ASSERT_NE(top, nullptr) << l.scene;

@@ -134,7 +134,8 @@ TEST_F(RoadTest, FromStartThroughLoadingAndTheIntroToTheMainMenuWithoutErrors)
                                "The form flow leaves out the tutorial hints", "Start-up leaves out the light manager",
                                "Start-up leaves out the decal manager",
                                "Start-up leaves out the chip explosion settings",
-                               "Start-up leaves out the bump-lit geometry type"})
+                               "Start-up leaves out the bump-lit geometry type",
+                               "Start-up leaves out the bonus factory"})
         EXPECT_EQ(CountOf(text, notice), 0) << notice;
 }
 

@@ -7,7 +7,7 @@
 //
 //     sGameCoreHooks& hooks = GetGameCoreHooks();
 //     hooks.check_win_trophy_greater = &CheckTrophy;   // the form flow
-//     hooks.bonus_names = &RegisteredBonusNames;       // the bonus factory
+//     hooks.bonus_names = &OfferedBonusNames;          // the bonus factory
 #include <string>
 #include <vector>
 
@@ -39,11 +39,15 @@ struct sGameCoreHooks {
     // --- Story and city -------------------------------------------------------
     // Stops the story and reloads its script.
     void (*reset_screenplay)() = nullptr;
+    // Takes back what the open story section changed in the active profile,
+    // which is being unselected (it is still the active one).
+    void (*rollback_screenplay)() = nullptr;
     // The city's buildings in name order.
     void (*city_buildings)(std::vector<sCityBuildingInfo>& out) = nullptr;
 
     // --- Board and bonuses ----------------------------------------------------
-    // The bonus kinds in registration order.
+    // Appends the bonuses the game offers the player, in the order they are
+    // offered (the blocking bonus is none of them).
     void (*bonus_names)(std::vector<std::string>& out) = nullptr;
     // The chip name of a colour 0..7 (the name the level list keys colour
     // weights by); empty when unknown.
