@@ -7,6 +7,7 @@
 #include "gui_seams.h"
 #include "input.h"
 #include "levels.h"
+#include "xml_parameters.h"
 
 sTrophyLog* sTrophyLog::sm_active = nullptr;
 
@@ -39,6 +40,10 @@ void ScreensTest::SetUp()
     if (HasFatalFailure())
         return;
     InstallGuiSeams();
+    // The tuning parameters, once per program (they outlive the cases).
+    XmlParameters* params = Singletone<XmlParameters>::instance();
+    if (params->GetInt("ranks/l8") == 0)
+        params->Load("game_params", "");
     profile.reset(new Profile());
     Profile::m_active = profile.get();
     Singletone<Levels>::instance();

@@ -100,7 +100,7 @@ void AchievementWindow::OnOFGC(cGameObject* sender)
 {
     if (Profile::m_active != nullptr)
         Profile::m_active->SubmitData();
-    const bool stats = m_statsPanel != nullptr && m_statsPanel->IsVisible();
+    const bool stats = m_statsPanel != nullptr && m_statsPanel->IsVisibleEffective();
     const bool of = sender != nullptr && Lower(sender->GetName()) == "of";
     Singletone<GameCenterAPI>::instance()->ShowDashboard(
         stats ? GameCenterAPIConsts::WINDOW_LEADERBOARDS : GameCenterAPIConsts::WINDOW_ACHIEVEMENTS,
@@ -172,7 +172,7 @@ void AchievementWindow::FillStatistics()
 
 void AchievementWindow::Update(float dt)
 {
-    if (m_statsPanel == nullptr || m_statsPanel->IsVisible())
+    if (m_statsPanel == nullptr || m_statsPanel->IsVisibleEffective())
         m_pager->Run();
     else
         m_pager->Update(dt);
@@ -181,7 +181,7 @@ void AchievementWindow::Update(float dt)
 
 bool AchievementWindow::DoProcessInput()
 {
-    if (m_statsPanel != nullptr && !m_statsPanel->IsVisible())
+    if (m_statsPanel != nullptr && !m_statsPanel->IsVisibleEffective())
         m_pager->ProcessInput(false);
     Profile* profile = Profile::m_active;
     if (profile != nullptr && Singletone<cProfileManager>::instance()->IsCheats() &&

@@ -88,8 +88,9 @@ void GameOptionsDifficulty::UpdateData(bool setChecks)
     if (profile == nullptr)
         return;
     const int level = profile->GetVariableInt("global.difficultyLevel");
-    if (level == m_shownLevel)
+    if (m_shown && level == m_shownLevel)
         return;
+    m_shown = true;
     m_shownLevel = level;
     if (setChecks) {
         m_writingChecks = true;

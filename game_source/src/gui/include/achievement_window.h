@@ -14,7 +14,9 @@
 //     AchievementWindow* w = new AchievementWindow("achievementWindow", menu);
 //     w->Run();                  // filled from the active profile on every run
 //
-// The goal shown after a counting trophy's counter is the one its record
+// The statistics count as shown while the panel and every object above it
+// are visible (the trophies' tab control hides its tab).  The goal shown
+// after a counting trophy's counter is the one its record
 // keeps, else the threshold of its next level (the top one once all are
 // won).
 #include <cstdint>

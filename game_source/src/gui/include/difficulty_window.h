@@ -70,5 +70,6 @@ private:
     void Switch(cGameObject* sender, int level, const char* label);
 
     int m_shownLevel = -1;
+    bool m_shown = false;          // something was shown (a level of -1 too)
     bool m_writingChecks = false;  // the controls report what UpdateData writes
 };
