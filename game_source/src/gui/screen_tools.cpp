@@ -7,6 +7,7 @@
 #include "converter.h"
 #include "game_object.h"
 #include "object_text.h"
+#include "scene_loader.h"
 #include "sound_manager.h"
 #include "sound_resource.h"
 #include "text_manager.h"
@@ -109,3 +110,12 @@ bool SetLabel(cGameObject* object, const std::string& utf8) { return SetObjectTe
 bool SetLabel(cGameObject* object, const std::wstring& text) { return SetObjectText(object, text); }
 
 std::wstring LocalText(const std::string& key) { return Singletone<cTextManager>::instance()->get_text(key); }
+
+void SetPreloaderProgress(float progress)
+{
+    if (cGameForm* preloader = cSceneLoaderBase::GetPreloader()) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%f", progress);
+        preloader->properties().SetVariable("progress", text);
+    }
+}

@@ -54,6 +54,9 @@ bool SetLabel(cGameObject* object, const std::string& utf8);
 bool SetLabel(cGameObject* object, const std::wstring& text);
 // The localised text of a key.
 std::wstring LocalText(const std::string& key);
+// The shared preloader form's "progress" (0 to 1, written "%f"); nothing
+// without a preloader.
+void SetPreloaderProgress(float progress);
 
 // The framework's page scroller with its parts set from outside (the
 // windows that own one do not derive from it).
