@@ -1,8 +1,10 @@
 #include "app_delegate.h"
 
 #include <SDL.h>
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +36,27 @@
 namespace {
 
 eaglAppDelegate* g_current = nullptr;
+
+// SIGTERM or SIGINT came: the main loop quits the game as the end of
+// --frames does (the workers stop, the game saves, the services go).
+std::atomic<bool> g_quitSignal{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+void OnQuitSignal(int) { g_quitSignal.store(true); }
+
+// Our handlers go in before the window's library starts, which then leaves
+// them alone: a signal at any moment of the run, start-up included, ends it
+// through the same road.  They stay to the process's end, so a signal during
+// the exit after the run (a second SIGTERM) does not cut it short either.
+void CatchQuitSignals()
+{
+    g_quitSignal.store(false);
+    struct sigaction action {};
+    action.sa_handler = &OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
 
 constexpr float kTimerSeconds = 0.01f;
 
@@ -102,6 +125,9 @@ eaglAppDelegate::~eaglAppDelegate()
         SetNativeUi(nullptr);
     m_screens.reset();
     iCloudController::Stop();
+    // No worker outlives the services it uses (a game thread that did not
+    // reach its loop's end left them running).
+    cThread::StopAll(nullptr);
     if (m_viewCreated) {
         // The engine's singletons go while the view (and so the share group
         // of their GL objects) is still there; the view after them.
@@ -505,6 +531,10 @@ int eaglAppDelegate::RunLoop()
         cMainLoop* loop = cMainLoop::instance(false);
         if (loop == nullptr || loop->is_finished())
             break;
+        if (g_quitSignal.exchange(false)) {
+            LOG_MESSAGE("quit signal");
+            WillTerminate();
+        }
         SDL_Event e;
         const auto now = Clock::now();
         const int wait = static_cast<int>(
@@ -548,6 +578,7 @@ int eaglAppDelegate::RunLoop()
 
 int RunApplication(int argc, char** argv, GameEntryPoint entry)
 {
+    CatchQuitSignals();
     sRunOptions options;
     std::string error;
     if (!ParseRunOptions(argc, argv, options, error)) {

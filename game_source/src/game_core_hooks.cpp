@@ -28,3 +28,21 @@ cGameForm* MinigameForm()
 {
     return GetGameCoreHooks().minigame_form != nullptr ? GetGameCoreHooks().minigame_form() : nullptr;
 }
+
+int CrystalMultiplier(int crystals)
+{
+    const sGameCoreHooks& hooks = GetGameCoreHooks();
+    return hooks.crystal_multiplier != nullptr ? hooks.crystal_multiplier(crystals) : 1;
+}
+
+int SpecialBonusLevel(int kind)
+{
+    const sGameCoreHooks& hooks = GetGameCoreHooks();
+    return hooks.special_bonus_level != nullptr ? hooks.special_bonus_level(kind) : 0;
+}
+
+float FrontLayerDepth()
+{
+    const sGameCoreHooks& hooks = GetGameCoreHooks();
+    return hooks.front_layer_depth != nullptr ? hooks.front_layer_depth() : -1010.f;
+}

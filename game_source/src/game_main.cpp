@@ -47,7 +47,7 @@
 #include "game_magic_emitter.h"
 #include "game_stat.h"
 #include "board_seams.h"
-#include "gui_seams.h"
+#include "screen_seams.h"
 
 const char kApplicationName[] = "iRelicsOfZentakora3";
 
@@ -127,7 +127,7 @@ void StartGameServices(const sApplicationData& data)
 {
     InstallBoardSeams();
     InstallRenderSeams();
-    InstallGuiSeams();
+    InstallScreenSeams();
     StartUpSteps().clear();
     EnableMultyTouch(false);
 

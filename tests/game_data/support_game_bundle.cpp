@@ -10,7 +10,7 @@
 #include "framework_utils.h"
 #include "game_seams.h"
 #include "graphics.h"
-#include "gui_seams.h"
+#include "screen_seams.h"
 #include "log.h"
 #include "magic_emitter_resource.h"
 #include "platform.h"
@@ -43,7 +43,7 @@ void GameBundleTest::SetUp()
     resources->RegisterExtension("m3_lvl", "data");
     // The screens' object types the scenes use, as the start-up registers
     // them.
-    InstallGuiSeams();
+    InstallScreenSeams();
     RunStartUpSeam(STARTUP_SCREEN_TYPES);
 
     resources->SetResourceRoot(GetResourceFilePath());

@@ -4,7 +4,7 @@
 
 #include "game_core_hooks.h"
 #include "game_seams.h"
-#include "gui_seams.h"
+#include "screen_seams.h"
 #include "input.h"
 #include "levels.h"
 #include "xml_parameters.h"
@@ -39,7 +39,7 @@ void ScreensTest::SetUp()
     GameBundleTest::SetUp();
     if (HasFatalFailure())
         return;
-    InstallGuiSeams();
+    InstallScreenSeams();
     // The tuning parameters, once per program (they outlive the cases).
     XmlParameters* params = Singletone<XmlParameters>::instance();
     if (params->GetInt("ranks/l8") == 0)

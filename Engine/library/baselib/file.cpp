@@ -492,6 +492,23 @@ bool SaveStepAllowed(enSaveStep step, const std::string& path)
 
 tSaveStepHook SetSaveStepHook(tSaveStepHook hook) { return g_saveStepHook.exchange(hook); }
 
+bool KeepDamagedCopy(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) {
+        LOG_ERROR("\"%s\" is damaged and cannot be read for a copy", path.c_str());
+        return false;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string copy = path + ".damaged";
+    if (!SaveFileReplacing(copy, bytes.data(), bytes.size())) {
+        LOG_ERROR("\"%s\" is damaged and no copy of it could be kept", path.c_str());
+        return false;
+    }
+    LOG_ERROR("\"%s\" is damaged; a copy is kept as \"%s\"", path.c_str(), copy.c_str());
+    return true;
+}
+
 bool SaveFileReplacing(const std::string& path, const void* data, size_t size, const std::string& temporary_name)
 {
     if (path.empty() || (size != 0 && !data) || temporary_name.find('/') != std::string::npos) {

@@ -60,11 +60,19 @@ bool cGameVariables::Initialize()
     if (!file.is_valid())
         return folderMade;
 
+    // A damaged file is kept aside before the next save writes over it; of
+    // one cut short, the settings before the cut still count.
     cXmlFile doc;
     if (!doc.Load(&file)) {
         LOG_ERROR("cGameVariables: the settings file \"%s\" is not valid XML; defaults are kept",
                   m_file.c_str());
+        KeepDamagedCopy(m_file);
         return folderMade;
+    }
+    if (doc.IsTruncated()) {
+        LOG_ERROR("cGameVariables: the settings file \"%s\" was cut short; the settings after the cut are "
+                  "defaults", m_file.c_str());
+        KeepDamagedCopy(m_file);
     }
     cXmlNode* config = doc.root()->find_child("config");
     if (!config)

@@ -42,7 +42,9 @@ public:
 
     // Reads the file at `path` (DefaultPath() when empty), replacing every
     // value held.  True when the file was read or does not exist; false (and
-    // no values) when it cannot be parsed.
+    // no values) when it cannot be parsed, false with the values before the
+    // cut when it was cut short.  A damaged file is kept aside as
+    // "<path>.damaged" before a save can write over it.
     bool Load(const std::string& path = std::string());
     // Writes every value to the file last loaded (DefaultPath() when none
     // was); false when the file could not be written, the old one then stays.

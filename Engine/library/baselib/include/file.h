@@ -179,6 +179,12 @@ public:
 bool SaveFileReplacing(const std::string& path, const void* data, size_t size,
                        const std::string& temporary_name = std::string());
 
+// Keeps a copy of a damaged file the program wrote (a settings file that does
+// not parse or was cut short) beside it as "<path>.damaged", replacing an
+// older copy, so that the next write of the file loses nothing the player
+// might want back.  Logs what was kept; false when no copy could be made.
+bool KeepDamagedCopy(const std::string& path);
+
 // The steps of SaveFileReplacing, for fault injection in tests: the hook is
 // called before each step with the target path; answering false makes that
 // step fail as if the system had refused it.  A test may also end the

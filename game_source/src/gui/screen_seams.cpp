@@ -1,14 +1,22 @@
-#include "gui_seams.h"
+#include "screen_seams.h"
 
 #include "achievement_window.h"
+#include "continue_match3_form.h"
 #include "credits_window.h"
 #include "difficulty_window.h"
 #include "game_help_window.h"
 #include "game_seams.h"
+#include "in_game_options.h"
 #include "level_background.h"
+#include "level_screen.h"
 #include "stage_screen.h"
 
 namespace {
+
+// The creators get the scene (the pause window) or a name the box does not
+// use; the flow attaches both itself.
+cGameObject* MakeInGameOptions(const std::string& scene, cGameObject*) { return new InGameOptions(scene); }
+cGameObject* MakeContinueBox(const std::string&, cGameObject*) { return new ContinueMatch3Form(); }
 
 template <class T>
 cGameObject* Make(const std::string& name, cGameObject* parent)
@@ -54,6 +62,12 @@ bool StageBlocked(cGameObject* stage)
     return map != nullptr && map->IsBlocked();
 }
 
+int LevelScreenLevel(cGameForm* screen)
+{
+    const LevelScreen* levels = dynamic_cast<LevelScreen*>(screen);
+    return levels != nullptr ? levels->GetLevel() : 1;
+}
+
 void RegisterScreenTypes()
 {
     GameTabControl::RegisterClass();
@@ -62,9 +76,13 @@ void RegisterScreenTypes()
 
 }  // namespace
 
-void InstallGuiSeams()
+void InstallScreenSeams()
 {
     sGameSeams& seams = GameSeams();
+    seams.flow_forms[FLOW_IN_GAME_OPTIONS] = &MakeInGameOptions;
+    seams.flow_forms[FLOW_CONTINUE_BOX] = &MakeContinueBox;
+
+    seams.flow_forms[FLOW_LEVEL_SCREEN] = &Make<LevelScreen>;
     seams.flow_forms[FLOW_LEVEL_BACKGROUND] = &Make<LevelBackground>;
     seams.flow_forms[FLOW_CREDITS] = &Make<CreditsWindow>;
     seams.flow_forms[FLOW_STAGE_SCREEN] = &Make<StageScreen>;
@@ -80,4 +98,5 @@ void InstallGuiSeams()
     board.stage_stop = &StageStop;
     board.stage_hide_small_window = &StageHideSmallWindow;
     board.stage_blocked = &StageBlocked;
+    board.level_screen_level = &LevelScreenLevel;
 }
