@@ -19,6 +19,7 @@
 #include "game_message_box.h"
 #include "level_background.h"
 #include "level_screen.h"
+#include "levels.h"
 #include "screen_tools.h"
 #include "sound_manager.h"
 #include "sound_resource.h"
@@ -38,6 +39,7 @@ struct sActions {
     {
         raised.push_back("run_credits");
         credits = new CreditsWindow("credits", screen);
+        credits->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(0.f, 0.f, -1000.f)));
         credits->SetCallbackOnStateEntering(MakeCallback(this, &sActions::CreditsStopped), FORM_STATE_STOPPED);
         credits->Run();
     }
@@ -221,11 +223,10 @@ TEST_F(LevelScreenTest, ALockedChestShakesAndStartsNothing)
 {
     Make(0, 3);
     ASSERT_TRUE(Settles());
-    for (int i = 0; i < 3; ++i) {
-        screen->OnRight(nullptr);
-        ASSERT_TRUE(Settles());
-    }
-    ASSERT_EQ(screen->GetLevel(), 4);  // beyond the reached level 3
+    ASSERT_EQ(screen->GetLevel(), 3);  // the reached level is selected
+    screen->OnRight(nullptr);
+    ASSERT_TRUE(Settles());
+    ASSERT_EQ(screen->GetLevel(), 4);  // beyond it
     cGameObject* column = screen->GetColumns()[3];
     screen->OnPlay(nullptr);
     EXPECT_TRUE(IsPlayingName(column, "locked_chest_click"));
@@ -250,6 +251,7 @@ TEST_F(LevelScreenTest, AChestWithNothingLeftAsksFirstAndNoLeavesItAsItWas)
     ASSERT_TRUE(Settles());
     ASSERT_EQ(screen->GetLevel(), 1);
     screen->OnPlay(nullptr);
+    Frames(1);  // the box hangs itself under the camera
     cGameMessageBoxYesNo* box = nullptr;
     for (cGameObject* child : m_scene->GetCamera()->children().GetChildren())
         if (auto* b = dynamic_cast<cGameMessageBoxYesNo*>(child))
