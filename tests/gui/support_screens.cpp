@@ -48,6 +48,7 @@ void ScreensTest::SetUp()
     Profile::m_active = profile.get();
     Singletone<Levels>::instance();
     help = static_cast<HelpManager*>(CreateHelpManager(m_scene->GetCamera()));
+    trophies.Install();
     m_scene->Update(0.f);
 }
 

@@ -22,6 +22,14 @@
 #include "profile.h"
 #include "support_game_bundle.h"
 
+// The trophies awarded through the game core's hooks while a case runs.
+struct sTrophyLog {
+    std::vector<std::string> won;       // "id:level"
+    std::vector<std::string> checked;   // "id:value"
+    void Install();
+    static sTrophyLog* sm_active;
+};
+
 class ScreensTest : public GameBundleTest, public cGameObject::iDeletionListener {
 protected:
     void SetUp() override;
@@ -66,6 +74,7 @@ protected:
 
     std::unique_ptr<Profile> profile;
     HelpManager* help = nullptr;
+    sTrophyLog trophies;  // what the case's screens award
 
     void OnObjectDeleted(cGameObject* object) override;
 
@@ -74,10 +83,3 @@ private:
     std::vector<cGameObject*> m_hung;
 };
 
-// The trophies awarded through the game core's hooks while a case runs.
-struct sTrophyLog {
-    std::vector<std::string> won;       // "id:level"
-    std::vector<std::string> checked;   // "id:value"
-    void Install();
-    static sTrophyLog* sm_active;
-};

@@ -29,13 +29,6 @@ struct sCounter {
 
 class StageScreenTest : public ScreensTest {
 protected:
-    void SetUp() override
-    {
-        ScreensTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        trophies.Install();
-    }
     // The menu's scene with the map built on it, as the main menu builds
     // it; the menu stands shown at its stage map.
     StageScreen* MakeMap()
@@ -84,7 +77,6 @@ protected:
     cGameObject* menu = nullptr;
     StageScreen* map = nullptr;
     sCounter levelScreen;
-    sTrophyLog trophies;
 };
 
 TEST_F(StageScreenTest, TheDoorsOfTheStagesReachedStandOpen)

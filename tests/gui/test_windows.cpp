@@ -29,13 +29,6 @@ namespace {
 
 class WindowsTest : public ScreensTest {
 protected:
-    void SetUp() override
-    {
-        ScreensTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        trophies.Install();
-    }
     // A form's appear phase played out.
     void Open(cGameForm* form)
     {
@@ -57,7 +50,6 @@ protected:
         return std::find(trophies.won.begin(), trophies.won.end(), entry) != trophies.won.end();
     }
 
-    sTrophyLog trophies;
 };
 
 // --- The stage backdrop ------------------------------------------------------
