@@ -18,8 +18,6 @@ const char kSpinSound[] = "minigame_bar_spin";
 const float kStartGap = 0.2f;  // seconds between two reels starting
 const float kStopGap = 0.1f;   // ... and between two told to stop
 
-std::string Numbered(const char* prefix, int n) { return prefix + std::to_string(n); }
-
 }  // namespace
 
 Minigame::Minigame(const std::string& name, cGameObject* parent) : cGameForm(name, parent)
@@ -106,7 +104,7 @@ void Minigame::Run()
 
 void Minigame::Stop()
 {
-    StopSoundEffect(kSpinSound);
+    StopEffect(kSpinSound);
     cGameForm::Stop();
 }
 
@@ -128,7 +126,7 @@ void Minigame::OnButtonClicked(cGameObject*)
         m_timer = 0.f;
         PlayName(this, "spin_lizard");
         SetCaption("stop");
-        PlaySoundEffect(kSpinSound, true);
+        LoopEffect(kSpinSound);
         break;
     case 1:
         if (m_startIndex >= static_cast<int>(m_spinners.size()))
@@ -165,12 +163,12 @@ void Minigame::StepStopping()
         spinner.stopRequested = false;
         if (spinning) {
             PlayName(spinner.object, "spin_stop");
-            PlaySoundEffect("minigame_bar_stop");
+            PlayEffect("minigame_bar_stop");
         }
     }
     if (m_stopIndex != count)
         return;
-    StopSoundEffect(kSpinSound);
+    StopEffect(kSpinSound);
     std::vector<int> values;
     for (const sSpinner& spinner : m_spinners) {
         if (spinner.stopRequested)
@@ -186,7 +184,7 @@ void Minigame::StepStopping()
     PlayName(this, "win");
     PlayName(this, Numbered("win_", m_win + 1));
     m_state = 3;
-    PlaySoundEffect("minigame_win");
+    PlayEffect("minigame_win");
 }
 
 void Minigame::PayStar()

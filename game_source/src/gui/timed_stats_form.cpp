@@ -19,25 +19,9 @@
 
 namespace {
 
-// The end pose of a name, shown at once.
-void ShowEndPose(cGameObject* object, const std::string& name)
-{
-    if (object == nullptr)
-        return;
-    PlayName(object, name);
-    object->motion().SetTime(name, object->motion().length(name));
-    object->animation().SetTime(name, object->animation().length(name));
-    StopName(object, name);
-}
-
 float NameLength(const cGameObject* object, const std::string& name)
 {
     return std::max(object->motion().length(name), object->animation().length(name));
-}
-
-float NameTime(const cGameObject* object, const std::string& name)
-{
-    return std::max(object->motion().time(name), object->animation().time(name));
 }
 
 void PlayEffect(const char* name)
@@ -77,18 +61,6 @@ void Show(cGameObject* object, bool visible)
 }
 
 }  // namespace
-
-std::string GroupDigits(long long value)
-{
-    const std::string digits = std::to_string(value < 0 ? -(value + 1) + 1ull : static_cast<unsigned long long>(value));
-    std::string out = value < 0 ? "-" : "";
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i != 0 && (digits.size() - i) % 3 == 0)
-            out += ' ';
-        out += digits[i];
-    }
-    return out;
-}
 
 TimedStatsForm::TimedStatsForm(const std::string& name, cGameObject* parent) : cFadeForm(name, parent)
 {
@@ -178,17 +150,17 @@ void TimedStatsForm::BuildMedals(const TimedLevelDesc& desc)
         if (placement == nullptr)
             continue;
         if (save.HasMedal(static_cast<int>(i))) {
-            ShowEndPose(placement, "rotate");
-            ShowEndPose(placement, "win_medal");
+            SetEndPose(placement, "rotate");
+            SetEndPose(placement, "win_medal");
         } else {
-            ShowEndPose(placement, "rotate_half");
+            SetEndPose(placement, "rotate_half");
             PlayName(placement, "reset_medal");
         }
     }
     if (m_chest != nullptr) {
-        ShowEndPose(m_chest, "unlock");
+        SetEndPose(m_chest, "unlock");
         for (int k = 1; k <= m_chest->GetMedalCount(); ++k)
-            ShowEndPose(m_chest, "unlock2_" + Decimal(k));
+            SetEndPose(m_chest, "unlock2_" + Decimal(k));
     }
     SetText("res_extra_star", Decimal(desc.star) + "k");
 }
@@ -250,14 +222,14 @@ void TimedStatsForm::Run()
         bool allWon = false;
         const int autoBalance = EvaluateMedals(*desc, allWon);
         if (starWonBefore)
-            ShowEndPose(this, "extra_star");
+            SetEndPose(this, "extra_star");
         if (m_newMedal < 0 && allWon) {
-            ShowEndPose(this, "open_chest");
+            SetEndPose(this, "open_chest");
             PlayName(this, "idle_chest");
         }
         if (m_nothingLeft) {
             m_buttonsHidden = true;
-            ShowEndPose(this, "hide_buttons");
+            SetEndPose(this, "hide_buttons");
         }
         EvaluateCounters(*desc, allWon, autoBalance);
     }
@@ -521,10 +493,10 @@ void TimedStatsForm::Update(float dt)
 
 void TimedStatsForm::SkipToResult()
 {
-    ShowEndPose(this, "show_score1");
-    ShowEndPose(this, m_crystals == 0 ? "show_score2_zero" : "show_score2");
+    SetEndPose(this, "show_score1");
+    SetEndPose(this, m_crystals == 0 ? "show_score2_zero" : "show_score2");
     if (CrystalMultiplier(m_crystals) > 1)
-        ShowEndPose(this, "show_score3");
+        SetEndPose(this, "show_score3");
     m_scoreCounter.SetValue(m_score);
     m_crystalCounter.SetValue(m_crystals);
     m_totalCounter.SetValue(m_total);
@@ -533,12 +505,12 @@ void TimedStatsForm::SkipToResult()
     for (int i = 0; i < passed; ++i) {
         cGameObject* coin = m_medals[static_cast<std::size_t>(i)].object;
         if (coin != nullptr && !IsTrue(coin, "earned"))
-            ShowEndPose(coin, "rotate_half");
+            SetEndPose(coin, "rotate_half");
     }
     if (m_newMedal >= 0 && m_newMedal < m) {
         cGameObject* coin = m_medals[static_cast<std::size_t>(m_newMedal)].object;
         if (coin != nullptr && !IsTrue(coin, "earned"))
-            ShowEndPose(coin, "rotate");
+            SetEndPose(coin, "rotate");
     }
     PlayName(this, "progress");
     SetNameProgress(this, "progress", m_progress);

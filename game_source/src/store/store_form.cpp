@@ -30,35 +30,11 @@ const std::size_t kItemPrefixLength = 5;
 const float kFlightDepth = -600.f;
 const float kFlightSpeed = 1024.f;
 
-// The vertical scroller of the small screens' item panel.
-class StoreScroller : public PageScroller {
-public:
-    StoreScroller() : PageScroller("page_scroller", nullptr) { }
-
-    void Setup(cGameObject* page, cGameObject* content, cGameObject* view)
-    {
-        m_pages.assign(1, page);
-        m_content = content;
-        m_clipArea = view;
-        m_axis = cVector3d(0.f, 1.f, 0.f);
-    }
-
-protected:
-    ~StoreScroller() override = default;
-};
-
 std::string KeyOf(const cGameObject* object)
 {
     if (object == nullptr || object->GetName().size() < kItemPrefixLength)
         return std::string();
     return object->GetName().substr(kItemPrefixLength);
-}
-
-std::string Numbered(const char* format, int n)
-{
-    char text[96];
-    std::snprintf(text, sizeof text, format, n);
-    return text;
 }
 
 // from's world matrix carried into the space of `space` (null: the world),
@@ -84,7 +60,7 @@ StoreForm::StoreForm(const std::string& name, cGameObject* parent) : cFadeForm(n
     m_unlockPosition = m_items.end();
     SetPreloaderProgress(0.f);
     if (Singletone<PlatformManager>::instance()->IsSmallScreen())
-        m_scroller = new StoreScroller();
+        m_scroller = new cOwnedPageScroller("page_scroller", nullptr);
     m_cacheWindow = new StoreItemWindow("cache_store_window", this);
     m_cacheWindow->SetVisible(false);
 
@@ -136,9 +112,12 @@ StoreForm::StoreForm(const std::string& name, cGameObject* parent) : cFadeForm(n
             for (auto& entry : m_items)
                 if (entry.second->GetObject() != nullptr)
                     entry.second->GetObject()->children().SetOwner(panel, false);
-            static_cast<StoreScroller*>(m_scroller)
-                ->Setup(panel, panel->GetParent(), m_background->children().FindChildRec("panel_view"));
-            m_scroller->Run();
+            cOwnedPageScroller* scroller = static_cast<cOwnedPageScroller*>(m_scroller);
+            scroller->SetPages({panel});
+            scroller->SetContent(panel->GetParent());
+            scroller->SetSlider(m_background->children().FindChildRec("panel_view"));
+            scroller->SetAxis(cVector3d(0.f, 1.f, 0.f));
+            scroller->Run();
         }
     }
     SetPreloaderProgress(1.f);
@@ -323,7 +302,7 @@ void StoreForm::SetNewStarsCount(int n)
         m_newStars.push_back(star);
         m_starBoard->SetFirstEmpty(m_starBoard->GetFirstEmpty() + 1);
     }
-    PlaySoundEffect("bonusstar");
+    PlayEffect("bonusstar");
 }
 
 bool StoreForm::TryToUnlockItem(tItems::iterator position)
@@ -340,7 +319,7 @@ bool StoreForm::TryToUnlockItem(tItems::iterator position)
         return false;
     item->SetTopStars(profile->bonusTopStars(position->first));
     item->SetStars(profile->bonusStars(position->first), growth);
-    PlaySoundEffect("chainout");
+    PlayEffect("chainout");
     return true;
 }
 
@@ -450,7 +429,7 @@ bool StoreForm::DoProcessInput()
 std::string StoreForm::DescriptionTextId(const std::string& key, int stars, int cap)
 {
     if (stars > 0)
-        return "desc_" + key + Numbered("_%i", StoreItem::LevelOfStars(stars));
+        return Numbered("desc_" + key + "_", StoreItem::LevelOfStars(stars));
     return "desc_" + key + (cap > 0 ? "_add_1" : "_unavailable");
 }
 
@@ -623,7 +602,7 @@ void StoreForm::LaunchStarFromItem(const std::string& key, cGameObject* from, cG
     StoreItem* item = FindItem(key);
     if (item == nullptr)
         return;
-    PlaySoundEffect("bonusdrop");
+    PlayEffect("bonusdrop");
     FlyingStar* star = new FlyingStar("fstar", this);
     cGameObject* picture = CreateFromScene(m_barScene, "star_active", "star", this);
     if (from == nullptr && item->GetBar() != nullptr)
@@ -648,7 +627,7 @@ void StoreForm::OnStarLandedOnBar(cGameObject*)
 
 void StoreForm::OnStarLandedOnItem(cGameObject* flyingStar)
 {
-    PlaySoundEffect("bonusdrop");
+    PlayEffect("bonusdrop");
     StoreItem* item = FindItem(KeyOf(flyingStar));
     if (item == nullptr)
         return;
@@ -697,7 +676,7 @@ void StoreForm::OnUnusedNext(cGameObject*)
     {
         ReportingEvent event("Unused Magic Stars stats");
         const int left = Profile::m_active != nullptr ? Profile::m_active->GetFreeStars() : 0;
-        event.SetValue("The number of stars left", Numbered("%i", left));
+        event.SetValue("The number of stars left", std::to_string(left));
     }
     SaveProfile();
     CallAction("on_next");
@@ -719,11 +698,11 @@ void StoreForm::SaveProfile()
     if (profile == nullptr)
         return;
     for (int i = 0; i < static_cast<int>(now.size()); ++i) {
-        const std::string used = Numbered("global.spawnSpecificColorUsed%i", i);
+        const std::string used = Numbered("global.spawnSpecificColorUsed", i);
         if (Profile::ToBool(profile->GetVariable(used)))
             continue;
         if (i < static_cast<int>(m_totemLevelsAtRun.size()) && now[i] > m_totemLevelsAtRun[i]) {
-            profile->SetVariable(Numbered("global.spawnSpecificColor%i", i), "true");
+            profile->SetVariable(Numbered("global.spawnSpecificColor", i), "true");
             profile->SetVariable(used, "true");
         }
     }

@@ -6,7 +6,7 @@
 namespace {
 
 // Built without a parent; the flow attaches it.
-cGameForm* MakeStore(const std::string& name, cGameObject* parent) { return new StoreForm(name, parent); }
+cGameObject* MakeStore(const std::string& name, cGameObject* parent) { return new StoreForm(name, parent); }
 
 }  // namespace
 
