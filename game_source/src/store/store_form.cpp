@@ -125,11 +125,8 @@ StoreForm::StoreForm(const std::string& name, cGameObject* parent) : cFadeForm(n
 
 StoreForm::~StoreForm()
 {
-    if (m_helpManager != nullptr) {
-        // Hints aiming at the store's buttons go with the store.
+    if (m_helpManager != nullptr)
         m_helpManager->RemoveDeletionListener(this);
-        m_helpManager->Stop();
-    }
     for (auto& entry : m_items)
         delete entry.second;
     m_items.clear();
