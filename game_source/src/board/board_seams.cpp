@@ -40,7 +40,7 @@ void OfferedBonusNames(std::vector<std::string>& out)
 }
 
 // The level form, built on the flow's loading thread from its scene.
-cGameForm* MakeBoard(const std::string& scene, cGameObject*) { return new cBoard(scene, nullptr); }
+cGameObject* MakeBoard(const std::string& scene, cGameObject*) { return new cBoard(scene, nullptr); }
 
 void SaveBoardLevel(cGameForm* form)
 {

@@ -36,10 +36,12 @@ bool PauseWindowHolds()
     return pause != nullptr && pause->IsHold();
 }
 
+// Whether the flow's mini game is on screen.
 bool MiniGameShown()
 {
     const sGameCoreHooks& hooks = GetGameCoreHooks();
-    return hooks.mini_game_shown != nullptr && hooks.mini_game_shown();
+    const cGameForm* minigame = hooks.minigame_form != nullptr ? hooks.minigame_form() : nullptr;
+    return minigame != nullptr && minigame->IsVisible();
 }
 
 }  // namespace
