@@ -9,6 +9,21 @@
 #include "game_core_hooks.h"
 #include "game_seams.h"
 #include "input.h"
+#include "xml_parameters.h"
+
+namespace {
+
+// One building per bonus the board reads the level of.
+void CityBuildings(std::vector<sCityBuildingInfo>& out)
+{
+    for (const char* bonus : {"level_time", "score_frenzy", "crystal_count", "dynamite_bonus", "color_discard_bonus",
+                              "time_adder_bonus", "hint_bonus", "linear_explosion_bonus", "score_multiplier_bonus"})
+        out.push_back(sCityBuildingInfo{std::string(bonus) + "_building", bonus});
+}
+
+}  // namespace
+
+void BoardTest::SetBonusStars(const std::string& bonus, int stars) { profile->setBonusStars(bonus, stars); }
 
 void BoardTest::SetUp()
 {
@@ -18,6 +33,11 @@ void BoardTest::SetUp()
     if (HasFatalFailure())
         return;
     InstallBoardSeams();
+    GetGameCoreHooks().city_buildings = &CityBuildings;
+    // The game's tuning, as the start-up loads it.
+    XmlParameters* params = Singletone<XmlParameters>::instance();
+    if (params->Find("match3/crystalMultiplier/l2") == nullptr)
+        params->Load("game_params", "");
     Singletone<cBonusFactory>::instance()->RegisterClass<cRecordingBonus>();
     cRecordingBonus::sm_recorder = &parts;
     profile.reset(new Profile());
@@ -26,6 +46,7 @@ void BoardTest::SetUp()
     help = static_cast<HelpManager*>(GameSeams().help_manager(camera));
     board = new cBoard("main_scene", camera);
     GameSeams().board.set_help_manager(board, help);
+    parts.next = board->GetParts();
     board->GetParts() = sBoardParts{&parts, &parts, &parts};
     // Shown, not run: no level starts.
     board->SetVisible(true);
@@ -109,12 +130,16 @@ std::string cBoardPartsRecorder::At(const cVector3d& p)
 void cBoardPartsRecorder::AnimateCrystal(eChipColor colour, const cMatrix4x4& from)
 {
     calls.push_back("fly " + std::to_string(colour) + " " + At(from.GetTranslation()));
+    if (next.crystals != nullptr)
+        next.crystals->AnimateCrystal(colour, from);
 }
 
 void cBoardPartsRecorder::Burst(const std::string& set, const cVector3d& at, const std::string& settings,
                                 const cVector3d& centre)
 {
     calls.push_back("sand " + set + " " + settings + " " + At(at) + (centre == at ? "" : " from " + At(centre)));
+    if (next.sand != nullptr)
+        next.sand->Burst(set, at, settings, centre);
 }
 
 // ---------------------------------------------------------------------------

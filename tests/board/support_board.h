@@ -1,10 +1,14 @@
 #pragma once
 // The board's fixture: the level form "main_scene" built from the shipped
 // packs (GameBundleTest) under the camera, as the form flow hangs it, shown
-// but not run (no level starts), with the board's seams installed, a fresh
+// but not run (no level starts), with the board's seams installed, the
+// game's tuning ("game_params") loaded, a fresh
 // profile active and the tutorial-hint manager handed to the board.  The
 // board's parts that are not built yet (scorer, crystal receiver, sand) are
-// a recorder that writes down what reaches them.  Every board test builds on
+// a recorder that writes down what reaches them; what reaches a part that is
+// built goes on to it (board->GetCrystalReceiver(), the sand's pieces).  The
+// profile's bonus levels read the city table of the fixture (city), which
+// names one building per bonus ("<bonus>_building").  Every board test builds on
 // it; a case that needs another device derives and answers TargetPlatform(),
 // one that draws under both GL APIs derives and answers Api().
 //
@@ -38,7 +42,8 @@
 // "begin", "chip", "bonus", "crystal", "end X Y" (scorer); "fly <colour> X Y"
 // (crystal receiver, the flight's start in board space); "sand <set>
 // <settings> X Y", with " from X Y" when the explosion's centre is
-// elsewhere.  Test bonuses write theirs into the same list.
+// elsewhere.  Test bonuses write theirs into the same list.  Each call goes
+// on to the part in `next` when there is one.
 class cBoardPartsRecorder : public iBoardScorer,
                             public iBoardCrystalReceiver,
                             public iBoardSand {
@@ -56,6 +61,7 @@ public:
     static std::string At(const cVector3d& p);
 
     std::vector<std::string> calls;
+    sBoardParts next;
 };
 
 // A bonus kind of the tests ("recording_bonus", registered by the fixture):
@@ -84,6 +90,10 @@ protected:
     // The target platform of the device the case runs on (0: 1024 x 768,
     // 1: a phone with a small screen, 7 x 7 cells).
     virtual int TargetPlatform() const { return 0; }
+
+    // The upgrade level of a bonus: its building's stars (0 1 2 3 4 5 6
+    // stars give the levels 0 1 2 2 3 3 4).
+    void SetBonusStars(const std::string& bonus, int stars);
 
     cGameField& Field() { return board->GetGameField(); }
     cBoardObjectsManager& Pools() { return board->GetObjectsManager(); }

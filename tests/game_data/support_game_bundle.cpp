@@ -10,7 +10,7 @@
 #include "framework_utils.h"
 #include "graphics.h"
 #include "log.h"
-#include "magic_emitter_resource.h"
+#include "game_magic_emitter.h"
 #include "platform.h"
 #include "resource_manager.h"
 #include "scene_resource.h"
@@ -35,7 +35,7 @@ void GameBundleTest::SetUp()
     m_scene = Singletone<cGameScene>::instance();
     Singletone<cTextManager>::instance();
     Singletone<cSnd>::instance();
-    cMagicEmitterResource::Register();
+    RegisterMagicParticles();
     WebmMovieManager::Initialize(0.0f, false);
     cResourceManager* resources = Singletone<cResourceManager>::instance();
     resources->RegisterExtension("m3_lvl", "data");

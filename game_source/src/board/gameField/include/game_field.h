@@ -44,6 +44,9 @@ struct sCell {
     int m_column = 0;
     int m_row = 0;
     int m_mark = 0;  // scratch mark of the match finder
+    // Scratch bits of the move finder (cMatchHelper): the directions of the
+    // moves recorded into the cell.
+    int m_hintMask = 0;
 
     // Exchanges the chips of two cells; each chip that moved stands on its
     // new cell's centre and points to it.
