@@ -106,6 +106,8 @@ public:
     cGameObject* GetPatch() const { return m_patch; }
     cGameObject* GetPlacement() const { return m_placement; }
     cGameMagicEmitter* GetEmitter() const { return m_emitter; }
+    // Kept for the board; the sand does not use it.
+    cStarProgress* GetStarProgress() const { return m_stars; }
     // The tuning read at construction.
     float m_maxDiff = 0.f;
     float m_leakSpeed = 0.f;
