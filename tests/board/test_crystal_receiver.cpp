@@ -87,10 +87,10 @@ TEST_F(CrystalReceiverTest, TheBarsObjectsAndItsMarkersComeFromTheLevelForm)
     EXPECT_EQ(r.GetMarkers().size(), 12u);
     EXPECT_EQ(r.GetBadges().size(), 12u);
     // The multipliers up to the level's highest (4 without upgrades) are
-    // shown, at their counts: 2, 5 and 9 crystals of 10.
+    // shown, at their counts: 2, 3 and 5 crystals of 10.
     EXPECT_EQ(r.GetMaxCrystalMultiplier(), 4);
     EXPECT_EQ(VisibleMarkers(), 3);
-    const int counts[] = {2, 5, 9};
+    const int counts[] = {2, 3, 5};
     for (int i = 0; i < 3; ++i) {
         EXPECT_NEAR(At(r.GetMarkers()[i]).y, BarY(counts[i], 10), 0.01f) << i;
         EXPECT_NEAR(At(r.GetMarkers()[i]).z, r.GetBarStart().z - 50.f, 0.01f);
@@ -101,19 +101,19 @@ TEST_F(CrystalReceiverTest, TheBarsObjectsAndItsMarkersComeFromTheLevelForm)
 
 TEST_F(CrystalReceiverTest, TheMultiplierOfACount)
 {
-    // need(2..5) = 2, 5, 9, 14; the highest multiplier is "level_time/mult_l"
-    // of the upgrade's level (4 5 6 7 8) plus the special bonus's level L;
-    // each level of L adds 1 to every step.
+    // need(2..7) = 2, 3, 5, 8, 12, 17; the highest multiplier is
+    // "level_time/mult_l" of the upgrade's level (4 5 6 7 8) plus the
+    // special bonus's level L; each level of L adds 1 to every step.
     const struct {
         int bonus;       // L
         int levelTime;   // stars of the "level_time" upgrade
         int count;
         int multiplier;
     } cases[] = {
-        {0, 0, 0, 1},  {0, 0, 1, 1},  {0, 0, 2, 2},  {0, 0, 4, 2},  {0, 0, 5, 3},  {0, 0, 9, 4},
+        {0, 0, 0, 1},  {0, 0, 1, 1},  {0, 0, 2, 2},  {0, 0, 3, 3},  {0, 0, 4, 3},  {0, 0, 5, 4},
         {0, 0, 100, 4},                   // the highest multiplier of the level
-        {0, 6, 14, 5}, {0, 6, 100, 8},    // level 4: up to 8
-        {2, 0, 0, 3},  {2, 0, 2, 4},  {2, 0, 5, 5},  {2, 0, 100, 6},
+        {0, 6, 12, 6}, {0, 6, 100, 8},    // level 4: up to 8
+        {2, 0, 0, 3},  {2, 0, 2, 4},  {2, 0, 3, 5},  {2, 0, 100, 6},
     };
     for (const auto& c : cases) {
         SetMultiplierBonus(c.bonus);
@@ -317,12 +317,12 @@ TEST_F(CrystalReceiverTest, APuzzleLevelShowsNoMarkersAndSlidesFaster)
 TEST_F(CrystalReceiverTest, ATimedLevelAsksForTheCrystalsOfItsHighestMultiplier)
 {
     StartLevel(Match3Level::MODE_TIMED, 0);
-    // The highest multiplier 4 needs 9 crystals: the bar has 9 places.
-    EXPECT_EQ(Receiver().GetTotalCrystals(), 9);
-    Land(9);
+    // The highest multiplier 4 needs 5 crystals: the bar has 5 places.
+    EXPECT_EQ(Receiver().GetTotalCrystals(), 5);
+    Land(5);
     Frames(60);
     EXPECT_TRUE(Receiver().IsFinished());
-    EXPECT_EQ(Receiver().GetShelf().size(), 8u);
+    EXPECT_EQ(Receiver().GetShelf().size(), 4u);
     EXPECT_EQ(Receiver().GetCurrentMultiplier(), 4);
 }
 

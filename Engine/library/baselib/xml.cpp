@@ -682,12 +682,31 @@ void XmlLoader::next_byte()
     m_char = m_fromStream ? *m_p++ : 0;
 }
 
+bool XmlLoader::unread_is(const std::string& text, const char* then) const
+{
+    const unsigned char* b = m_tokenBegin;
+    const unsigned char* e = m_end;
+    while (b != e && is_blank(*b))
+        ++b;
+    while (e != b && is_blank(e[-1]))
+        --e;
+    const size_t thenLength = std::strlen(then);
+    const size_t n = static_cast<size_t>(e - b);
+    return n == text.size() + thenLength && std::memcmp(b, text.data(), text.size()) == 0 &&
+           std::memcmp(b + text.size(), then, thenLength) == 0;
+}
+
 bool XmlLoader::read_token()
 {
     skip_blanks();
-    // At the end the reader stops, whatever the token would have been.
-    if (m_p == m_end)
+    // At the end the reader stops, whatever the token would have been.  The
+    // token then stands for what is left unread: the current byte, when it
+    // is one of the stream's.
+    if (m_p == m_end) {
+        m_tokenBegin = m_fromStream && !is_blank(m_char) ? m_end - 1 : m_end;
+        m_tokenLength = static_cast<size_t>(m_end - m_tokenBegin);
         return false;
+    }
     // The current byte came from the stream (it is no blank): the token
     // starts at it.
     m_tokenBegin = m_p - 1;
@@ -786,31 +805,38 @@ cXmlNode* XmlLoader::LoadNode()
     attach();
     cXmlNodeBlocks blocks;
     cXmlNode* root = new cXmlNode();
+    m_truncated = true;
     if (!m_begin) {
         // No bytes: nothing to read.
         return root;
     }
     cXmlNode* open = nullptr;
+    bool rootOpened = false;
     int state = 0;
 
     // Every token is followed by a test for the end of the stream: at the end
-    // the reader answers what it has read so far.
-#define XML_NEXT_TOKEN()      \
-    do {                      \
-        if (!read_token()) {  \
-            detach();         \
-            return root;      \
-        }                     \
+    // the reader answers what it has read so far.  The document was whole
+    // when its root had closed, or when what is left unread (the last token
+    // and the byte after it, which the reader never takes) is the end of the
+    // root's closing tag: `closing` says so.
+#define XML_NEXT_TOKEN(closing)                                               \
+    do {                                                                      \
+        if (!read_token()) {                                                  \
+            m_truncated = !rootOpened || ((open || state != 0) && !(closing)); \
+            detach();                                                         \
+            return root;                                                      \
+        }                                                                     \
     } while (0)
-#define XML_SYNTAX_ERROR() \
-    do {                   \
-        detach();          \
-        delete root;       \
-        return nullptr;    \
+#define XML_SYNTAX_ERROR()   \
+    do {                     \
+        m_truncated = false; \
+        detach();            \
+        delete root;         \
+        return nullptr;      \
     } while (0)
 
     for (;;) {
-        XML_NEXT_TOKEN();
+        XML_NEXT_TOKEN(open == root && ((state == 3 && unread_is("/>")) || (state == 2 && unread_is(root->name, ">"))));
         switch (state) {
         case 0:
             if (token_is("<"))
@@ -847,13 +873,14 @@ cXmlNode* XmlLoader::LoadNode()
                 state = 2;
             } else if (token_is("?xml")) {
                 do {
-                    XML_NEXT_TOKEN();
+                    XML_NEXT_TOKEN(false);
                 } while (!token_is(">"));
                 state = 0;
             } else {
                 if (!open) {
                     root->name.assign(reinterpret_cast<const char*>(m_tokenBegin), m_tokenLength);
                     open = root;
+                    rootOpened = true;
                 } else {
                     // Appended directly: a name may hold '\\', which
                     // create_child would take as a path.
@@ -869,16 +896,17 @@ cXmlNode* XmlLoader::LoadNode()
             if (!open || !same(reinterpret_cast<const char*>(m_tokenBegin), m_tokenLength, open->name.data(),
                                open->name.size()))
                 XML_SYNTAX_ERROR();
-            open = open->parent();
+            // The element closes at the tag's '>'.
             do {
-                XML_NEXT_TOKEN();
+                XML_NEXT_TOKEN(open == root && unread_is(">"));
             } while (!token_is(">"));
+            open = open->parent();
             state = 0;
             break;
 
         case 3:
             if (token_is("/")) {
-                XML_NEXT_TOKEN();
+                XML_NEXT_TOKEN(open == root && unread_is(">"));
                 if (!token_is(">"))
                     XML_SYNTAX_ERROR();
                 open = open->parent();
@@ -889,7 +917,7 @@ cXmlNode* XmlLoader::LoadNode()
             } else {
                 cXmlNode* attrib = new cXmlNode(reinterpret_cast<const char*>(m_tokenBegin), m_tokenLength);
                 open->append(attrib, true);
-                XML_NEXT_TOKEN();
+                XML_NEXT_TOKEN(false);
                 if (!token_is("="))
                     XML_SYNTAX_ERROR();
                 read_attribute_value(attrib->value);
@@ -930,10 +958,12 @@ bool cXmlFile::Load(cStream* stream)
 bool cXmlFile::Load(cMemoryStream* stream)
 {
     m_root.clear();
+    m_truncated = false;
     if (!stream)
         return false;
     XmlLoader loader(stream);
     cXmlNode* doc = loader.LoadNode();
+    m_truncated = loader.IsTruncated();
     if (!doc)
         return false;
     // The root takes the document's name, value, attributes and children.
@@ -947,6 +977,7 @@ bool cXmlFile::LoadFromFile(const std::string& path)
     cFileStream file(path, FILE_OPEN_EXISTING_ONLY, FILE_ACCESS_READ);
     if (!file.is_valid()) {
         m_root.clear();
+        m_truncated = false;
         return false;
     }
     return Load(&file);

@@ -16,6 +16,15 @@ void MakeMasks() { Singletone<cXmlDataManager<cMask>>::instance(); }
 void MakeBonusFactory() { Singletone<cBonusFactory>::instance(); }
 std::string ChipName(int colour) { return Singletone<cChipDesc>::instance()->GetName(colour); }
 
+int SpecialBonusLevelOfBoard(int kind)
+{
+    if (cBoard::sm_this == nullptr || kind < 0 || kind >= SpecialBonusType::COUNT)
+        return 0;
+    return cBoard::sm_this->GetSpecialBonusPanel().GetBonusLevel(static_cast<SpecialBonusType::en>(kind));
+}
+
+float ResultWindowDepth() { return Singletone<cLayerHeight>::instance()->m_resultWindows; }
+
 // The bonuses the game offers, in order.
 void OfferedBonusNames(std::vector<std::string>& out)
 {
@@ -44,4 +53,7 @@ void InstallBoardSeams()
     seams.board.set_help_manager = &HandHelpManager;
     hooks.chip_name = &ChipName;
     hooks.bonus_names = &OfferedBonusNames;
+    hooks.special_bonus_level = &SpecialBonusLevelOfBoard;
+    hooks.front_layer_depth = &ResultWindowDepth;
+    // The crystal multiplier comes with the crystal receiver.
 }
