@@ -138,6 +138,7 @@ TEST_F(RoadTest, FromStartThroughLoadingAndTheIntroToTheMainMenuWithoutErrors)
                                "Start-up leaves out the chip explosion settings",
                                "Start-up leaves out the bump-lit geometry type",
                                "Start-up leaves out the bonus factory",
+                               "Start-up leaves out the chip mixer settings",
                                "The form flow leaves out the in-game options",
                                "The form flow leaves out the continue box"})
         EXPECT_EQ(CountOf(text, notice), 0) << notice;
