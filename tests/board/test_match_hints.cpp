@@ -52,6 +52,8 @@ protected:
         std::vector<sMatchHint> found;
         cMatchHelper(&Field()).findHints(found);
         std::vector<std::string> out;
+        for (std::size_t i = 1; i < found.size(); ++i)
+            EXPECT_LT(found[i - 1].key, found[i].key) << "in key order, each swap once";
         for (const sMatchHint& h : found)
             out.push_back(std::to_string(h.cell->m_column) + "," + std::to_string(h.cell->m_row) + ">" +
                           std::to_string(h.target->m_column) + "," + std::to_string(h.target->m_row));
@@ -126,6 +128,27 @@ TEST_F(MatchHintsTest, TheMovesOfALayout)
         if (c.lock_x >= 0)
             Field().GetCell(c.lock_x, c.lock_y)->m_locked = true;
         EXPECT_EQ(Moves(), c.moves);
+        // A chip's move has a target exactly when one of the four patterns
+        // holds for it and the neighbour holds a chip that is not blocked.
+        cMatchHelper helper(&Field());
+        const cMatchCheck check(&helper);
+        for (sCell& cell : Field().GetCells()) {
+            if (cell.m_chip == nullptr)
+                continue;
+            for (eDirection d : {DIRECTION_UP, DIRECTION_DOWN, DIRECTION_RIGHT, DIRECTION_LEFT}) {
+                const sCell* target = helper.checkCell(cell, d);
+                bool pattern = false;
+                for (const cMatchCheck::tPattern* p :
+                     {&cMatchHelper::MatchCheckConnectCoords, &cMatchHelper::MatchCheckMoveInCoords,
+                      &cMatchHelper::MatchCheckMoveTopCoords, &cMatchHelper::MatchCheckMoveBottomCoords})
+                    pattern = pattern || check.willMatch(cell, *p);
+                const int dx = d == DIRECTION_RIGHT ? 1 : d == DIRECTION_LEFT ? -1 : 0;
+                const int dy = d == DIRECTION_DOWN ? 1 : d == DIRECTION_UP ? -1 : 0;
+                const sCell* next = Field().GetCell(cell.m_column + dx, cell.m_row + dy);
+                const bool free = next != nullptr && next->m_chip != nullptr && !next->m_chip->IsBlocked();
+                EXPECT_EQ(target != nullptr, pattern && free) << cell.m_column << "," << cell.m_row << " " << d;
+            }
+        }
     }
 }
 
@@ -201,7 +224,7 @@ TEST_F(MatchHintsTest, ManyHintsShowAnArrowForEveryMoveOutOf32)
     std::vector<std::string> rows(8, "RRGRRGRR");
     Layout(rows);
     const std::size_t moves = Moves().size();
-    ASSERT_GT(moves, 32u);
+    ASSERT_EQ(moves, 112u) << "every swap of the grid";
     hints.ShowManyHints(5.f);
     Update(1);
     EXPECT_EQ(hints.GetEffects().size(), moves);

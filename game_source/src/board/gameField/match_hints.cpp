@@ -11,6 +11,11 @@ namespace {
 
 constexpr eDirection kDirections[4] = {DIRECTION_UP, DIRECTION_DOWN, DIRECTION_RIGHT, DIRECTION_LEFT};
 
+// Whether a chip is blocked, asked only of chips that carry a bonus.
+bool Blocked(const cChip* chip) { return chip->GetBonus() != nullptr && chip->IsBlocked(); }
+
+int DirectionIndex(eDirection d) { return d == DIRECTION_UP ? 0 : d == DIRECTION_DOWN ? 1 : d == DIRECTION_RIGHT ? 2 : 3; }
+
 // The neighbour's offset of a direction.
 void Step(eDirection d, int& columns, int& rows)
 {
@@ -30,24 +35,6 @@ void PlayBoth(cGameObject* object, const char* name)
 }
 
 }  // namespace
-
-eDirection OppositeDirection(eDirection d)
-{
-    switch (d) {
-    case DIRECTION_UP: return DIRECTION_DOWN;
-    case DIRECTION_DOWN: return DIRECTION_UP;
-    case DIRECTION_RIGHT: return DIRECTION_LEFT;
-    case DIRECTION_LEFT: return DIRECTION_RIGHT;
-    }
-    return d;
-}
-
-unsigned sMatchHint::MakeKey(const sCell& a, const sCell& b)
-{
-    const unsigned ka = static_cast<unsigned>(a.m_column * 16 + a.m_row) & 0xffu;
-    const unsigned kb = static_cast<unsigned>(b.m_column * 16 + b.m_row) & 0xffu;
-    return std::min(ka, kb) + 256u * std::max(ka, kb);
-}
 
 // ---------------------------------------------------------------------------
 // Finding the moves
@@ -84,25 +71,78 @@ void cMatchHelper::ToGrid(const cMatchCheck::sOffset& offset, int& columns, int&
     }
 }
 
+void cMatchHelper::Prepare()
+{
+    const int width = m_field->GetWidth();
+    const int height = m_field->GetHeight();
+    const int stride = width + 2 * kPad;
+    m_colours.assign(static_cast<std::size_t>(stride * (height + 2 * kPad)), -1);
+    for (const sCell& cell : m_field->GetCells())
+        if (!cell.m_locked && cell.m_chip != nullptr)
+            m_colours[static_cast<std::size_t>((cell.m_row + kPad) * stride + cell.m_column + kPad)] =
+                cell.m_chip->GetColor();
+    m_prepared = true;
+    if (stride == m_stride)
+        return;
+    m_stride = stride;
+    const cMatchCheck::tPattern* patterns[4] = {&MatchCheckConnectCoords, &MatchCheckMoveInCoords,
+                                                &MatchCheckMoveTopCoords, &MatchCheckMoveBottomCoords};
+    const eDirection current = m_check.direction;
+    for (int d = 0; d < 4; ++d) {
+        m_check.direction = kDirections[d];
+        for (int p = 0; p < 4; ++p)
+            for (int k = 0; k < 2; ++k) {
+                int dx = 0;
+                int dy = 0;
+                ToGrid((*patterns[p])[k], dx, dy);
+                m_steps[d][p][k] = dy * m_stride + dx;
+            }
+    }
+    m_check.direction = current;
+}
+
 sCell* cMatchHelper::checkCell(sCell& cell, eDirection direction)
+{
+    if (cell.m_chip == nullptr)
+        return nullptr;
+    if (m_prepared)
+        return Check(cell, direction, DirectionIndex(direction), cell.m_chip->GetColor());
+    Prepare();
+    sCell* target = Check(cell, direction, DirectionIndex(direction), cell.m_chip->GetColor());
+    m_prepared = false;
+    return target;
+}
+
+sCell* cMatchHelper::Check(sCell& cell, eDirection direction, int index, int colour)
 {
     m_check.direction = direction;
     m_check.column = cell.m_column;
     m_check.row = cell.m_row;
-    const cMatchCheck check(this);
-    if (!check.willMatch(cell, MatchCheckConnectCoords) && !check.willMatch(cell, MatchCheckMoveInCoords) &&
-        !check.willMatch(cell, MatchCheckMoveTopCoords) && !check.willMatch(cell, MatchCheckMoveBottomCoords))
+    // The patterns in their order, as cMatchCheck::willMatch tests them,
+    // on the prepared grid.
+    const int* at = m_colours.data() + (cell.m_row + kPad) * m_stride + cell.m_column + kPad;
+    const int(*steps)[2] = m_steps[index];
+    bool matches = false;
+    for (int p = 0; p < 4 && !matches; ++p)
+        matches = at[steps[p][0]] == colour && at[steps[p][1]] == colour;
+    if (!matches)
         return nullptr;
     int dx = 0;
     int dy = 0;
     Step(direction, dx, dy);
-    sCell* target = m_field->GetCell(cell.m_column + dx, cell.m_row + dy);
-    if (target == nullptr || target->m_chip == nullptr || target->m_chip->IsBlocked())
+    const int x = cell.m_column + dx;
+    const int y = cell.m_row + dy;
+    const int width = m_field->GetWidth();
+    if (x < 0 || y < 0 || x >= width || y >= m_field->GetHeight())
+        return nullptr;
+    sCell* target = &m_field->GetCells()[static_cast<std::size_t>(x + y * width)];
+    if (target->m_chip == nullptr || Blocked(target->m_chip))
         return nullptr;
     const int opposite = OppositeDirection(direction);
     if ((target->m_hintMask & opposite) != 0)
         return nullptr;
     target->m_hintMask |= opposite;
+    m_marked = true;
     return target;
 }
 
@@ -118,31 +158,53 @@ void cMatchHelper::findHints(std::vector<sMatchHint>& out)
     if (m_field == nullptr)
         return;
     ClearMasks();
+    m_marked = false;
+    Prepare();
     const int width = m_field->GetWidth();
     const int height = m_field->GetHeight();
+    m_listed.assign(static_cast<std::size_t>(width * height), 0);
+    m_found.resize(static_cast<std::size_t>(2 * width * height));
+    std::vector<sCell>& cells = m_field->GetCells();
     for (int x = 0; x < width; ++x)
         for (int y = 0; y < height; ++y) {
-            sCell& cell = *m_field->GetCell(x, y);
-            if (cell.m_locked || cell.m_chip == nullptr || cell.m_chip->GetColor() == CHIP_STEEL ||
-                cell.m_chip->IsBlocked())
+            // Unlocked, with a chip that is neither steel nor blocked.
+            const int colour = m_colours[static_cast<std::size_t>((y + kPad) * m_stride + x + kPad)];
+            sCell& cell = cells[static_cast<std::size_t>(x + y * width)];
+            if (colour < 0 || colour == CHIP_STEEL || Blocked(cell.m_chip))
                 continue;
-            for (eDirection d : kDirections) {
-                sCell* target = checkCell(cell, d);
+            for (int k = 0; k < 4; ++k) {
+                const eDirection d = kDirections[k];
+                sCell* target = Check(cell, d, k, colour);
                 if (target == nullptr || target->m_locked)
                     continue;
-                const unsigned key = sMatchHint::MakeKey(cell, *target);
-                if (std::any_of(out.begin(), out.end(), [key](const sMatchHint& h) { return h.key == key; }))
+                // One entry per swap, whichever of its chips moves.
+                const sCell& first = d == DIRECTION_UP || d == DIRECTION_LEFT ? *target : cell;
+                const bool vertical = d == DIRECTION_UP || d == DIRECTION_DOWN;
+                const std::size_t at = static_cast<std::size_t>(first.m_column + first.m_row * width);
+                const unsigned char bit = vertical ? 2 : 1;
+                if ((m_listed[at] & bit) != 0)
                     continue;
-                sMatchHint hint;
-                hint.key = key;
+                m_listed[at] |= bit;
+                sMatchHint& hint = m_found[2 * at + (vertical ? 1 : 0)];
+                hint.key = sMatchHint::MakeKey(cell, *target);
                 hint.cell = &cell;
                 hint.target = target;
                 hint.direction = d;
-                out.push_back(hint);
             }
         }
-    ClearMasks();
-    std::sort(out.begin(), out.end());
+    m_prepared = false;
+    if (m_marked)
+        ClearMasks();
+    // In key order: by the swap's cell that comes later in column order,
+    // then by the earlier one (the left neighbour before the upper).
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y) {
+            const std::size_t at = static_cast<std::size_t>(x + y * width);
+            if (x > 0 && (m_listed[at - 1] & 1) != 0)
+                out.push_back(m_found[2 * (at - 1)]);
+            if (y > 0 && (m_listed[at - static_cast<std::size_t>(width)] & 2) != 0)
+                out.push_back(m_found[2 * (at - static_cast<std::size_t>(width)) + 1]);
+        }
 }
 
 // ---------------------------------------------------------------------------

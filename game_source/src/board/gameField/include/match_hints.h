@@ -36,7 +36,13 @@ enum eDirection : int {
     DIRECTION_RIGHT = 64,  // column + 1
     DIRECTION_LEFT = 128,  // column - 1
 };
-eDirection OppositeDirection(eDirection d);
+inline eDirection OppositeDirection(eDirection d)
+{
+    return d == DIRECTION_UP ? DIRECTION_DOWN
+           : d == DIRECTION_DOWN ? DIRECTION_UP
+           : d == DIRECTION_RIGHT ? DIRECTION_LEFT
+                                  : DIRECTION_RIGHT;
+}
 
 // One possible move.
 struct sMatchHint {
@@ -47,7 +53,12 @@ struct sMatchHint {
     sCell* target = nullptr;  // the neighbour it swaps with
     eDirection direction = DIRECTION_UP;
 
-    static unsigned MakeKey(const sCell& a, const sCell& b);
+    static unsigned MakeKey(const sCell& a, const sCell& b)
+    {
+        const unsigned ka = static_cast<unsigned>(a.m_column * 16 + a.m_row) & 0xffu;
+        const unsigned kb = static_cast<unsigned>(b.m_column * 16 + b.m_row) & 0xffu;
+        return ka < kb ? ka + 256u * kb : kb + 256u * ka;
+    }
     bool operator<(const sMatchHint& other) const { return key < other.key; }
 };
 
@@ -102,10 +113,33 @@ public:
     cGameField* GetField() const { return m_field; }
 
 private:
+    // The farthest a pattern reaches from the moving chip.
+    static constexpr int kPad = 3;
+
     void ClearMasks();
+    // The colours of the grid as they stand (-1 for a cell that is empty,
+    // locked or off the grid, three cells around it) and the patterns'
+    // cells as steps through them.
+    void Prepare();
+    // checkCell for a chip of that colour on the prepared grid (the
+    // direction also as its place in the order they are tried).
+    sCell* Check(sCell& cell, eDirection direction, int index, int colour);
 
     cGameField* m_field;
     sCurrentCheck m_check;
+    std::vector<int> m_colours;
+    int m_stride = 0;
+    // [direction][pattern][cell]: the step from the moving chip's place in
+    // m_colours to the pattern's cell (directions and patterns in the order
+    // they are tried).
+    int m_steps[4][4][2] = {};
+    bool m_prepared = false;
+    bool m_marked = false;  // a mask was set since the last clearing
+    // The swaps found, by the cell of the pair that is left or up: bit 1
+    // with the right neighbour, 2 with the one below; and the moves, two a
+    // cell in that order.
+    std::vector<unsigned char> m_listed;
+    std::vector<sMatchHint> m_found;
 };
 
 class cMatchHintManager {
