@@ -2,13 +2,12 @@
 // The board's fixture: the level form "main_scene" built from the shipped
 // packs (GameBundleTest) under the camera, as the form flow hangs it, shown
 // but not run (no level starts), with the board's seams installed, the
-// game's tuning ("game_params") loaded, a fresh
-// profile active and the tutorial-hint manager handed to the board.  The
-// board's parts that are not built yet (scorer, crystal receiver, sand) are
-// a recorder that writes down what reaches them; what reaches a part that is
-// built goes on to it (board->GetCrystalReceiver(), the sand's pieces).  The
-// profile's bonus levels read the city table of the fixture (city), which
-// names one building per bonus ("<bonus>_building").  Every board test builds on
+// game's tuning ("game_params") loaded, a fresh profile active and the
+// tutorial-hint manager handed to the board.  The parts chips report to
+// (scorer, crystal receiver, sand) are a recorder that writes down what
+// reaches them; what reaches the crystal receiver and the sand goes on to
+// the board's own.  The profile's bonus levels read the fixture's city,
+// which names one building per bonus ("<bonus>_building").  Every board test builds on
 // it; a case that needs another device derives and answers TargetPlatform(),
 // one that draws under both GL APIs derives and answers Api().
 //
@@ -42,8 +41,10 @@
 // "begin", "chip", "bonus", "crystal", "end X Y" (scorer); "fly <colour> X Y"
 // (crystal receiver, the flight's start in board space); "sand <set>
 // <settings> X Y", with " from X Y" when the explosion's centre is
-// elsewhere.  Test bonuses write theirs into the same list.  Each call goes
-// on to the part in `next` when there is one.
+// elsewhere.  Test bonuses write theirs into the same list.  What reaches
+// the crystal receiver and the sand goes on to the board's own parts in
+// `next`; the scorer's calls stop here (a case that wants the field's
+// scorer puts it in place of the recorder).
 class cBoardPartsRecorder : public iBoardScorer,
                             public iBoardCrystalReceiver,
                             public iBoardSand {

@@ -1,11 +1,15 @@
 #include "board.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "bonus.h"
 #include "chip.h"
 #include "chip_desc.h"
+#include "chip_model.h"
+#include "game_effect.h"
 #include "layer_height.h"
+#include "match3_settings.h"
 #include "platform_manager.h"
 #include "profile.h"
 #include "sand_fragments.h"
@@ -61,6 +65,11 @@ cBoard::cBoard(const std::string& name, cGameObject* parent) : cGameForm(name, p
     }
     m_crystalReceiver.Init(this, children().FindChildRec("crystal_receiver"));
     m_parts.crystals = &m_crystalReceiver;
+    // What the field asks of the level's other parts.
+    sFieldParts& field = m_gameField.GetParts();
+    field.sand = m_sand.get();
+    field.crystals = &m_crystalReceiver;
+    field.shake = this;
     m_specialBonusPanel.Init(this);
 }
 
@@ -84,6 +93,8 @@ bool cBoard::DoProcessInput()
     for (sCell& cell : m_gameField.GetCells())
         if (cell.m_chip != nullptr)
             cell.m_chip->DoProcessInput();
+    if (IsRunning())
+        m_gameField.DoProcessInput();
     return modal;
 }
 
@@ -102,6 +113,15 @@ void cBoard::CacheData()
                                  colour == CHIP_GREEN ? "leafs_explode_parent" : "sand1");
         }
     cBonus::Cache(this);
+    // The match-three effect's bars and glows.
+    Singletone<v2::cMatch3Settings>::instance();
+    auto& animations = m_objectsManager.GetKeyObjectManager<cKeyObjectManager<cGameEffectAnimationKey>>();
+    res_ptr<cSceneResource> bars("match_three");
+    for (const char* bar : {"match_three/upper_lightning_parent", "match_three/lower_lightning_parent",
+                            "match_three/upper_lightning_parent_frenzy", "match_three/lower_lightning_parent_frenzy"})
+        animations.Cache(cGameEffectAnimationKey(this, bars, bar, true), 10);
+    for (const char* glow : {"match_three_glow", "match_three_glow_frenzy"})
+        animations.Cache(cGameEffectAnimationKey(this, res_ptr<cSceneResource>(glow), true), 64);
 }
 
 void cBoard::Update(float dt)
@@ -114,6 +134,14 @@ void cBoard::Update(float dt)
     m_flyAnimator.Update(dt);
     m_specialBonusPanel.Update(dt);
     m_crystalReceiver.Update(dt);
+    if (IsRunning())
+        m_gameField.Update(dt);
+}
+
+bool cBoard::IsRunning() const
+{
+    const enGameFormState state = GetState();
+    return state == FORM_STATE_APPEAR || state == FORM_STATE_WORKING || state == FORM_STATE_DISAPPEAR;
 }
 
 void cBoard::Kill()
@@ -126,6 +154,28 @@ void cBoard::Kill()
 }
 
 void cBoard::OnSandChangeState(const std::string&) { }
+
+void cBoard::StartIdleEffect(int fromCentre)
+{
+    res_ptr<cSceneResource> scene("chips_idle");
+    if (scene.empty() || scene->get_by_name("chips_idle/chip_idle_parent", nullptr) == nullptr)
+        return;
+    auto& pool = m_objectsManager.GetKeyObjectManager<cKeyObjectManager<cGameEffectAnimationKey>>();
+    std::vector<sCell>& cells = m_gameField.GetCells();
+    for (std::size_t i = 0; i < cells.size(); i += 1 + (math_lib::rand() & 1)) {
+        sCell& cell = cells[i];
+        if (cell.m_chip == nullptr || cell.m_chip->GetModel() == nullptr)
+            continue;
+        cGameEffectAnimation* glint = pool.Create(cGameEffectAnimationKey(this, scene, "chips_idle/chip_idle_parent", true));
+        if (glint == nullptr)
+            continue;
+        const float x = static_cast<float>(cell.m_column) - (fromCentre != 0 ? 3.5f : 0.f);
+        const float y = static_cast<float>(cell.m_row) - (fromCentre != 0 ? 3.5f : 0.f);
+        glint->geometry().SetLocalMatrix(cMatrix4x4::Identity);
+        glint->m_delay = std::sqrt(x * x + y * y) / 7.f * 0.7f;
+        glint->Start(cell.m_chip->GetModel(), "chips_idle");
+    }
+}
 
 void cBoard::AddShake(int limit)
 {

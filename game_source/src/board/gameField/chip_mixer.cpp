@@ -6,6 +6,7 @@
 #include "base_app.h"
 #include "board.h"
 #include "chip.h"
+#include "chip_mixer_alg.h"
 #include "chip_mixer_settings.h"
 #include "chip_model.h"
 #include "game_field.h"
@@ -112,6 +113,35 @@ cFragmentChipMixerSimultor* cChipMixer::GetSimulator() const
     cBoard* board = m_field != nullptr ? m_field->GetBoard() : nullptr;
     cFragmentAnimator* front = board != nullptr ? board->GetFrontFragments() : nullptr;
     return front != nullptr ? front->GetSimulator<cFragmentChipMixerSimultor>("chipmixer") : nullptr;
+}
+
+void cChipMixer::Mix()
+{
+    if (m_mixing || m_field == nullptr)
+        return;
+    // The chips on the field dealt into an empty grid image without lines.
+    cChipMixerAlg alg;
+    const int width = m_field->GetWidth();
+    const int height = m_field->GetHeight();
+    alg.Init(width, height);
+    for (const sCell& cell : m_field->GetCells())
+        if (cell.m_chip != nullptr) {
+            sChip chip;
+            chip.m_color = cell.m_chip->GetColor();
+            chip.m_blocked = cell.m_chip->IsBlocked() ? 1 : 0;
+            chip.m_sourceColumn = cell.m_column;
+            chip.m_sourceRow = cell.m_row;
+            alg.AddToPool(chip);
+        }
+    alg.Run();
+    std::vector<int> sources(static_cast<std::size_t>(width * height), -1);
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y) {
+            const sChip& dealt = alg.Cell(x, y);
+            if (dealt.m_color != CHIP_EMPTY)
+                sources[static_cast<std::size_t>(x + y * width)] = dealt.m_sourceColumn + dealt.m_sourceRow * width;
+        }
+    MixTo(sources);
 }
 
 void cChipMixer::MixTo(const std::vector<int>& sources)

@@ -41,7 +41,7 @@
 #include "simple_animator.h"
 #include "special_bonus_panel.h"
 
-class cBoard : public cGameForm, public iHelpManagerHolder {
+class cBoard : public cGameForm, public iHelpManagerHolder, public iFieldShake {
 public:
     // The level form now running (null when none).
     static cBoard* sm_this;
@@ -52,15 +52,19 @@ public:
     // physics world becomes the current one.
     cBoard(const std::string& name, cGameObject* parent);
 
-    // The form's input, then the touch handed to every chip on the field.
-    bool DoProcessInput() override;
-    // The form's update, then the shake, the flying objects, the panel and
-    // the crystal receiver.
+    // The form's update, then the shake, the flying objects, the panel, the
+    // crystal receiver and, while the form runs, the field.
     void Update(float dt) override;
+    // The form's input, then the touch handed to every chip on the field
+    // and, while the form runs, the field's input pass.
+    bool DoProcessInput() override;
+    // Appearing, working or disappearing: the level is on screen and its
+    // field plays.
+    bool IsRunning() const;
 
     // A level is prepared: the pools and caches filled ahead (the chips'
     // fragment sets of every colour in play, the bonuses and what they
-    // start).
+    // start, the match-three effect's bars and glows).
     void CacheData();
     // The level is killed: the flying pieces cleared, the field reset, the
     // sand emptied.
@@ -69,7 +73,12 @@ public:
     // Shakes the effect root (nothing on target platform 6): a shake
     // started while one runs is one step stronger, up to `limit` steps
     // (amplitude 1, 2, 3 at most), and lasts 0.6 s.
-    void AddShake(int limit);
+    void AddShake(int limit) override;
+    // A glint over the chips as a wave (about two cells in three), from the
+    // top-left cell or, with fromCentre, from the middle of the grid: the
+    // scene "chips_idle"'s "chip_idle_parent" on each chip's model, later
+    // the farther the cell.
+    void StartIdleEffect(int fromCentre);
     // The sand's frenzy words ("score_frenzy_is_on", "score_frenzy_is_off",
     // "double_score_frenzy"); the level flow answers them.
     void OnSandChangeState(const std::string& state);

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "board_parts.h"
+#include "field_parts.h"
 #include "fly_object_animator.h"
 #include "resource_manager.h"
 #include "simple_animator.h"
@@ -39,7 +40,7 @@
 class cBoard;
 class cGameObject;
 
-class cCrystalReceiver : public iBoardCrystalReceiver {
+class cCrystalReceiver : public iBoardCrystalReceiver, public iFieldCrystals {
 public:
     // The most crystals the bar shows.
     static constexpr int kVisibleCap = 50;
@@ -104,7 +105,7 @@ public:
     int GetMaxCrystalMultiplier() const;
     // The multiplier the scorer applies (a new one once the bar has reached
     // its marker).
-    int GetCurrentMultiplier() const;
+    int GetCurrentMultiplier() const override;
     // The crystals the bar stands for.
     int GetTotalCrystals() const;
     int GetCollectedCrystals() const { return m_processed + static_cast<int>(m_arrived.size()); }

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "callback.h"
+#include "field_parts.h"
 #include "game_object.h"
 #include "resource_manager.h"
 
@@ -147,16 +148,16 @@ private:
     cStarProgress* m_stars = nullptr;
 };
 
-class cSand {
+class cSand : public iFieldSand {
 public:
     // The box is the form's first descendant "sand"; without it there is no
     // sand (a logged error) and every call does nothing.
     cSand(cGameObject* form, const cCallback<const std::string&>& onState, cStarProgress* stars);
 
     // The frenzy is working.
-    bool IsScoreFrenzy() const;
+    bool IsScoreFrenzy() const override;
     void AddMass(float x, float mass);
-    void ScoreFrenzy(bool force);
+    void ScoreFrenzy(bool force) override;
     void Clear();
     // While set the frenzy neither starts nor ends (the level's time is up).
     void SetScoreFrenzyDisabled(bool disabled);

@@ -25,6 +25,7 @@
 // only.
 #include <vector>
 
+#include "field_parts.h"
 #include "fragment_animator.h"
 #include "math_lib.h"
 
@@ -67,7 +68,7 @@ public:
     std::vector<cVector3d> m_bodies;
 };
 
-class cChipMixer {
+class cChipMixer : public iFieldMixer {
 public:
     // Seconds after which a mix that has not landed is ended.
     static constexpr float kMixTime = 10.f;
@@ -86,12 +87,12 @@ public:
     void MixTo(const std::vector<int>& sources);
     // Per frame while mixing: ends the mix once every chip has landed, or
     // sets the chips down when the mix has run out of time.
-    void Update(float dt);
+    void Update(float dt) override;
     // Ends a mix at once: the pieces vanish, the cells keep their chips and
     // locks as they are.
-    void Reset();
+    void Reset() override;
 
-    bool IsMixing() const { return m_mixing; }
+    bool IsMixing() const override { return m_mixing; }
     const cVector3d& GetCenter() const { return m_center; }
     float GetTimer() const { return m_timer; }
     cFragmentChipMixerSimultor* GetSimulator() const;

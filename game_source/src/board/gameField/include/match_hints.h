@@ -26,6 +26,7 @@
 // Game thread only.
 #include <vector>
 
+#include "field_parts.h"
 #include "game_field.h"
 #include "game_object.h"
 
@@ -142,7 +143,7 @@ private:
     std::vector<sMatchHint> m_found;
 };
 
-class cMatchHintManager {
+class cMatchHintManager : public iFieldHints {
 public:
     static constexpr int kArrows = 32;
     static constexpr float kOneHintTime = 3.f;
@@ -162,13 +163,13 @@ public:
     // The arrows made anew, hidden, under the board's effect root.
     void Init(cGameField* field);
     // Hints off, every arrow hidden and free.
-    void Reset();
+    void Reset() override;
     // One arrow for 3 seconds (ignored while hints are on).
-    void ShowOneHint();
+    void ShowOneHint() override;
     // An arrow for every move, for that many seconds.
-    void ShowManyHints(float seconds);
+    void ShowManyHints(float seconds) override;
     // Per frame: the search and the arrows kept in step with it.
-    void UpdateHints(float dt);
+    void UpdateHints(float dt) override;
 
     void OnAddHint(const sMatchHint& hint);
     void OnUpdateHint(sHintEffect& effect);
