@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "chip.h"
+#include "chip_mixer.h"
+#include "match_hints.h"
 #include "xml_parameters.h"
 
 namespace {
@@ -39,6 +41,17 @@ void MoveLoopTest::SetUp()
     // the rest).
     board->GetParts().scorer = &Field().GetScorer();
     board->Run();
+}
+
+void MoveLoopTest::UseBoardParts()
+{
+    sFieldParts& table = Field().GetParts();
+    table.sand = board->GetSand();
+    table.crystals = &board->GetCrystalReceiver();
+    table.shake = board;
+    table.hints = &Field().GetHintManager();
+    table.mixer = &Field().GetChipMixer();
+    table.rewards = &Field();
 }
 
 bool MoveLoopTest::Layout(const std::vector<std::string>& rows)

@@ -77,6 +77,10 @@ protected:
     // Whether any row or column of the field holds three chips of one
     // colour in a row (locked cells and steel left out).
     bool HasLine();
+    // The level's own parts in place of the recorder (the totem board's
+    // stays): the board's sand, crystal receiver and shake, the field's
+    // hints, mixer and rewards.
+    void UseBoardParts();
 
     sRecordingParts others;
 };
