@@ -250,6 +250,9 @@ TEST_F(CrystalReceiverTest, TheMultiplierCountsOnceItsBarHasReachedTheMarker)
     EXPECT_TRUE(r.GetBadges()[0]->motion().IsPlaying("show_multiplier"));
     EXPECT_TRUE(board->GetShake().m_playing);
     EXPECT_EQ(Trophies(), (std::vector<std::pair<std::string, int>>{{"multiplier_per_level", 2}}));
+    // The badge plays where it stands on the bar.
+    Frames(30);
+    EXPECT_NEAR(At(r.GetBadges()[0]).y, BarY(2, 10), 0.01f);
 }
 
 TEST_F(CrystalReceiverTest, SavedCrystalsComeBackOnTheBar)

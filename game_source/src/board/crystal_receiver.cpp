@@ -117,6 +117,9 @@ void cCrystalReceiver::PlaceMarker(std::size_t i, int count)
     cMatrix4x4 b = m_badges[i]->geometry().GetLocalMatrix();
     b.SetTranslation(cVector3d(at.x, at.y, Singletone<cLayerHeight>::instance()->m_crystalReceiver));
     m_badges[i]->geometry().SetLocalMatrix(b);
+    // Their motions play about where they stand.
+    m_markers[i]->motion().ResetOriginalMatrix(false);
+    m_badges[i]->motion().ResetOriginalMatrix(false);
 }
 
 void cCrystalReceiver::Reset()
