@@ -1,6 +1,8 @@
 #include "support_board.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 
 #include "app_settings.h"
@@ -85,6 +87,67 @@ cChip* BoardTest::PutChip(int x, int y, eChipColor colour, bool crystal)
     chip->geometry().SetLocalMatrix(cMatrix4x4(cell->m_center));
     chip->EnablePhysics(true);
     return chip;
+}
+
+namespace {
+
+const char kLetters[] = "RGBOYPWS";
+
+}  // namespace
+
+bool BoardTest::Layout(const std::vector<std::string>& rows)
+{
+    for (int y = 0; y < static_cast<int>(rows.size()); ++y)
+        for (int x = 0; x < static_cast<int>(rows[static_cast<std::size_t>(y)].size()); ++x) {
+            const char c = rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+            sCell* cell = Field().GetCell(x, y);
+            if (c == '.' || cell == nullptr)
+                continue;
+            cell->Reset();
+            const char* letter = std::strchr(kLetters, std::toupper(static_cast<unsigned char>(c)));
+            if (letter == nullptr)
+                return false;
+            cChip* chip = PutChip(x, y, static_cast<eChipColor>(letter - kLetters));
+            if (chip == nullptr)
+                return false;
+            chip->EnablePhysics(true);
+            if (std::islower(static_cast<unsigned char>(c)))
+                chip->SetBlocked(true);
+        }
+    return true;
+}
+
+char BoardTest::At(int x, int y)
+{
+    const sCell* cell = Field().GetCell(x, y);
+    if (cell == nullptr || cell->m_chip == nullptr)
+        return '.';
+    const int colour = cell->m_chip->GetColor();
+    const char letter = colour >= 0 && colour < 8 ? kLetters[colour] : '?';
+    return cell->m_chip->IsBlocked() ? static_cast<char>(std::tolower(letter)) : letter;
+}
+
+std::string BoardTest::Letters()
+{
+    std::string out;
+    for (int y = 0; y < Field().GetHeight(); ++y) {
+        for (int x = 0; x < Field().GetWidth(); ++x)
+            out += At(x, y);
+        out += '\n';
+    }
+    return out;
+}
+
+std::vector<std::string> BoardTest::RowsWithoutMoves()
+{
+    std::vector<std::string> rows;
+    for (int y = 0; y < 8; ++y) {
+        std::string row;
+        for (int x = 0; x < 8; ++x)
+            row += "RGBO"[(x + y) % 4];
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 cVector3d BoardTest::CellCenter(int x, int y)

@@ -109,6 +109,17 @@ protected:
     cChip* PutChip(int x, int y, eChipColor colour, bool crystal = false);
     // The centre of a cell (the origin for a cell off the grid).
     cVector3d CellCenter(int x, int y);
+    // Puts chips by letters, row 0 first (R G B O Y P W S, lower case
+    // blocked, '.' leaves the cell as it is); other cells stay as they are.
+    // Answers false for a letter it does not know.
+    bool Layout(const std::vector<std::string>& rows);
+    // The colour letter of a cell ('.' empty, lower case blocked).
+    char At(int x, int y);
+    // The field as letters, one row a line.
+    std::string Letters();
+    // The rows of a full 8 x 8 grid without a single move: four colours in
+    // diagonal stripes.
+    static std::vector<std::string> RowsWithoutMoves();
 
     // Frames of dt seconds each: the board's physics world, then the
     // scene's update (as the game object runs them).

@@ -107,14 +107,7 @@ TEST_F(FrenzyDemoTest, TheSandFillsAFrenzyRunsThenALayoutWithoutMovesShuffles)
     EXPECT_GT(board->GetCrystalReceiver().GetCollectedCrystals(), 0);
 
     // A layout without a move: the board's level flow shuffles it.
-    std::vector<std::string> rows;
-    for (int y = 0; y < 8; ++y) {
-        std::string row;
-        for (int x = 0; x < 8; ++x)
-            row += "RGBO"[(x + y) % 4];
-        rows.push_back(row);
-    }
-    ASSERT_TRUE(Layout(rows));
+    ASSERT_TRUE(Layout(RowsWithoutMoves()));
     Frames(2);
     std::vector<sMatchHint> found;
     cMatchHelper(&Field()).findHints(found);

@@ -6,8 +6,6 @@
 // arrows are still going away.
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,24 +24,12 @@ protected:
         hints.Init(&Field());
     }
 
-    // Chips by letters (R G B O Y P W S, lower case blocked, '.' empty),
-    // row 0 first; the rest of the grid stays empty.
+    // Only these chips on the grid ('.' empty).
     void Layout(const std::vector<std::string>& rows)
     {
-        static const char kLetters[] = "RGBOYPWS";
         for (sCell& cell : Field().GetCells())
             cell.Reset();
-        for (int y = 0; y < int(rows.size()); ++y)
-            for (int x = 0; x < int(rows[std::size_t(y)].size()); ++x) {
-                const char c = rows[std::size_t(y)][std::size_t(x)];
-                const char* letter = std::strchr(kLetters, std::toupper(static_cast<unsigned char>(c)));
-                if (c == '.' || letter == nullptr)
-                    continue;
-                cChip* chip = PutChip(x, y, eChipColor(letter - kLetters));
-                ASSERT_NE(chip, nullptr);
-                if (std::islower(static_cast<unsigned char>(c)))
-                    chip->SetBlocked(true);
-            }
+        ASSERT_TRUE(BoardTest::Layout(rows));
     }
     // The moves found, "x,y>x,y" (the chip that moves, then its target),
     // in key order.
@@ -61,18 +47,7 @@ protected:
             EXPECT_EQ(cell.m_hintMask, 0) << "the masks are cleared after a search";
         return out;
     }
-    // A grid of four colours in diagonal stripes: no move at all.
-    void NoMoves()
-    {
-        std::vector<std::string> rows;
-        for (int y = 0; y < 8; ++y) {
-            std::string row;
-            for (int x = 0; x < 8; ++x)
-                row += "RGBO"[(x + y) % 4];
-            rows.push_back(row);
-        }
-        Layout(rows);
-    }
+    void NoMoves() { Layout(RowsWithoutMoves()); }
     void Update(int frames)
     {
         for (int i = 0; i < frames; ++i) {

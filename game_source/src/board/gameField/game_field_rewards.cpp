@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "board.h"
 #include "chip.h"
@@ -235,43 +237,40 @@ void cGameField::AnimateEndLevel()
 // ---------------------------------------------------------------------------
 // Field tutorials
 
-void cGameField::ShowMatch3Help(const std::string& id, sCell& a, sCell& b)
+namespace {
+
+// A field tutorial over the chips of the cells, one stage a cell (its
+// flags and the motion the window plays when it is done), placed at the
+// first cell.
+void ShowTutorial(cBoard* board, const std::string& id, const char* scene, const std::vector<sCell*>& cells,
+                  const std::vector<std::pair<int, const char*>>& stages)
 {
-    sCell* cells[] = {&a, &b};
-    HelpManager* help = m_board != nullptr ? m_board->GetHelpManager() : nullptr;
+    HelpManager* help = board != nullptr ? board->GetHelpManager() : nullptr;
     if (help == nullptr || help->IsHelpVisible() || Profile::m_active == nullptr || Profile::m_active->IsHelpShown(id))
         return;
     for (const sCell* cell : cells)
         if (cell->m_chip == nullptr || cell->m_locked)
             return;
     HelpWindow* window = new HelpWindow(id, help);
-    const bool four = Singletone<PlatformManager>::instance()->IsSmallScreen() && id == "tutor_match4";
-    window->LoadWindow(res_ptr<cSceneResource>(four ? "tutor_match3_four" : "tutor_match3"));
+    window->LoadWindow(res_ptr<cSceneResource>(scene));
     window->SetHelpId(id, true);
-    window->m_stages.push_back(HelpStage(a.m_chip->GetModel(), 1, "click"));
-    window->m_stages.push_back(HelpStage(b.m_chip->GetModel(), 3));
-    window->SetPosition(a.m_center);
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        window->m_stages.push_back(HelpStage(cells[i]->m_chip->GetModel(), stages[i].first, stages[i].second));
+    window->SetPosition(cells.front()->m_center);
     help->ShowHelp(window);
+}
+
+}  // namespace
+
+void cGameField::ShowMatch3Help(const std::string& id, sCell& a, sCell& b)
+{
+    const bool four = Singletone<PlatformManager>::instance()->IsSmallScreen() && id == "tutor_match4";
+    ShowTutorial(m_board, id, four ? "tutor_match3_four" : "tutor_match3", {&a, &b}, {{1, "click"}, {3, ""}});
 }
 
 void cGameField::ShowMatch3Help(const std::string& id, sCell& a, sCell& b, sCell& c, sCell& d)
 {
-    sCell* cells[] = {&a, &b, &c, &d};
-    HelpManager* help = m_board != nullptr ? m_board->GetHelpManager() : nullptr;
-    if (help == nullptr || help->IsHelpVisible() || Profile::m_active == nullptr || Profile::m_active->IsHelpShown(id))
-        return;
-    for (const sCell* cell : cells)
-        if (cell->m_chip == nullptr || cell->m_locked)
-            return;
-    HelpWindow* window = new HelpWindow(id, help);
-    window->LoadWindow(res_ptr<cSceneResource>("tutor_totem"));
-    window->SetHelpId(id, true);
-    window->m_stages.push_back(HelpStage(a.m_chip->GetModel(), 1, "click"));
-    window->m_stages.push_back(HelpStage(b.m_chip->GetModel(), 3, "click2"));
-    window->m_stages.push_back(HelpStage(c.m_chip->GetModel(), 1, "click3"));
-    window->m_stages.push_back(HelpStage(d.m_chip->GetModel(), 3));
-    window->SetPosition(a.m_center);
-    help->ShowHelp(window);
+    ShowTutorial(m_board, id, "tutor_totem", {&a, &b, &c, &d}, {{1, "click"}, {3, "click2"}, {1, "click3"}, {3, ""}});
 }
 
 // ---------------------------------------------------------------------------
