@@ -1,6 +1,7 @@
 #pragma once
-// The move loop's fixture: the board of BoardTest running (so its field
-// takes the touches and the time), the random numbers seeded, and the
+// The move loop's fixture: the board of BoardTest running in play (so its
+// field takes the touches and the time) on a level of no mode (the
+// level's own rules left out), the random numbers seeded, and the
 // level's later parts (sand, totem board, crystal receiver, shake, hints,
 // mixer, random bonuses and tutorials) stood in for by a recorder that
 // notes every call and answers as a fresh level: no frenzy, crystal
@@ -63,13 +64,6 @@ class MoveLoopTest : public BoardTest {
 protected:
     void SetUp() override;
 
-    // Puts chips by letters, row 0 first (see the top of the file); other
-    // cells stay as they are.  Answers false for a letter it does not know.
-    bool Layout(const std::vector<std::string>& rows);
-    // The colour letter of a cell ('.' empty, lower case blocked).
-    char At(int x, int y);
-    // The field as letters, one row a line.
-    std::string Letters();
     // A one-frame tap on a cell, then one update.
     void Tap(int x, int y);
     // Frames of 1/60 s until the field is idle two frames running (false
@@ -78,6 +72,10 @@ protected:
     // Whether any row or column of the field holds three chips of one
     // colour in a row (locked cells and steel left out).
     bool HasLine();
+    // The level's own parts in place of the recorder (the totem board's
+    // stays): the board's sand, crystal receiver and shake, the field's
+    // hints, mixer and rewards.
+    void UseBoardParts();
 
     sRecordingParts others;
 };

@@ -18,6 +18,7 @@
 #include "mask.h"
 #include "match3_settings.h"
 #include "profile.h"
+#include "sand_fragments.h"
 #include "scene_loader.h"
 #include "scene_resource.h"
 #include "screen_format.h"
@@ -126,9 +127,18 @@ cBoard::cBoard(const std::string& name, cGameObject* parent) : cGameForm(name, p
         *a.animator = new cFragmentAnimator(a.name, this);
         (*a.animator)->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(0.f, 0.f, a.depth), cVector3d(1.f, 1.f, 0.01f)));
     }
+    // The sand's pieces and grains behind the field land on "sand_y".
+    cFragmentPreSandSimultor* presand = m_backFragments->GetSimulator<cFragmentPreSandSimultor>("presand");
+    if (cGameObject* line = children().FindChildRec("sand_y")) {
+        const float floor = line->geometry().GetLocalMatrix().GetTranslation().y;
+        presand->SetFloorHeight(floor);
+        presand->GetSand()->SetFloorHeight(floor);
+    } else {
+        LOG_ERROR("The level's scene has no \"sand_y\": the sand's grains keep their own floor");
+    }
+    m_parts.sand = presand;
 
     m_gameField.init(this);
-    m_gameField.GetParts().shake = this;
     if (cGameObject* start = children().FindChildRec("grid_start")) {
         // The board may still be without its parent (the loading thread):
         // the world placement its chain gives now.
@@ -136,6 +146,8 @@ cBoard::cBoard(const std::string& name, cGameObject* parent) : cGameForm(name, p
         const cVector3d step = start->geometry().GetLocalBBox().GetSize();
         m_gameField.InitGrid(cVector3d(at.x, at.y, layers->m_field), step);
     }
+    m_crystalReceiver.Init(this, children().FindChildRec("crystal_receiver"));
+    m_parts.crystals = &m_crystalReceiver;
     m_specialBonusPanel.Init(this);
     m_decalHandler.SetDecalReciever(children().FindChild("background"));
 
@@ -148,6 +160,13 @@ cBoard::cBoard(const std::string& name, cGameObject* parent) : cGameForm(name, p
                 cMatrix4x4(cVector3d(centre.x, centre.y, layers->m_levelTexts), cVector3d(1.f, 1.f, 0.01f)));
         }
     }
+
+    m_sand.reset(new cSand(this, MakeCallback(this, &cBoard::OnSandChangeState), nullptr));
+    // What the field asks of the level's other parts.
+    sFieldParts& field = m_gameField.GetParts();
+    field.sand = m_sand.get();
+    field.crystals = &m_crystalReceiver;
+    field.shake = this;
 
     motion().Play("main");
     animation().Play("White Fire");
@@ -307,6 +326,14 @@ void cBoard::CacheData()
     for (int colour = CHIP_RED; colour <= CHIP_STEEL; ++colour)
         if (IsEnabledColour(colour))
             CacheChipFragments(front, desc->GetName(colour));
+    // The pieces exploding chips pour onto the sand.
+    cFragmentPreSandSimultor* presand = m_backFragments->GetSimulator<cFragmentPreSandSimultor>("presand");
+    for (int colour : {CHIP_YELLOW, CHIP_WHITE, CHIP_RED, CHIP_PURPLE, CHIP_ORANGE, CHIP_BLUE, CHIP_GREEN})
+        if (IsEnabledColour(colour)) {
+            const std::string set = SandFragmentSet(static_cast<eChipColor>(colour));
+            CreateFragmentsCache(set, presand, res_ptr<cSceneResource>(set),
+                                 colour == CHIP_GREEN ? "leafs_explode_parent" : "sand1");
+        }
     CreateFragmentsCache("dynamite_explosion_shards", m_cameraFragments->GetSimulator<cFragmentPhysSimultor>("phys"),
                          res_ptr<cSceneResource>("dynamite_explosion_shards"), "parent");
 }

@@ -41,7 +41,7 @@ void cBoard::OnShuffleButtonClicked(cGameObject*)
     if (m_state != BS_PLAYING || (m_helpManager != nullptr && m_helpManager->IsHelpHold()) || profile == nullptr ||
         profile->GetLevel().m_shufflesLeft < 1)
         return;
-    if (board_parts::Shuffle(*this) == 1)
+    if (m_gameField.Shuffle())
         --profile->GetLevel().m_shufflesLeft;
 }
 
@@ -64,8 +64,8 @@ void cBoard::OnBackButtonClicked(cGameObject*)
     board_parts::LoadField(*this, &from.m_board);
     m_scoreAnimator.SetValue(snapshot.m_score);
     // The receiver shows the snapshot's crystals only, not them twice.
-    board_parts::ResetReceiver(*this);
-    board_parts::LoadCrystals(*this, snapshot.m_collectedColors);
+    m_crystalReceiver.Reset();
+    LoadCrystals(snapshot.m_collectedColors);
     m_snapshotPending = false;
     if (cGameObject* moves = children().FindChildRec("scores_full"))
         if (moves->GetType() == std::string("text")) {

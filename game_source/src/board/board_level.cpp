@@ -84,7 +84,7 @@ void cBoard::Run()
         level.m_board.seek(0, SEEK_OFFSET_BEGIN);
         board_parts::LoadField(*this, &level.m_board);
         m_scoreAnimator.SetValue(level.m_score);
-        board_parts::LoadCrystals(*this, level.m_collectedColors);
+        LoadCrystals(level.m_collectedColors);
         m_snapshotPending = false;
         Startup();
     } else {
@@ -133,7 +133,7 @@ void cBoard::Startup()
                 look->SetEnable(look == defaultLook);
             }
     }
-    board_parts::ResetReceiver(*this);
+    m_crystalReceiver.Reset();
 
     const int addScore = m_specialBonusPanel.GetBonusLevel(SpecialBonusType::ADD_SCORE);
     if (addScore > 0 && profile != nullptr) {
@@ -142,7 +142,7 @@ void cBoard::Startup()
         profile->GetLevel().m_score += Singletone<XmlParameters>::instance()->GetInt(key);
     }
     StartCountDown(false);
-    board_parts::AnimateStartLevel(*this);
+    m_gameField.AnimateStartLevel();
 }
 
 void cBoard::Restart(bool)
@@ -195,7 +195,8 @@ void cBoard::Kill()
     totemEnd->animation().Stop("score_by_totem");
     for (cFragmentAnimator* animator : {m_backFragments, m_frontFragments, m_cameraFragments})
         animator->Clear();
-    board_parts::ClearSand(*this);
+    if (m_sand)
+        m_sand->Clear();
     m_scoreAnimator.SetValue(0);
     for (cGameObject* text : {m_scoresFull, m_scoresLeft, m_scoresRight})
         SetText(text, std::wstring());
@@ -217,7 +218,7 @@ void cBoard::Stop()
     }
     if (m_helpManager != nullptr)
         m_helpManager->Stop();
-    board_parts::StopReceiver(*this);
+    m_crystalReceiver.Stop();
     cGameForm::Stop();
     board_parts::PlaySoundOnce("match3_disappear");
 }

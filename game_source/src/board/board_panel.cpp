@@ -48,7 +48,7 @@ void cBoard::UpdateTexts(float dt)
         return;
     Match3Level& level = profile->GetLevel();
     ShowText(m_crystal, level.m_crystalsTarget != 0 ? std::wstring()
-                                                    : std::to_wstring(board_parts::CollectedCrystals(*this)));
+                                                    : std::to_wstring(m_crystalReceiver.GetCollectedCrystals()));
     int seconds = static_cast<int>(level.m_elapsedTime);
     if (level.m_mode == Match3Level::MODE_TIMED)
         seconds = std::max(0, std::min(60, 60 - seconds));

@@ -2,6 +2,7 @@
 
 #include "board.h"
 #include "bonus_factory.h"
+#include "chip_mixer_settings.h"
 #include "chip_desc.h"
 #include "game_core_hooks.h"
 #include "game_seams.h"
@@ -21,6 +22,7 @@ int ComboLength(cGameForm* form)
     return board != nullptr ? board->GetGameField().m_comboLength : 0;
 }
 void MakeBonusFactory() { Singletone<cBonusFactory>::instance(); }
+void MakeChipMixerSettings() { Singletone<cChipMixerSettings>::instance(); }
 std::string ChipName(int colour) { return Singletone<cChipDesc>::instance()->GetName(colour); }
 
 int SpecialBonusLevelOfBoard(int kind)
@@ -54,6 +56,13 @@ void RestartBoardLevel(cGameForm* form, bool keepBonuses)
         board->Restart(keepBonuses);
 }
 
+// The multiplier the live board's crystal receiver gives a count (1
+// without a board).
+int CrystalMultiplierOfCount(int crystals)
+{
+    return cBoard::sm_this != nullptr ? cBoard::sm_this->GetCrystalReceiver().GetCrystalMultiplier(crystals) : 1;
+}
+
 cPhysScene* BoardPhysics(cGameForm* form)
 {
     cBoard* board = dynamic_cast<cBoard*>(form);
@@ -72,6 +81,7 @@ void InstallBoardSeams()
     seams.startup[STARTUP_MATCH3_SETTINGS] = &MakeMatch3Settings;
     seams.board.combo_length = &ComboLength;
     seams.startup[STARTUP_BONUS_FACTORY] = &MakeBonusFactory;
+    seams.startup[STARTUP_CHIP_MIXER] = &MakeChipMixerSettings;
     seams.flow_forms[FLOW_BOARD] = &MakeBoard;
     seams.board.save_profile = &SaveBoardLevel;
     seams.board.restart = &RestartBoardLevel;
@@ -80,7 +90,7 @@ void InstallBoardSeams()
     seams.board.set_help_manager = &HandHelpManager;
     hooks.chip_name = &ChipName;
     hooks.bonus_names = &OfferedBonusNames;
+    hooks.crystal_multiplier = &CrystalMultiplierOfCount;
     hooks.special_bonus_level = &SpecialBonusLevelOfBoard;
     hooks.front_layer_depth = &ResultWindowDepth;
-    // The crystal multiplier comes with the crystal receiver.
 }

@@ -11,6 +11,7 @@
 #include "game_effect.h"
 #include "game_message_box.h"
 #include "in_game_options.h"
+#include "match_hints.h"
 #include "input.h"
 #include "platform_manager.h"
 #include "profile.h"
@@ -153,7 +154,7 @@ void cBoard::Update(float dt)
     cGameForm::Update(dt);
     if (!life)
         return;
-    board_parts::UpdateReceiver(*this, dt);
+    m_crystalReceiver.Update(dt);
     UpdateTexts(dt);
 
     if (m_state == BS_PLAYING && GetState() == FORM_STATE_WORKING)
@@ -202,7 +203,7 @@ void cBoard::StepState(float dt)
         m_stateTimer -= dt;
         if (m_stateTimer < 0.f && !Plays(m_effectsParent, "start_in_countdown")) {
             m_state = m_state == BS_ROUND_WON ? BS_ROUND_WON_CLEARING : BS_ROUND_FAILED_CLEARING;
-            board_parts::AnimateEndLevel(*this);
+            m_gameField.AnimateEndLevel();
             m_stateTimer = 1.f;
         }
         break;
@@ -214,7 +215,7 @@ void cBoard::StepState(float dt)
             ++m_puzzleRound;
             if (m_helpManager != nullptr)
                 m_helpManager->Stop();
-            board_parts::ResetReceiver(*this);
+            m_crystalReceiver.Reset();
             m_scoreAnimator.SetValue(0);
             m_snapshotPending = true;
             if (profile != nullptr)
@@ -266,12 +267,12 @@ void cBoard::IdleHousekeeping(float dt)
         board_parts::SaveField(*this, &snapshot.m_board);
     }
     if (level.m_mode == Match3Level::MODE_CLASSIC || level.m_mode == Match3Level::MODE_TIMED) {
-        const int moves = board_parts::CountMoves(*this);
+        const int moves = CountMoves();
         if (moves == 0)
-            board_parts::Shuffle(*this);
+            m_gameField.Shuffle();
         const sGameStat& stat = profile->GetStat();
         if (stat.m_levelTime > 4.f && stat.m_chipTimes.GetCount(stat.m_levelTime, 4.f) == 0 &&
-            board_parts::RequestedHints(*this) == 0 && m_helpManager != nullptr && !m_helpManager->IsHelpVisible()) {
+            m_gameField.GetHintManager().GetWanted() == 0 && m_helpManager != nullptr && !m_helpManager->IsHelpVisible()) {
             HelpWindow* window = nullptr;
             if (moves == 1 && !m_helpManager->IsHelpShown("tutor_shuffle")) {
                 window = m_helpManager->ShowHelp("tutor_shuffle", IsSmallScreen() ? "tutor_shuffle" : "tutor_down_right",
@@ -323,19 +324,20 @@ void cBoard::TestLevelEnd(bool idleFrame)
             board_parts::StopMusic();
             board_parts::PlaySoundOnce("lifelost");
             board_parts::DeactivateTotems(*this);
-            board_parts::DisableFrenzy(*this, true);
+            if (m_sand)
+                m_sand->SetScoreFrenzyDisabled(true);
             StartTextEffect("time_is_up_effect", this, "time_is_up_effect", std::wstring());
         }
         break;
     case Match3Level::MODE_CLASSIC:
-        if (board_parts::IsReceiverFinished(*this)) {
+        if (m_crystalReceiver.IsFinished()) {
             m_state = BS_BONUS_DISCHARGE;
             ShowResults(m_match3StatsForm);
         }
         break;
     case Match3Level::MODE_PUZZLE: {
         if (!idleFrame || m_gameField.IsEffectPlaying(11) || m_gameField.IsEffectPlaying(10) ||
-            board_parts::IsReceiverAnimating(*this) || m_flyAnimator.GetRunningCount() + m_flyAnimator.GetPendingCount() != 0)
+            m_crystalReceiver.IsAnimationPlaying() || m_flyAnimator.GetRunningCount() + m_flyAnimator.GetPendingCount() != 0)
             break;
         std::vector<sCell*> cells;
         m_gameField.GetCellsWithChips(cells, true);
@@ -347,7 +349,7 @@ void cBoard::TestLevelEnd(bool idleFrame)
             ReportMinigame(1);
             board_parts::PlaySoundOnce("puzzle_win");
             m_stateTimer = 1.f;
-        } else if (board_parts::CountMoves(*this) == 0) {
+        } else if (CountMoves() == 0) {
             StartTextEffect("puzzle_fail_text_effect", m_effectsParent, "start_in_countdown",
                             texts->get_text("puzzle_round_fail"));
             m_state = BS_ROUND_FAILED;
@@ -375,3 +377,19 @@ void cBoard::ShowResults(safe_game_form<T, false>& slot)
 
 template void cBoard::ShowResults(safe_game_form<TimedStatsForm, false>&);
 template void cBoard::ShowResults(safe_game_form<cMatch3StatsForm, false>&);
+
+int cBoard::CountMoves()
+{
+    std::vector<sMatchHint> moves;
+    cMatchHelper(&m_gameField).findHints(moves);
+    return static_cast<int>(moves.size());
+}
+
+void cBoard::LoadCrystals(const std::vector<int32_t>& colours)
+{
+    std::vector<eChipColor> crystals;
+    crystals.reserve(colours.size());
+    for (int32_t colour : colours)
+        crystals.push_back(static_cast<eChipColor>(colour));
+    m_crystalReceiver.LoadCrystals(crystals);
+}

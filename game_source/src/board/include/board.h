@@ -35,9 +35,11 @@
 // playing "timer"), "scores_full"*, "scores_left"* and "scores_right"* (the
 // score texts), "time" (the clock text), "clock", "left_panel_clock_patch",
 // "hint", "shuffle", "menu", "back", "restart", "skip" (the buttons),
-// "yellow_totem_end", "sand_y", "background", "res_level",
-// "puzzle_mod_parent", "default_mod_parent", the special-bonus slots
-// "special_slot_<n>"; and on the board itself the motions "main",
+// "yellow_totem_end", "sand_y" (the local y where the sand's grains land),
+// "background", "res_level", "puzzle_mod_parent", "default_mod_parent",
+// the special-bonus slots "special_slot_<n>", the crystal bar
+// "crystal_receiver", the sand box "sand" and the score frenzy's objects
+// (sand.h); and on the board itself the motions "main",
 // "gears_rotate", "timer", "lizard1" to "lizard3", "hide_hint_all_buttons"
 // and "show_hint_button_back", "..._restart", "..._skip".
 //
@@ -45,9 +47,11 @@
 // sm_this there); everything else on the game thread.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "board_objects_manager.h"
 #include "board_parts.h"
+#include "crystal_receiver.h"
 #include "field_parts.h"
 #include "fragment_animator.h"
 #include "fly_object_animator.h"
@@ -59,6 +63,7 @@
 #include "object_cache.h"
 #include "phys_engine2d.h"
 #include "safe_game_form.h"
+#include "sand.h"
 #include "simple_animator.h"
 #include "special_bonus_panel.h"
 #include "text_number_animator.h"
@@ -199,6 +204,9 @@ public:
     cFragmentAnimator* GetCameraFragments() const { return m_cameraFragments; }
     // The parts chips and bonuses report to (each null until it is there).
     sBoardParts& GetParts() { return m_parts; }
+    cCrystalReceiver& GetCrystalReceiver() { return m_crystalReceiver; }
+    // The sand (null only while the board is being made).
+    cSand* GetSand() const { return m_sand.get(); }
     HelpManager* GetHelpManager() const { return m_helpManager; }
     // Keeps the hints and hands them to the timed results form too.
     void SetHelpManager(HelpManager* help) override;
@@ -265,6 +273,10 @@ private:
     void TouchCheats();
     // The board stream of the level record rewritten with the field.
     void SaveFieldIntoLevel();
+    // The possible moves of the field.
+    int CountMoves();
+    // The crystals of a level record's colours into the receiver.
+    void LoadCrystals(const std::vector<int32_t>& colours);
 
     // First, so that it goes last: the bodies of chips in the pools leave it
     // while it stands.
@@ -276,6 +288,7 @@ private:
     cDecalHandler m_decalHandler;
     cGameField m_gameField;
     cFlyObjectAnimator m_flyAnimator;
+    cCrystalReceiver m_crystalReceiver;
     SpecialBonusPanel m_specialBonusPanel;
     cBoardObjectsManager m_objectsManager;
     cFragmentAnimator* m_backFragments = nullptr;
@@ -294,6 +307,7 @@ private:
     cGameObject* m_clockPatch = nullptr;
     cGameObject* m_shuffleButton = nullptr;
     TextNumberAnimator m_scoreAnimator;
+    std::unique_ptr<cSand> m_sand;
     std::unique_ptr<GraphicsEx::cPointLight> m_light;
     cSimpleAnimator m_simpleAnimator;
     int m_shakeSteps = 0;

@@ -1,13 +1,12 @@
 #pragma once
 // The level form's steps over the parts of a level that stand beside it:
-// sounds and music by name, the crystal receiver, the sand's frenzy, the
-// totem board, and what the field offers for a whole level (its record,
-// its deal and its end, the move search, the shuffle).  Each step is left
+// sounds and music by name, the totem board, and the field's state record,
+// its mixing and its hints (through the field's parts).  Each step is left
 // out when its part is not there, so the level's flow reads the same with
 // or without every part.
 //
 //     board_parts::PlaySoundOnce("hint");
-//     if (board_parts::CountMoves(board) == 0) board_parts::Shuffle(board);
+//     board_parts::SaveField(board, &stream);
 //
 // Game thread only.
 #include <string>
@@ -34,20 +33,6 @@ void StopMusic();
 // Whether the pointer's ray hits the object's collision shape.
 bool IsTouched(const cGameObject* object);
 
-// --- Crystal receiver ------------------------------------------------------------------
-void ResetReceiver(cBoard& board);
-void StopReceiver(cBoard& board);
-void UpdateReceiver(cBoard& board, float dt);
-bool IsReceiverFinished(cBoard& board);
-bool IsReceiverAnimating(cBoard& board);
-int CollectedCrystals(cBoard& board);
-// The crystals of those colours (eChipColor) placed as collected ones.
-void LoadCrystals(cBoard& board, const std::vector<int32_t>& colours);
-
-// --- Sand --------------------------------------------------------------------------------
-void ClearSand(cBoard& board);
-void DisableFrenzy(cBoard& board, bool disabled);
-
 // --- Totem board --------------------------------------------------------------------------
 void RunTotems(cBoard& board);
 void ResetTotems(cBoard& board);
@@ -59,16 +44,9 @@ void UpdateTotems(cBoard& board, float dt);
 // The field's state record into / out of a stream (false: nothing read).
 void SaveField(cBoard& board, cStream* stream);
 bool LoadField(cBoard& board, cStream* stream);
-// The chips fall in (holes filled first) / every chip explodes ("match3").
-void AnimateStartLevel(cBoard& board);
-void AnimateEndLevel(cBoard& board);
-// The possible moves of the field.
-int CountMoves(cBoard& board);
-// A shuffle started: 1; refused: 0.
-int Shuffle(cBoard& board);
+// Whether the field's chips are being mixed.
 bool IsShuffling(cBoard& board);
-// The hint manager: one arrow; the hints asked for and not yet shown.
+// The field's hints: one arrow.
 void ShowOneHint(cBoard& board);
-int RequestedHints(cBoard& board);
 
 }  // namespace board_parts
