@@ -133,6 +133,7 @@ void cVertexBuffer::set_fvf(uint32_t fvf, const sVertexDeclaration* decl, unsign
     m_stride = 0;
     for (const sVertexDeclaration& e : m_decl)
         m_stride += VertexDeclarationTypeSize(e.type);
+    UpdateLayout();
     reserve(0);
 }
 
@@ -142,7 +143,44 @@ void cVertexBuffer::clone_fvf(const cVertexBuffer& other)
     m_decl = other.m_decl;
     m_declCount = other.m_declCount;
     m_stride = other.m_stride;
+    m_layout = other.m_layout;
     reserve(0);
+}
+
+namespace
+{
+// Bits of cVertexBuffer::m_layout; the number of texture coordinate sets
+// stands above them.
+enum : unsigned
+{
+    LAYOUT_POSITION = 1,
+    LAYOUT_NORMAL = 2,
+    LAYOUT_COLOR = 4,
+    LAYOUT_BINORMAL = 8,
+    LAYOUT_TANGENT = 16,
+    LAYOUT_TEXSETS_SHIFT = 5,
+};
+}  // namespace
+
+void cVertexBuffer::UpdateLayout()
+{
+    // Components present, in the fixed binding order.
+    unsigned layout = 0;
+    int texSets = 0;
+    for (const sVertexDeclaration& e : m_decl)
+    {
+        switch (e.usage)
+        {
+        case VDECLUSAGE_POSITION: layout |= LAYOUT_POSITION; break;
+        case VDECLUSAGE_NORMAL: layout |= LAYOUT_NORMAL; break;
+        case VDECLUSAGE_COLOR: layout |= LAYOUT_COLOR; break;
+        case VDECLUSAGE_TEXCOORD: texSets = std::min(texSets + 1, kMaxTexCoordSets); break;
+        case VDECLUSAGE_BINORMAL: layout |= LAYOUT_BINORMAL; break;
+        case VDECLUSAGE_TANGENT: layout |= LAYOUT_TANGENT; break;
+        default: break;
+        }
+    }
+    m_layout = layout | (static_cast<unsigned>(texSets) << LAYOUT_TEXSETS_SHIFT);
 }
 
 unsigned cVertexBuffer::offset(uint32_t element) const
@@ -352,22 +390,13 @@ bool cVertexBuffer::BindToGl(cShaderEffectImpl* effect, unsigned baseVertex)
         CreateGlBuffer();  // first draw of a GL-backed buffer
     const bool fromGl = m_glBacked && m_glName != 0;
 
-    // Components present, in the fixed binding order.
-    bool hasPosition = false, hasNormal = false, hasColor = false, hasBinormal = false, hasTangent = false;
-    int texSets = 0;
-    for (const sVertexDeclaration& e : m_decl)
-    {
-        switch (e.usage)
-        {
-        case VDECLUSAGE_POSITION: hasPosition = true; break;
-        case VDECLUSAGE_NORMAL: hasNormal = true; break;
-        case VDECLUSAGE_COLOR: hasColor = true; break;
-        case VDECLUSAGE_TEXCOORD: texSets = std::min(texSets + 1, kMaxTexCoordSets); break;
-        case VDECLUSAGE_BINORMAL: hasBinormal = true; break;
-        case VDECLUSAGE_TANGENT: hasTangent = true; break;
-        default: break;
-        }
-    }
+    const unsigned layout = m_layout;
+    const bool hasPosition = (layout & LAYOUT_POSITION) != 0;
+    const bool hasNormal = (layout & LAYOUT_NORMAL) != 0;
+    const bool hasColor = (layout & LAYOUT_COLOR) != 0;
+    const bool hasBinormal = (layout & LAYOUT_BINORMAL) != 0;
+    const bool hasTangent = (layout & LAYOUT_TANGENT) != 0;
+    const int texSets = static_cast<int>(layout >> LAYOUT_TEXSETS_SHIFT);
 
     // Client memory when not drawn from a GL buffer, else offsets into it.
     const uintptr_t base =
@@ -392,9 +421,6 @@ bool cVertexBuffer::BindToGl(cShaderEffectImpl* effect, unsigned baseVertex)
         // The attributes already point where this draw needs them when the
         // last bind was of the same buffer, first vertex, layout and effect.
         const unsigned buffer = fromGl ? m_glName : 0;
-        const unsigned layout = (hasPosition ? 1u : 0u) | (hasNormal ? 2u : 0u) | (hasColor ? 4u : 0u) |
-                                (hasBinormal ? 8u : 0u) | (hasTangent ? 16u : 0u) |
-                                (static_cast<unsigned>(texSets) << 5);
         sVertexBinding& bound = m_vertexBinding;
         const unsigned generation = BufferGeneration();
         if (!cShaderEffectImpl::m_rebindVB && bound.generation == generation && bound.effect == effect &&

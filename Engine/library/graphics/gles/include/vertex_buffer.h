@@ -172,4 +172,7 @@ private:
     void* m_mapping = nullptr;
     std::vector<sVertexDeclaration> m_decl;
     unsigned m_declCount = 0;     // elements + 1
+    // The components m_decl holds, as BindToGl binds them (see Layout()).
+    unsigned m_layout = 0;
+    void UpdateLayout();
 };
