@@ -13,6 +13,11 @@
 //                                    the GL driver's included) over the
 //                                    measured frames
 //     ours_rss_mb / peer_rss_mb / rss_ratio    peak resident memory
+//     ours_resident_mb / peer_resident_mb      resident memory at the end of
+//                                    the measured frames
+//     ours_driver_ms / peer_driver_ms           of the CPU per frame, what the
+//                                    GL driver's own threads (llvmpipe's
+//                                    rasterisers) took
 //     draws                          draw calls per frame
 //
 // Every iteration runs both programs one after the other, the order swapped
@@ -25,6 +30,7 @@
 //
 //     scripts/bench game_frame
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -63,10 +69,9 @@ constexpr double kTimeoutSeconds = 600;
 
 // --- child processes ------------------------------------------------------------
 
-double CpuSecondsOf(pid_t pid)
+// utime + stime of a /proc stat line, in seconds.
+double CpuSecondsOfStat(const char* path)
 {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
     std::FILE* f = std::fopen(path, "r");
     if (f == nullptr)
         return -1.0;
@@ -95,26 +100,64 @@ double CpuSecondsOf(pid_t pid)
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
-double PeakResidentMegabytes(pid_t pid)
+// The process's CPU seconds (every thread, also those that ended).
+double CpuSecondsOf(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    return CpuSecondsOfStat(path);
+}
+
+// The CPU seconds of the process's threads whose name starts with `prefix`.
+double ThreadCpuSecondsOf(pid_t pid, const char* prefix)
+{
+    char dir[64];
+    std::snprintf(dir, sizeof dir, "/proc/%d/task", int(pid));
+    DIR* d = opendir(dir);
+    if (d == nullptr)
+        return 0.0;
+    double sum = 0.0;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;
+        const std::string base = std::string(dir) + "/" + e->d_name;
+        char name[64] = {};
+        if (std::FILE* f = std::fopen((base + "/comm").c_str(), "r")) {
+            if (std::fgets(name, sizeof name, f) == nullptr)
+                name[0] = '\0';
+            std::fclose(f);
+        }
+        if (std::strncmp(name, prefix, std::strlen(prefix)) == 0)
+            sum += std::max(0.0, CpuSecondsOfStat((base + "/stat").c_str()));
+    }
+    closedir(d);
+    return sum;
+}
+
+// The peak (VmHWM) and the present (VmRSS) resident memory.
+void ResidentMegabytes(pid_t pid, double& peak, double& now)
 {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/status", int(pid));
     std::FILE* f = std::fopen(path, "r");
     if (f == nullptr)
-        return 0.0;
+        return;
     char line[256];
-    double kb = 0.0;
-    while (std::fgets(line, sizeof line, f) != nullptr)
+    while (std::fgets(line, sizeof line, f) != nullptr) {
         if (std::strncmp(line, "VmHWM:", 6) == 0)
-            kb = std::atof(line + 6);
+            peak = std::atof(line + 6) / 1024.0;
+        else if (std::strncmp(line, "VmRSS:", 6) == 0)
+            now = std::atof(line + 6) / 1024.0;
+    }
     std::fclose(f);
-    return kb / 1024.0;
 }
 
 struct sMeasure {
     bool ok = false;
     double cpuPerFrame = 0.0;  // seconds
+    double driverPerFrame = 0.0;
     double peakMb = 0.0;
+    double residentMb = 0.0;
     std::string log;           // the child's last lines, for an error
 };
 
@@ -186,20 +229,23 @@ bool Run(const std::vector<std::string>& argv, const std::vector<std::string>& e
 sMeasure MeasureBetweenMarks(const std::vector<std::string>& argv, const std::vector<std::string>& env)
 {
     sMeasure m;
-    double first = -1.0, last = -1.0;
+    double first = -1.0, last = -1.0, driverFirst = 0.0, driverLast = 0.0;
     const bool ended = Run(
         argv, env,
         [&](pid_t pid, const std::string& line) {
-            if (line.find("frame_start") != std::string::npos)
+            if (line.find("frame_start") != std::string::npos) {
                 first = CpuSecondsOf(pid);
-            else if (line.find("frame_stop") != std::string::npos) {
+                driverFirst = ThreadCpuSecondsOf(pid, "llvmpipe");
+            } else if (line.find("frame_stop") != std::string::npos) {
                 last = CpuSecondsOf(pid);
-                m.peakMb = PeakResidentMegabytes(pid);
+                driverLast = ThreadCpuSecondsOf(pid, "llvmpipe");
+                ResidentMegabytes(pid, m.peakMb, m.residentMb);
             }
         },
         m.log);
     m.ok = ended && first >= 0.0 && last >= first;
     m.cpuPerFrame = m.ok ? (last - first) / kFrames : 0.0;
+    m.driverPerFrame = m.ok ? (driverLast - driverFirst) / kFrames : 0.0;
     return m;
 }
 
@@ -278,7 +324,7 @@ sMeasure GameSide(const sScene& scene)
 {
     const std::string script = WorkDir() + "/" + scene.name + "_measure.txt";
     WriteFile(script, std::string(scene.reach) + " mark frame_start\n+" + std::to_string(kFrames) +
-                          " mark frame_stop\n+1 quit\n");
+                          " mark frame_stop\n+30 quit\n");
     std::vector<std::string> argv, env;
     GameCommand(scene, script, argv, env);
     return MeasureBetweenMarks(argv, env);
@@ -310,7 +356,8 @@ void GameFrame(benchmark::State& state, const sScene* scene)
         state.SkipWithError(error.c_str());
         return;
     }
-    double ours = 0.0, peer = 0.0, oursMb = 0.0, peerMb = 0.0;
+    double ours = 0.0, peer = 0.0, oursMb = 0.0, peerMb = 0.0, oursNow = 0.0, peerNow = 0.0;
+    double oursDriver = 0.0, peerDriver = 0.0;
     bool oursFirst = true;
     for (auto _ : state) {
         sMeasure a, b;
@@ -331,16 +378,24 @@ void GameFrame(benchmark::State& state, const sScene* scene)
         state.SetIterationTime(a.cpuPerFrame + b.cpuPerFrame);
         ours += a.cpuPerFrame;
         peer += b.cpuPerFrame;
+        oursDriver += a.driverPerFrame;
+        peerDriver += b.driverPerFrame;
         oursMb = std::max(oursMb, a.peakMb);
         peerMb = std::max(peerMb, b.peakMb);
+        oursNow = std::max(oursNow, a.residentMb);
+        peerNow = std::max(peerNow, b.residentMb);
     }
     const double n = state.iterations() > 0 ? double(state.iterations()) : 1.0;
     state.counters["ours_ms"] = 1000.0 * ours / n;
     state.counters["peer_ms"] = 1000.0 * peer / n;
     state.counters["ratio"] = peer > 0.0 ? ours / peer : 0.0;
+    state.counters["ours_driver_ms"] = 1000.0 * oursDriver / n;
+    state.counters["peer_driver_ms"] = 1000.0 * peerDriver / n;
     state.counters["ours_rss_mb"] = oursMb;
     state.counters["peer_rss_mb"] = peerMb;
     state.counters["rss_ratio"] = peerMb > 0.0 ? oursMb / peerMb : 0.0;
+    state.counters["ours_resident_mb"] = oursNow;
+    state.counters["peer_resident_mb"] = peerNow;
     state.counters["draws"] = DrawsPerFrame(*recording);
 }
 

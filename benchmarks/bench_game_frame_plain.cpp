@@ -14,7 +14,8 @@
 //                                            frame, nothing drawn
 //
 // After WARM_FRAMES frames it writes "plain: frame_start" on standard
-// error, after FRAMES more "plain: frame_stop", then it ends.  The frames
+// error, after FRAMES more "plain: frame_stop", then it draws a few frames
+// more (while its reader looks at it) and ends.  The frames
 // of the script are drawn in turn.  With GAME_FRAME_PLAIN_SNAPSHOT=FILE
 // the last frame is also written to FILE as a binary PPM picture.
 #include <GLES2/gl2.h>
@@ -524,16 +525,18 @@ int main(int argc, char** argv)
         player.Describe();
         return 0;
     }
-    for (long n = 0; n < warm + frames; ++n) {
+    constexpr long kTail = 30;
+    for (long n = 0; n < warm + frames + (describe ? 0 : kTail); ++n) {
         if (n == warm)
             std::fprintf(stderr, "plain: frame_start\n");
+        if (n == warm + frames)
+            std::fprintf(stderr, "plain: frame_stop\n");
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
         }
         player.Frame(size_t(n) % script.frames.size());
         SDL_GL_SwapWindow(window);
     }
-    std::fprintf(stderr, "plain: frame_stop\n");
     if (const char* snapshot = std::getenv("GAME_FRAME_PLAIN_SNAPSHOT")) {
         std::vector<uint8_t> rgba(size_t(script.width) * script.height * 4);
         glReadPixels(0, 0, script.width, script.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());

@@ -9,7 +9,8 @@
 //     GAME_FRAME_RECORD_FRAMES=2           how many frames (default 2)
 //
 // It writes "frame recorder: wrote N frames to FILE" (or what went wrong) on
-// standard error.  Only the calls the engine makes are followed; a frame
+// standard error.  Only the calls the engine makes are followed (buffer
+// mappings through the functions eglGetProcAddress hands out); a frame
 // drawn into a framebuffer object other than the view's is reported.
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
@@ -819,6 +820,110 @@ GL_APICALL void GL_APIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count
     REAL(glDrawArrays);
     RecordDraw(mode, count, 0, nullptr, first);
     real(mode, first, count);
+}
+
+// Buffers the engine writes through a mapping: the engine takes the
+// mapping functions from eglGetProcAddress, which hands out these.
+namespace {
+struct sMapping {
+    GLuint buffer = 0;
+    uint8_t* at = nullptr;
+    size_t offset = 0, length = 0;
+};
+thread_local sMapping t_mappings[2];  // array, element array
+typedef void*(GL_APIENTRY* MapBufferFn)(GLenum, GLenum);
+typedef void*(GL_APIENTRY* MapBufferRangeFn)(GLenum, GLintptr, GLsizeiptr, GLbitfield);
+typedef GLboolean(GL_APIENTRY* UnmapBufferFn)(GLenum);
+MapBufferFn g_mapBuffer = nullptr;
+MapBufferRangeFn g_mapBufferRange = nullptr;
+UnmapBufferFn g_unmapBufferOes = nullptr, g_unmapBuffer = nullptr;
+
+sMapping* MappingOf(GLenum target)
+{
+    return target == GL_ARRAY_BUFFER ? &t_mappings[0] : target == GL_ELEMENT_ARRAY_BUFFER ? &t_mappings[1] : nullptr;
+}
+
+void NoteMapping(GLenum target, void* p, size_t offset, size_t length)
+{
+    sMapping* m = MappingOf(target);
+    if (m == nullptr || p == nullptr)
+        return;
+    m->buffer = target == GL_ARRAY_BUFFER ? t_context.arrayBuffer : t_context.elementBuffer;
+    m->at = static_cast<uint8_t*>(p);
+    m->offset = offset;
+    m->length = length;
+    if (length == 0) {
+        sObjects& o = Objects();
+        std::lock_guard<std::mutex> guard(o.lock);
+        m->length = o.buffers[m->buffer].size();
+    }
+}
+
+// The mapped bytes, copied before the mapping goes.
+void TakeMapping(GLenum target)
+{
+    sMapping* m = MappingOf(target);
+    if (m == nullptr || m->at == nullptr)
+        return;
+    sObjects& o = Objects();
+    std::lock_guard<std::mutex> guard(o.lock);
+    std::vector<uint8_t>& b = o.buffers[m->buffer];
+    if (m->offset + m->length <= b.size())
+        std::memcpy(b.data() + m->offset, m->at, m->length);
+    *m = sMapping();
+}
+
+void* GL_APIENTRY MapBuffer(GLenum target, GLenum access)
+{
+    void* p = g_mapBuffer(target, access);
+    NoteMapping(target, p, 0, 0);
+    return p;
+}
+
+void* GL_APIENTRY MapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access)
+{
+    void* p = g_mapBufferRange(target, offset, length, access);
+    NoteMapping(target, p, size_t(offset), size_t(length));
+    return p;
+}
+
+GLboolean GL_APIENTRY UnmapBufferOes(GLenum target)
+{
+    TakeMapping(target);
+    return g_unmapBufferOes(target);
+}
+
+GLboolean GL_APIENTRY UnmapBuffer(GLenum target)
+{
+    TakeMapping(target);
+    return g_unmapBuffer(target);
+}
+}  // namespace
+
+EGLAPI __eglMustCastToProperFunctionPointerType EGLAPIENTRY eglGetProcAddress(const char* name)
+{
+    REAL(eglGetProcAddress);
+    __eglMustCastToProperFunctionPointerType p = real(name);
+    if (p == nullptr || name == nullptr)
+        return p;
+    typedef __eglMustCastToProperFunctionPointerType Fn;
+    if (std::strcmp(name, "glMapBufferOES") == 0) {
+        g_mapBuffer = reinterpret_cast<MapBufferFn>(p);
+        return reinterpret_cast<Fn>(&MapBuffer);
+    }
+    if (std::strcmp(name, "glMapBufferRange") == 0) {
+        g_mapBufferRange = reinterpret_cast<MapBufferRangeFn>(p);
+        return reinterpret_cast<Fn>(&MapBufferRange);
+    }
+    if (std::strcmp(name, "glUnmapBufferOES") == 0) {
+        g_unmapBufferOes = reinterpret_cast<UnmapBufferFn>(p);
+        return reinterpret_cast<Fn>(&UnmapBufferOes);
+    }
+    if (std::strcmp(name, "glUnmapBuffer") == 0) {
+        g_unmapBuffer = reinterpret_cast<UnmapBufferFn>(p);
+        return reinterpret_cast<Fn>(&UnmapBuffer);
+    }
+    return p;
 }
 
 EGLAPI EGLBoolean EGLAPIENTRY eglSwapBuffers(EGLDisplay display, EGLSurface surface)

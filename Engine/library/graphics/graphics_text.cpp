@@ -167,7 +167,15 @@ sLayoutScratch& Scratch()
 sParsedText::sParsedText()
 {
     m_vb.set_fvf(kTextFvf, nullptr, 0);
-    m_vb.set_dynamic(true);
+    // A text is laid out seldom and drawn every frame: under OpenGL ES 2
+    // its vertices live in a buffer object (drawn from memory, the driver
+    // would copy them at every draw); the fixed pipeline draws them from
+    // memory.
+    const cGraphics* device = Device();
+    if (device != nullptr && device->IsShadersOn())
+        m_vb.make_gl_backed();
+    else
+        m_vb.set_dynamic(true);
     m_bbox = cBoundingBox(cVector3d(0, 0, 0), cVector3d(0, 0, 0));
 }
 

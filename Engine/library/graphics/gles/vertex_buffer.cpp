@@ -241,6 +241,14 @@ void cVertexBuffer::set_dynamic(bool dynamic)
     reserve(0);
 }
 
+void cVertexBuffer::make_gl_backed()
+{
+    if (m_glBacked)
+        return;
+    set_dynamic(true);
+    set_dynamic(false);
+}
+
 void cVertexBuffer::reserve(unsigned n)
 {
     const uint64_t bytes = static_cast<uint64_t>(n) * m_stride;

@@ -116,6 +116,10 @@ public:
     // Dynamic buffers are drawn from memory; static ones (after a dynamic
     // phase) are GL-backed.
     void set_dynamic(bool dynamic);
+    // Static and GL-backed from now on (a dynamic phase and back), for
+    // vertices written seldom and drawn every frame.  Empties the buffer:
+    // call it before filling.
+    void make_gl_backed();
     bool is_dynamic() const { return m_dynamic; }
     bool is_gl_backed() const { return m_glBacked; }
 
