@@ -2,8 +2,6 @@
 // difficulty and the auto-balance recomputed for a player at both
 // difficulties, and the lookups of every level id and some scores.
 // Seeds: the game's own "levels" and "medals".
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "fuzz_support.h"
@@ -14,14 +12,6 @@
 #include "xml_parameters.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 std::string ChipName(int colour)
 {
@@ -34,7 +24,7 @@ void Prepare()
     static const bool done = [] {
         GetGameCoreHooks().chip_name = &ChipName;
         cMemoryStream params;
-        const std::string text = ReadFile(FuzzSourcePath("data/game/game_params.xml"));
+        const std::string text = FuzzSourceFile("data/game/game_params.xml");
         params.write(text.data(), static_cast<unsigned long>(text.size()));
         params.seek(0, SEEK_OFFSET_BEGIN);
         cXmlFile doc;
@@ -49,8 +39,8 @@ void Prepare()
 
 FUZZ_SEEDS(seeds)
 {
-    seeds.Add("levels.xml", ReadFile(FuzzSourcePath("data/game/levels.xml")));
-    seeds.Add("medals.xml", ReadFile(FuzzSourcePath("data/game/medals.xml")));
+    seeds.Add("levels.xml", FuzzSourceFile("data/game/levels.xml"));
+    seeds.Add("medals.xml", FuzzSourceFile("data/game/medals.xml"));
     seeds.Word("medalMult");
     seeds.Word("bad_probability");
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "camera.h"
 #include "game_magic_emitter.h"
@@ -164,6 +165,14 @@ const std::string& FuzzScratch()
 }
 
 std::string FuzzSourcePath(const std::string& relative) { return std::string(ENGINE_SOURCE_DIR) + "/" + relative; }
+
+std::string FuzzSourceFile(const std::string& relative)
+{
+    std::ifstream in(FuzzSourcePath(relative), std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
 
 bool FuzzDevice()
 {

@@ -89,3 +89,5 @@ const std::string& FuzzScratch();
 
 // The engine's source folder (seeds made from files our tools wrote).
 std::string FuzzSourcePath(const std::string& relative);
+// The bytes of a file of the source folder ("" when it cannot be read).
+std::string FuzzSourceFile(const std::string& relative);

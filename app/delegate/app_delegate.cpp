@@ -17,12 +17,17 @@
 #include "frame_timer.h"
 #include "full_screen_movie.h"
 #include "gl_view.h"
+#include "http_client.h"
 #include "iphone_application.h"
 #include "kg_utils.h"
 #include "log.h"
 #include "logo_images.h"
+#include "marketing_manager.h"
+#include "native_screens.h"
+#include "ombrix_framework.h"
 #include "platform.h"
 #include "platform_linux.h"
+#include "rating_req.h"
 #include "singleton.h"
 #include "sound_device.h"
 #include "text_input.h"
@@ -90,8 +95,13 @@ eaglAppDelegate::~eaglAppDelegate()
     if (cMainLoop::instance(false) != nullptr)
         cMainLoop::Destroy();
     StopAppOpenPing();
+    // No request answers into the engine once it goes.
+    cHttpClient::Shared().Stop();
     SetFullScreenMoviePlayer(nullptr);
     m_movie.reset();
+    if (GetNativeUi() == m_screens.get())
+        SetNativeUi(nullptr);
+    m_screens.reset();
     iCloudController::Stop();
     if (m_viewCreated) {
         // The engine's singletons go while the view (and so the share group
@@ -107,9 +117,16 @@ eaglAppDelegate* eaglAppDelegate::Current() { return g_current; }
 
 bool eaglAppDelegate::DidFinishLaunching(GameEntryPoint entry)
 {
+    // The framework's analytics start-up follows the delegate's own launch.
+    return OMdynamicDidFinishLaunching([this, entry] { return Launch(entry); });
+}
+
+bool eaglAppDelegate::Launch(GameEntryPoint entry)
+{
     // The settings file (the property list): the supported features come
     // with it.
     cAppSettings::Shared().EnsureLoaded();
+    FlurryHelper::instance();
     SendAppOpenPing();
     if (m_options.step > 0.0 || m_options.headless || !m_options.inputFile.empty())
         cAppSettings::Shared().Set("skip_fixed_waits", "1");
@@ -125,6 +142,9 @@ bool eaglAppDelegate::DidFinishLaunching(GameEntryPoint entry)
         // Both run on the game thread, inside a frame.
         actions.close = [] { App()->RequestClose(); };
         actions.quit = [] { App()->Terminate(); };
+        // Asked of the main thread, which takes the focus at its next turn.
+        actions.focus = [this](bool lost) { m_focusAsked.store(lost ? 1 : 2); };
+        actions.send = [this](const sInputEvent& e) { SendScriptEvent(e); };
         m_script->SetActions(actions);
     }
 
@@ -174,6 +194,19 @@ bool eaglAppDelegate::DidFinishLaunching(GameEntryPoint entry)
     static FrameTimeClock frameTime;
     m_movie.reset(new cFullScreenMovie(this, &frameTime));
     SetFullScreenMoviePlayer(m_movie.get());
+    // The native screens (web page, mail, newsletter form, alerts) over the
+    // game's frame, with the movie; a headless run has nobody to answer
+    // alerts.
+    if (m_viewCreated) {
+        m_screens.reset(new cNativeScreens(this, !m_options.headless && m_options.inputFile.empty()));
+        SetNativeUi(m_screens.get());
+        cFullScreenMovie* movie = m_movie.get();
+        cNativeScreens* screens = m_screens.get();
+        SetPresentOverlay([movie, screens] {
+            movie->Step(frameTime.Now());
+            screens->Step();
+        });
+    }
 
     if (m_options.step > 0.0)
         App()->SetFixedFrameStep(m_options.step);
@@ -182,6 +215,9 @@ bool eaglAppDelegate::DidFinishLaunching(GameEntryPoint entry)
     cMainLoop::SetEntry(entry);
     cMainLoop::instance(true);
     m_gameStarted = true;
+
+    RatingReq::init();
+    MarketingManager::init().initOtherMarketingSystems();
     return true;
 }
 
@@ -193,9 +229,11 @@ void eaglAppDelegate::UpdateViewScale()
     int w = 0;
     int h = 0;
     SDL_GetWindowSize(window, &w, &h);
-    if (w > 0 && h > 0)
-        m_mapper.SetScale(static_cast<float>(GetGLViewWidth()) / static_cast<float>(w),
-                          static_cast<float>(GetGLViewHeight()) / static_cast<float>(h));
+    if (w > 0 && h > 0) {
+        m_scaleX = static_cast<float>(GetGLViewWidth()) / static_cast<float>(w);
+        m_scaleY = static_cast<float>(GetGLViewHeight()) / static_cast<float>(h);
+        m_mapper.SetScale(m_scaleX, m_scaleY);
+    }
 }
 
 void eaglAppDelegate::ApplyLanguage()
@@ -273,6 +311,12 @@ void eaglAppDelegate::DidBecomeActive()
 {
     if (!m_gameStarted || m_terminated)
         return;
+    // The framework's activation report follows the delegate's own work.
+    OMdynamicApplicationDidBecomeActive([this] { BecomeActive(); });
+}
+
+void eaglAppDelegate::BecomeActive()
+{
     LOG_MESSAGE("become active");
     if (Singletone<cSnd>::m_bReady)
         Singletone<cSnd>::instance()->RestoreDevice(true);
@@ -283,6 +327,7 @@ void eaglAppDelegate::DidBecomeActive()
         m_pauseHeld = false;
         App()->GetPauseLock().Leave();
     }
+    MarketingManager::init().appDidBecomeActive();
 }
 
 void eaglAppDelegate::WillTerminate()
@@ -322,6 +367,45 @@ void eaglAppDelegate::onLogosEnded()
 {
     LOG_MESSAGE("logos ended");
     m_mapper.SetCanReceiveTouches(true);
+}
+
+// ---------------------------------------------------------------------------
+// The input script's roads
+// ---------------------------------------------------------------------------
+
+void eaglAppDelegate::SendScriptEvent(const sInputEvent& e)
+{
+    if (m_screens && m_screens->IsUp()) {
+        // A tap lands on its release, as the screens' buttons answer.
+        if (e.type == TOUCH_UP)
+            m_screens->QueueTap(e.x, e.y);
+        else if (e.type == KEY_CHAR)
+            m_screens->QueueText(e.text);
+        return;
+    }
+    cInputScript::SendToGame(e);
+}
+
+void eaglAppDelegate::PlayScriptFocus()
+{
+    const int asked = m_focusAsked.exchange(0);
+    if (asked == 1 && !m_pauseHeld) {
+        m_mapper.CancelTouches();
+        WillResignActive();
+        m_scriptPaused = m_pauseHeld;
+        m_pausedTicks = 0;
+    } else if (asked == 2) {
+        DidBecomeActive();
+    }
+    // While the script holds the focus away no frame runs: its next line,
+    // when it gives the focus back, is played here (the game thread waits
+    // at the pause lock).
+    if (m_scriptPaused && !m_pauseHeld)
+        m_scriptPaused = false;  // the window gave the focus back first
+    if (m_scriptPaused && m_script && m_script->PlayFocusBack(m_pausedTicks++)) {
+        m_scriptPaused = false;
+        DidBecomeActive();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -370,6 +454,20 @@ void eaglAppDelegate::HandleEvent(const SDL_Event& e)
         default:
             break;
         }
+        return;
+    }
+    if (m_screens && m_screens->IsUp()) {
+        // The screen over the game takes the pointer and the typed text.
+        if (m_mapper.GetLiveTouchCount() > 0)
+            m_mapper.CancelTouches();
+        std::wstring typed;
+        if (TypedTextOf(e, typed))
+            m_screens->QueueText(typed);
+        else if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT)
+            m_screens->QueueTap(static_cast<float>(e.button.x) * m_scaleX, static_cast<float>(e.button.y) * m_scaleY);
+        else if (e.type == SDL_FINGERUP)
+            m_screens->QueueTap(e.tfinger.x * static_cast<float>(GetGLViewWidth()),
+                                e.tfinger.y * static_cast<float>(GetGLViewHeight()));
         return;
     }
     if (QueueTextInputEvent(e))
@@ -436,6 +534,7 @@ int eaglAppDelegate::RunLoop()
         }
         if (Clock::now() >= nextTimer) {
             OnTimer(kTimerSeconds);
+            PlayScriptFocus();
             nextTimer += std::chrono::milliseconds(10);
             if (nextTimer < Clock::now())
                 nextTimer = Clock::now() + std::chrono::milliseconds(10);

@@ -6,19 +6,12 @@
 #include <mutex>
 #include <thread>
 
+#include "http_client.h"
 #include "kg_utils.h"
 #include "log.h"
 #include "platform.h"
 
 namespace {
-
-std::string Escape(CURL* curl, const std::string& value)
-{
-    char* escaped = curl_easy_escape(curl, value.c_str(), static_cast<int>(value.size()));
-    std::string out = escaped != nullptr ? escaped : "";
-    curl_free(escaped);
-    return out;
-}
 
 // The ping's thread: joined before the next ping starts and by
 // StopAppOpenPing, so it never outlives the log it writes to.
@@ -67,20 +60,16 @@ std::string AppOpenPingUrl(const std::string& host, const std::string& advertise
 {
     if (host.empty() || appId.empty())
         return std::string();
-    CURL* curl = curl_easy_init();
-    if (curl == nullptr)
-        return std::string();
-    const std::string url = "http://" + host + "/ads/trackback.php?advid=" + Escape(curl, advertiser) +
-                            "&deviceid=" + Escape(curl, deviceId) + "&appid=" + Escape(curl, appId);
-    curl_easy_cleanup(curl);
-    return url;
+    return "http://" + host + "/ads/trackback.php?advid=" + PercentEncode(advertiser) +
+           "&deviceid=" + PercentEncode(deviceId) + "&appid=" + PercentEncode(appId);
 }
 
 bool SendAppOpenPing()
 {
     const std::string host = GetAppSetting("ads.app_open_host");
     const std::string appId = KGUtils::GetAppID();
-    if (host.empty() || appId.empty())
+    // Nothing leaves the machine while the internet is off.
+    if (host.empty() || appId.empty() || !IsInternetConnection())
         return false;
     const std::string url = AppOpenPingUrl(host, "ombrix", KGUtils::GetUdId(), appId);
     if (url.empty())

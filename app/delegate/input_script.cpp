@@ -178,6 +178,12 @@ bool cInputScript::Load(const std::string& text, std::string& error)
             line.path = first == std::string::npos ? std::string() : line.path.substr(first);
             while (!line.path.empty() && (line.path.back() == ' ' || line.path.back() == '\t'))
                 line.path.pop_back();
+        } else if (action == "focus") {
+            std::string which;
+            in >> which;
+            if (which != "lost" && which != "back")
+                return fail("focus is \"lost\" or \"back\"");
+            line.kind = which == "lost" ? FOCUS_LOST : FOCUS_BACK;
         } else if (action == "close") {
             line.kind = CLOSE;
         } else if (action == "quit") {
@@ -197,6 +203,7 @@ bool cInputScript::Load(const std::string& text, std::string& error)
     m_pendingUp = false;
     m_failed = false;
     m_reported = false;
+    m_focusAway = false;
     return true;
 }
 
@@ -218,12 +225,33 @@ bool cInputScript::LoadFile(const std::string& path, std::string& error)
 
 void cInputScript::SetActions(sActions actions) { m_actions = std::move(actions); }
 
+void cInputScript::SendToGame(const sInputEvent& e)
+{
+    if (e.type != KEY_CHAR || !FeedTextField(e.text))  // typed text: the open text field's
+        Singletone<cInput>::instance()->HandleInputEvent(e);
+}
+
 void cInputScript::Send(const sInputEvent& e)
 {
     if (m_actions.send)
         m_actions.send(e);
-    else if (e.type != KEY_CHAR || !FeedTextField(e.text))  // typed text: the open text field's
-        Singletone<cInput>::instance()->HandleInputEvent(e);
+    else
+        SendToGame(e);
+}
+
+bool cInputScript::PlayFocusBack(long ticks)
+{
+    if (m_next >= m_lines.size() || m_failed)
+        return false;
+    const sLine& line = m_lines[m_next];
+    if (line.kind != FOCUS_BACK || ticks < line.frames)
+        return false;
+    m_focusAway = false;
+    if (++m_next == m_lines.size() && !m_reported) {
+        m_reported = true;
+        LOG_MESSAGE("input script finished");
+    }
+    return true;
 }
 
 bool cInputScript::Due(const sLine& line, long frame) const
@@ -239,6 +267,10 @@ void cInputScript::Play(long frame)
     }
     while (m_next < m_lines.size() && !m_failed) {
         const sLine& line = m_lines[m_next];
+        // Frames that still run before the focus has gone play nothing: the
+        // main thread plays the focus's return.
+        if (m_focusAway && line.kind == FOCUS_BACK)
+            return;
         if (!Due(line, frame))
             return;
 
@@ -298,6 +330,16 @@ void cInputScript::Play(long frame)
         case QUIT:
             if (m_actions.quit)
                 m_actions.quit();
+            break;
+        case FOCUS_LOST:
+            m_focusAway = true;
+            if (m_actions.focus)
+                m_actions.focus(true);
+            return;  // the next frame runs once the focus is back
+        case FOCUS_BACK:
+            // Met while frames run: the focus was never away.
+            if (m_actions.focus)
+                m_actions.focus(false);
             break;
         }
     }

@@ -1,6 +1,7 @@
 // Texts drawn with system fonts into PNG pictures (GetFontImage): fontconfig
-// finds the font file of a family name, FreeType draws the glyphs, libpng
-// writes the picture.
+// finds the font file of a family name, FreeType draws the glyphs (of any
+// pixel mode, each bounded by the size: glyph_raster.h), libpng writes the
+// picture.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "glyph_raster.h"
 #include "log.h"
 #include "platform.h"
 #include "stream.h"
@@ -170,24 +172,6 @@ void Wrap(FT_Face face, const std::wstring& paragraph, int limit, std::vector<sL
     }
 }
 
-void Blit(std::vector<uint8_t>& rgba, int w, int h, const FT_Bitmap& bitmap, int left, int top)
-{
-    if (bitmap.buffer == nullptr || bitmap.pitch <= 0)
-        return;
-    const int rows = static_cast<int>(bitmap.rows);
-    const int columns = static_cast<int>(bitmap.width);
-    for (int y = std::max(0, -top); y < rows && top + y < h; ++y) {
-        const uint8_t* coverage = bitmap.buffer + static_cast<long>(y) * bitmap.pitch;
-        for (int x = std::max(0, -left); x < columns && left + x < w; ++x) {
-            uint8_t* px = &rgba[(static_cast<size_t>(top + y) * static_cast<size_t>(w) + static_cast<size_t>(left + x)) * 4];
-            if (coverage[x] > px[3]) {
-                px[0] = px[1] = px[2] = 255;
-                px[3] = coverage[x];
-            }
-        }
-    }
-}
-
 void WritePng(cMemoryStream& out, const std::vector<uint8_t>& rgba, int w, int h)
 {
     png_image png;
@@ -301,10 +285,13 @@ void GetFontImage(cMemoryStream& image, const std::wstring& text, const std::str
                     x += static_cast<int>(kern.x >> 6);
             }
             previous = glyph;
-            if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER) != 0)
+            const enGlyphPicture picture = LoadGlyphPicture(face, glyph);
+            if (picture == GLYPH_MISSING)
                 continue;
             const FT_GlyphSlot slot = face->glyph;
-            Blit(rgba, w, h, slot->bitmap, x + slot->bitmap_left, baseline - slot->bitmap_top);
+            if (picture == GLYPH_DRAWN)
+                BlitGlyph(slot->bitmap, rgba.data(), w, h, x + slot->bitmap_left, baseline - slot->bitmap_top, 255, 255,
+                          255);
             x += static_cast<int>((slot->advance.x + 32) >> 6);
         }
     }

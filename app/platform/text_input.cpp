@@ -26,21 +26,21 @@ void QueueChars(const std::wstring& text)
 
 }  // namespace
 
-bool QueueTextInputEvent(const SDL_Event& event)
+bool TypedTextOf(const SDL_Event& event, std::wstring& text)
 {
     switch (event.type) {
     case SDL_TEXTINPUT:
-        QueueChars(converter::to_wide(event.text.text));
+        text = converter::to_wide(event.text.text);
         return true;
     case SDL_KEYDOWN:
         switch (event.key.keysym.sym) {
         case SDLK_BACKSPACE:
-            QueueChars(std::wstring(1, L'\b'));
+            text.assign(1, L'\b');
             return true;
         case SDLK_RETURN:
         case SDLK_RETURN2:
         case SDLK_KP_ENTER:
-            QueueChars(std::wstring(1, L'\n'));
+            text.assign(1, L'\n');
             return true;
         default:
             return false;
@@ -48,6 +48,15 @@ bool QueueTextInputEvent(const SDL_Event& event)
     default:
         return false;
     }
+}
+
+bool QueueTextInputEvent(const SDL_Event& event)
+{
+    std::wstring text;
+    if (!TypedTextOf(event, text))
+        return false;
+    QueueChars(text);
+    return true;
 }
 
 void ShowSoftKeyboard(bool show) { g_keyboardWanted.store(show); }

@@ -17,6 +17,11 @@ std::string Flag(bool value);
 // new one loses nothing.
 void SetDataFileAside(const std::string& path);
 
+// The leaderboard back end takes one report (a record, or the local file);
+// true when it took it.
+bool TakeScore(const std::string& board, unsigned long score);
+bool TakeAchievement(const std::string& id, int percent);
+
 // Each back end forgets its state of the run (cServiceBackends::Restart).
 void RestartRating();
 void RestartOffers();

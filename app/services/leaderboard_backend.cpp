@@ -1,8 +1,10 @@
-// Leaderboards and achievements.  "log" mode records every call and takes
-// every submission; "local" mode keeps the best score per leaderboard and
-// the highest progress per achievement in "leaderboards.xml" and takes a
-// submission once the file holds it; "off" takes nothing.  Answers reach
-// the caller at the next frame.
+// Leaderboards and achievements: the bridges hand every submission to the
+// leaderboard manager (of_manager.h), whose local player takes it here.
+// "log" mode records every call and takes every submission; "local" mode
+// keeps the best score per leaderboard and the highest progress per
+// achievement in "leaderboards.xml" and takes a submission once the file
+// holds it; "off" takes nothing.  Answers reach the caller at the next
+// frame.
 #include <atomic>
 #include <mutex>
 
@@ -11,7 +13,7 @@
 #include "file.h"
 #include "service_backends.h"
 #include "service_bridges.h"
-#include "service_replies.h"
+#include "of_manager.h"
 
 namespace {
 
@@ -19,12 +21,6 @@ const char kLeaderboardFile[] = "leaderboards.xml";
 
 std::atomic<bool> g_enabled{false};
 std::mutex g_fileLock;
-
-void Answer(const tSubmitDone& done, bool accepted)
-{
-    if (done)
-        PostServiceReply([done, accepted] { done(accepted); });
-}
 
 // Applies one change to the local file; true once the file holds it.
 template <class Change>
@@ -42,22 +38,19 @@ bool UpdateLocalFile(Change change)
     return cFileSystem::CreateDirectory_(cServiceBackends::Folder()) && board.Write(path);
 }
 
-// Records or stores one submission and answers whether it was taken.
+// Records or stores one submission; true when the back end took it.
 template <class Change>
-void Submit(const char* call, const cServiceBackends::tFields& fields, Change change, const tSubmitDone& done)
+bool Take(const char* call, const cServiceBackends::tFields& fields, Change change)
 {
-    bool accepted = false;
     switch (cServiceBackends::Mode("leaderboards")) {
     case enServiceMode::Off:
-        break;
+        return false;
     case enServiceMode::Log:
-        accepted = cServiceBackends::Log("leaderboards", call, fields);
-        break;
+        return cServiceBackends::Log("leaderboards", call, fields);
     case enServiceMode::Local:
-        accepted = UpdateLocalFile(change);
-        break;
+        return UpdateLocalFile(change);
     }
-    Answer(done, accepted);
+    return false;
 }
 
 void Record(const char* call, const cServiceBackends::tFields& fields)
@@ -68,14 +61,35 @@ void Record(const char* call, const cServiceBackends::tFields& fields)
 
 }  // namespace
 
-void service_backend::RestartLeaderboards() { g_enabled = false; }
+void service_backend::RestartLeaderboards()
+{
+    g_enabled = false;
+    OFManager::Restart();
+}
+
+bool service_backend::TakeScore(const std::string& board, unsigned long score)
+{
+    return Take("SubmitHighscoreToOF", {{"leaderboard", board}, {"score", service_backend::Unsigned(score)}},
+                [&board, score](sLocalLeaderboard& b) { return b.SetScore(board, score); });
+}
+
+bool service_backend::TakeAchievement(const std::string& id, int percent)
+{
+    if (percent >= 100)
+        return Take("SubmitAhievementToOF", {{"id", id}},
+                    [&id](sLocalLeaderboard& b) { return b.SetAchievement(id, 100); });
+    return Take("SubmitAhievementToOFWithProgress", {{"id", id}, {"percent", service_backend::Number(percent)}},
+                [&id, percent](sLocalLeaderboard& b) { return b.SetAchievement(id, percent); });
+}
 
 bool IsGameCenterAvailbleOnDevice() { return cServiceBackends::Mode("leaderboards") != enServiceMode::Off; }
 
 void EnableOpenFeint()
 {
-    if (!g_enabled.exchange(true))
-        Record("EnableOpenFeint", {});
+    if (g_enabled.exchange(true))
+        return;
+    Record("EnableOpenFeint", {});
+    OFManager::Shared().initialize();
 }
 
 void SetOnlineDashboardType(bool game_center_style)
@@ -88,22 +102,17 @@ void SetOnlineDashboardType(bool game_center_style)
 void ShowOpenFeintDashboard(GameCenterAPIConsts::WindowID window)
 {
     Record("ShowOpenFeintDashboard", {{"window", service_backend::Number(window)}});
+    OFManager::Shared().showWindow(window);
 }
 
-void SubmitAhievementToOF(const std::string& id, const tSubmitDone& done)
-{
-    Submit("SubmitAhievementToOF", {{"id", id}},
-           [&id](sLocalLeaderboard& board) { return board.SetAchievement(id, 100); }, done);
-}
+void SubmitAhievementToOF(const std::string& id, const tSubmitDone& done) { OFManager::Shared().SubmitOFAchieve(id, done); }
 
 void SubmitAhievementToOFWithProgress(const std::string& id, int percent, const tSubmitDone& done)
 {
-    Submit("SubmitAhievementToOFWithProgress", {{"id", id}, {"percent", service_backend::Number(percent)}},
-           [&id, percent](sLocalLeaderboard& board) { return board.SetAchievement(id, percent); }, done);
+    OFManager::Shared().SubmitOFAchieve(id, static_cast<float>(percent), done);
 }
 
 void SubmitHighscoreToOF(unsigned long score, const std::string& leaderboard, const tSubmitDone& done)
 {
-    Submit("SubmitHighscoreToOF", {{"leaderboard", leaderboard}, {"score", service_backend::Unsigned(score)}},
-           [&leaderboard, score](sLocalLeaderboard& board) { return board.SetScore(leaderboard, score); }, done);
+    OFManager::Shared().SubmitOFHighscore(leaderboard, static_cast<long long>(score), done);
 }

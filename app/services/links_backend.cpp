@@ -1,7 +1,10 @@
-// Links, mail and messages.  Links are records of the "browser" log; they
-// open in the desktop's browser (xdg-open) only when "links.allow_open" is
-// on, and only http and https links.  Mail, messages and the newsletter form
-// are records of the "mail" log.
+// Links, mail and messages.  Links are records of the "browser" log and go
+// to the delegate's routing (native_ui.h): the rating links to the
+// desktop's browser, the more-games id nowhere, every other id to the web
+// page over the game.  They open in the desktop's browser (xdg-open) only
+// when "links.allow_open" is on, and only http and https links.  Mail,
+// messages and the newsletter form are records of the "mail" log and open
+// the composer or the form over the game.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +16,7 @@
 #include "backend_internal.h"
 #include "browser_api.h"
 #include "log.h"
+#include "native_ui.h"
 #include "service_backends.h"
 #include "service_bridges.h"
 
@@ -82,6 +86,31 @@ void MailRecord(const char* call, const cServiceBackends::tFields& fields)
 
 }  // namespace
 
+bool OpenInDesktopBrowser(const std::string& link)
+{
+    if (!cAppSettings::Shared().GetBool("links.allow_open", false))
+        return false;
+    OpenWithDesktop(link);
+    return IsOpenableLink(link);
+}
+
+std::string MailBodyHtml(const std::string& body)
+{
+    std::string html;
+    for (char c : body) {
+        switch (c) {
+        case '&': html += "&amp;"; break;
+        case '<': html += "&lt;"; break;
+        case '>': html += "&gt;"; break;
+        case '"': html += "&quot;"; break;
+        case '\'': html += "&#39;"; break;
+        case '\n': html += "<br>\n"; break;
+        default: html += c; break;
+        }
+    }
+    return html;
+}
+
 void ShowBrowserWithSpecUrl(const std::string& link, int id)
 {
     if (cServiceBackends::Mode("browser") != enServiceMode::Log)
@@ -92,20 +121,41 @@ void ShowBrowserWithSpecUrl(const std::string& link, int id)
     cServiceBackends::Log("browser", "ShowBrowserWithSpecUrl",
                           {{"id", service_backend::Number(id)}, {"link", target_link}, {"target", target},
                            {"opened", service_backend::Flag(open && IsOpenableLink(target_link))}});
-    if (open)
+    // The delegate routes the link (the web page opens over the game and
+    // hands the page to the desktop's browser); without it the link opens
+    // here.
+    if (iNativeUi* ui = GetNativeUi())
+        ui->OpenBrowser(target_link, id);
+    else if (open)
         OpenWithDesktop(target_link);
 }
 
-void OpenEmailApp() { MailRecord("OpenEmailApp", {}); }
+void OpenEmailApp()
+{
+    if (cServiceBackends::Mode("mail") != enServiceMode::Log)
+        return;
+    MailRecord("OpenEmailApp", {});
+    if (iNativeUi* ui = GetNativeUi())
+        ui->OpenSubscribe();
+}
 
 void OpenSendMessageWindow(const std::string& text)
 {
-    MailRecord("OpenSendMessageWindow", {{"text", text}, {"link", GameLink()}});
+    if (cServiceBackends::Mode("mail") != enServiceMode::Log)
+        return;
+    const std::string link = GameLink();
+    MailRecord("OpenSendMessageWindow", {{"text", text}, {"link", link}});
+    if (iNativeUi* ui = GetNativeUi())
+        ui->OpenMail(text + "\n" + link, std::string());
 }
 
 void OpenSendMessageWindow(const std::string& body, const std::string& subject)
 {
+    if (cServiceBackends::Mode("mail") != enServiceMode::Log)
+        return;
     MailRecord("OpenSendMessageWindow", {{"body", body}, {"subject", subject}});
+    if (iNativeUi* ui = GetNativeUi())
+        ui->OpenMail(body, subject);
 }
 
 bool ShowZVQNewsletter(const cCallback<bool>& /*closed*/)

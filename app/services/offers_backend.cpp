@@ -12,6 +12,7 @@
 #include "backend_internal.h"
 #include "base_app.h"
 #include "file.h"
+#include "marketing_manager.h"
 #include "service_backends.h"
 #include "service_bridges.h"
 #include "service_replies.h"
@@ -104,13 +105,13 @@ cOfferService& Offers()
 
 }  // namespace
 
-void service_backend::RestartOffers() { Offers().Restart(); }
-
-void ShowCBInterstitial(const std::string& placement)
+void service_backend::RestartOffers()
 {
-    if (cServiceBackends::Mode("ads") == enServiceMode::Log)
-        cServiceBackends::Log("ads", "ShowCBInterstitial", {{"placement", placement}});
+    Offers().Restart();
+    FlurryHelper::Restart();
 }
+
+void ShowCBInterstitial(const std::string& placement) { MarketingManager::init().ShowCBInterstitial(placement); }
 
 bool IsFlurryAdsAvailable(const std::string& /*placement*/, RewardAPIConsts::RewardType /*type*/)
 {
@@ -127,5 +128,8 @@ void ShowFlurryOffers(const std::string& placement, RewardAPIConsts::RewardType 
                               {{"placement", placement}, {"type", service_backend::Number(type)}, {"text1", text1},
                                {"text2", text2}});
     Offers().Keep(on_reward);
+    FlurryHelper::instance().KeepRewardCallback(on_reward);
+    if (!IsFlurryAdsAvailable(placement, type))
+        FlurryHelper::instance().ShowOffer({placement, service_backend::Number(type), text1, text2});
     Offers().Request();
 }

@@ -16,6 +16,7 @@
 #include "app_settings.h"
 #include "backend_internal.h"
 #include "file.h"
+#include "http_client.h"
 #include "log.h"
 #include "platform.h"
 #include "xml.h"
@@ -57,16 +58,7 @@ std::string Escape(const std::string& text)
     return out;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
+int HexDigit(char c) { return HexDigitValue(c); }
 
 }  // namespace
 

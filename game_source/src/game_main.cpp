@@ -31,9 +31,11 @@
 #include "profile_manager.h"
 #include "rate_api.h"
 #include "render_manager.h"
+#include "render_seams.h"
 #include "reporting_api.h"
 #include "resource_manager.h"
 #include "reward_api.h"
+#include "screenplay_start_up.h"
 #include "shader_resource.h"
 #include "sound_device.h"
 #include "text_manager.h"
@@ -44,6 +46,7 @@
 #include "data_store.h"
 #include "game_magic_emitter.h"
 #include "game_stat.h"
+#include "board_seams.h"
 
 const char kApplicationName[] = "iRelicsOfZentakora3";
 
@@ -121,6 +124,8 @@ std::string MountGamePacks(int target, std::string& prefix, bool cheats,
 
 void StartGameServices(const sApplicationData& data)
 {
+    InstallBoardSeams();
+    InstallRenderSeams();
     StartUpSteps().clear();
     EnableMultyTouch(false);
 
@@ -215,6 +220,7 @@ void StartGameServices(const sApplicationData& data)
     Make<RewardAPI>("RewardAPI");
     Make<MainMenuButtonsManager>("MainMenuButtonsManager");
 
+    InstallScreenplayServices();
     Step("profiles");
     profiles->Initialize(&ProfileCreator, &GameStatistics(), 5, 0);
     if (cProfileBase::GetActive() == nullptr) {

@@ -101,12 +101,21 @@ cFlowFormSlot::~cFlowFormSlot()
         form->DeleteLater();
 }
 
-void cFlowFormSlot::Adopt(cGameForm* form)
+cGameForm* cFlowFormSlot::Build()
 {
-    m_pForm = form;
+    cGameForm* form = CreateSeamForm(m_kind, m_name, nullptr);
+    if (form == nullptr)
+        return nullptr;
     form->SetAction("on_delete", m_onDelete);
     form->m_bDeleteOnStop = m_bDeleteOnStop;
     m_onLoaded(form);
+    return form;
+}
+
+void cFlowFormSlot::QueueAttach(cGameForm* form)
+{
+    if (m_pParent != nullptr)
+        Scene()->SetParent(form, m_pParent);
 }
 
 bool cFlowFormSlot::LoadNoThread()
@@ -114,11 +123,12 @@ bool cFlowFormSlot::LoadNoThread()
     if (m_pForm != nullptr || m_bLoading)
         return false;
     m_bLoading = true;
-    cGameForm* form = CreateSeamForm(m_kind, m_name, m_pParent);
+    cGameForm* form = Build();
     m_bLoading = false;
     if (form == nullptr)
         return false;
-    Adopt(form);
+    Publish(form);
+    QueueAttach(form);
     return true;
 }
 
@@ -133,10 +143,12 @@ void cFlowFormSlot::LoadThreaded()
                          MakeCallback(this, &cFlowFormSlot::RunThreaded), m_bShowPreloader);
 }
 
-// On the loader thread.
+// On the loader thread: the attach is queued before the loader's completion.
 void cFlowFormSlot::BuildThreaded(cGameObject*)
 {
-    m_pThreaded = CreateSeamForm(m_kind, m_name, m_pParent);
+    m_pThreaded = Build();
+    if (m_pThreaded != nullptr)
+        QueueAttach(m_pThreaded);
 }
 
 // On the game thread, the form attached.
@@ -147,7 +159,7 @@ void cFlowFormSlot::RunThreaded(cGameObject*)
     m_bLoading = false;
     if (form == nullptr)
         return;
-    Adopt(form);
+    Publish(form);
     form->Run();
     m_onRun(form);
 }
@@ -155,7 +167,9 @@ void cFlowFormSlot::RunThreaded(cGameObject*)
 void cFlowFormSlot::OnDelete(cGameObject* object)
 {
     if (object == m_pForm)
-        m_pForm = nullptr;
+        Publish(nullptr);
+    if (object == m_pThreaded)
+        m_pThreaded = nullptr;  // deleted between its attach and its run
 }
 
 // ---------------------------------------------------------------------------
@@ -259,7 +273,8 @@ cFlowFormSlot& GameManager::GetSlot(enFlowForm kind)
 
 cGameForm* GameManager::GetBoardInState(int first, int last) const
 {
-    return InState(m_board.m_pForm, first, last) ? m_board.m_pForm : nullptr;
+    cGameForm* board = m_board.GetBuiltForm();
+    return InState(board, first, last) ? board : nullptr;
 }
 
 bool GameManager::IsLoading()

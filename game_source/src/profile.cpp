@@ -222,7 +222,13 @@ void Profile::OnSelect()
         LoadAwardLevels(trophy);
 }
 
-void Profile::OnUnselect() { m_active = nullptr; }
+void Profile::OnUnselect()
+{
+    // The story takes back its open section on the profile it changed.
+    if (m_active == this && GetGameCoreHooks().rollback_screenplay != nullptr)
+        GetGameCoreHooks().rollback_screenplay();
+    m_active = nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // Variables

@@ -141,10 +141,8 @@ void ReadLevel(cRecordReader& in, Match3Level& level)
     level.m_chipsDestroyed = in.I32();
     level.m_bonusesCollected = in.I32();
     level.m_totemsActivated = in.I32();
-    // An empty board keeps the board the record had.
-    const uint32_t size = in.Count(1, "board state");
-    if (size != 0)
-        in.Bytes(size, level.m_board);
+    // The record covers the board: a record without one leaves none.
+    in.Bytes(in.Count(1, "board state"), level.m_board);
 }
 
 void ReadStat(cRecordReader& in, sGameStat& stat)

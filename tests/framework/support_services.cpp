@@ -12,6 +12,7 @@
 #include "platform_linux.h"
 #include "reporting_api.h"
 #include "resource_manager.h"
+#include "service_records.h"
 #include "service_replies.h"
 
 namespace {
@@ -63,13 +64,7 @@ void ServiceTest::RunFrames(const std::function<bool(int frame)>& frame)
     app->SetClock(nullptr);
 }
 
-std::string Compact(const sServiceRecord& record)
-{
-    std::string text = record.call;
-    for (const auto& field : record.fields)
-        text += " " + field.first + "=" + field.second;
-    return text;
-}
+std::string Compact(const sServiceRecord& record) { return CompactRecord(record); }
 
 Lines& ServiceTest::Messages()
 {

@@ -147,6 +147,32 @@ TEST_F(EditBoxTest, AcceptReadsTheValueBeforeTheWindowStops)
     EXPECT_FALSE(box->IsEditing());
 }
 
+// A second OK (or cancel, or the close key) while the window disappears
+// answers nothing: the owner's accept runs once.
+TEST_F(EditBoxTest, OnlyAWindowThatIsUpAnswers)
+{
+    enum Way { OK, CANCEL, CLOSE_KEY };
+    for (Way way : {OK, CANCEL, CLOSE_KEY}) {
+        SCOPED_TRACE(way);
+        Show("Zoe");
+        ASSERT_TRUE(RunUntil(box, FORM_STATE_WORKING));
+        TestJournal().Clear();
+        for (int tap = 0; tap < 2; ++tap) {
+            if (way == OK)
+                okButton->CallAction("on_click");
+            else if (way == CANCEL)
+                cancelButton->CallAction("on_click");
+            else
+                PressAndRelease(box, input_const::KEY_CLOSE);
+            EXPECT_EQ(FORM_STATE_DISAPPEAR, box->GetState());
+        }
+        EXPECT_EQ((std::vector<std::string>{way == OK ? "accept:-" : "cancel:-"}), TestJournal().Lines());
+        ASSERT_TRUE(RunUntil(box, FORM_STATE_STOPPED));
+        okButton->CallAction("on_click");
+        EXPECT_EQ(1u, TestJournal().Lines().size()) << "a stopped window answers nothing either";
+    }
+}
+
 TEST_F(EditBoxTest, TheCloseKeyCancelsAndClosesTheField)
 {
     Show("Player");

@@ -7,12 +7,15 @@
 #include "support_scene.h"
 #include "stream.h"
 #include "xml_parameters.h"
+#include "xml_text.h"
 
 namespace {
 
 void CheckTrophy(const std::string& id, int value) { Hooks().trophies.emplace_back(id, value); }
 void ProfileChanged() { Hooks().calls.push_back("menu"); }
 void ResetScreenplay() { Hooks().calls.push_back("screenplay"); }
+// Notes whether the profile being left was still the active one.
+void RollbackScreenplay() { Hooks().calls.push_back(Profile::m_active != nullptr ? "rollback" : "rollback:no profile"); }
 void CityBuildings(std::vector<sCityBuildingInfo>& out) { out = Hooks().city; }
 void BonusNames(std::vector<std::string>& out) { out = Hooks().bonuses; }
 
@@ -48,6 +51,7 @@ void GameCoreTest::SetUp()
     hooks.check_win_trophy_greater = &CheckTrophy;
     hooks.profile_changed = &ProfileChanged;
     hooks.reset_screenplay = &ResetScreenplay;
+    hooks.rollback_screenplay = &RollbackScreenplay;
     hooks.city_buildings = &CityBuildings;
     hooks.bonus_names = &BonusNames;
     hooks.chip_name = &ChipName;
@@ -77,11 +81,9 @@ void SceneCoreTest::TearDown()
 
 std::unique_ptr<cXmlFile> ParseXml(const std::string& text)
 {
-    std::unique_ptr<cXmlFile> file(new cXmlFile());
-    cMemoryStream stream;
-    stream.write(text.data(), static_cast<unsigned long>(text.size()));
-    stream.seek(0, SEEK_OFFSET_BEGIN);
-    EXPECT_TRUE(file->Load(&stream)) << text;
+    bool ok = false;
+    std::unique_ptr<cXmlFile> file = XmlFromText(text, &ok);
+    EXPECT_TRUE(ok) << text;
     return file;
 }
 

@@ -23,7 +23,7 @@ void AddParams(const std::string& xml);
 // What the stand-ins of the game's higher parts saw and answer.
 struct GameHooksState {
     std::vector<std::pair<std::string, int>> trophies;  // checks, in order
-    std::vector<std::string> calls;                      // "screenplay", "menu", "text:<object>=<text>"
+    std::vector<std::string> calls;                      // "screenplay", "rollback", "menu", "text:<object>=<text>"
     std::vector<sCityBuildingInfo> city;
     std::vector<std::string> bonuses;
     std::vector<std::string> chipNames{"red", "green", "blue", "orange", "yellow", "purple", "white", "steel"};

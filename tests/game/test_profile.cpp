@@ -185,8 +185,15 @@ TEST_F(ProfileTest, SelectionResetsTheStoryTellsTheMenuBalancesTheLevelsAndReads
               (std::vector<int>{frenzy.thresholds[0], frenzy.thresholds[1], frenzy.thresholds[2]}));
     EXPECT_EQ(22u, p.GetRecord().awards.size());  // the 22 trophies, with zero progress
     EXPECT_EQ(0u, p.GetRecord().awards.count("not_listed"));
+    // The story takes its open section back while the profile is still
+    // the active one.
     p.OnUnselect();
     EXPECT_EQ(nullptr, Profile::m_active);
+    EXPECT_EQ((std::vector<std::string>{"screenplay", "menu", "rollback"}), Hooks().calls);
+    // A profile that is not the active one leaves the story alone.
+    Profile other;
+    other.OnUnselect();
+    EXPECT_EQ(3u, Hooks().calls.size());
 }
 
 TEST_F(ProfileTest, BonusLevelsAndCapsFollowTheBuildingOfTheBonus)

@@ -243,7 +243,7 @@ TEST(ProfileRecordTest, ACountTheRestCannotHoldFailsTheReadAndChangesNothing)
     }
 }
 
-TEST(ProfileRecordTest, MedalBitsRepeatedKeysAndTheKeptBoard)
+TEST(ProfileRecordTest, MedalBitsAndRepeatedKeys)
 {
     // b = 3 with bytes 1, 0, 1: medals 0 and 2; the won list is its own.
     // Level 9 comes twice: the later entry's values stand.
@@ -272,14 +272,40 @@ TEST(ProfileRecordTest, MedalBitsRepeatedKeysAndTheKeptBoard)
     EXPECT_TRUE(again.m_flag);
     EXPECT_EQ((std::vector<bool>{false, true}), again.m_medals);
     EXPECT_TRUE(again.m_wonOrder.empty());
+}
 
-    // A level record without board bytes keeps the board it had.
+// A record read into a live profile (a save slot, another run's file)
+// replaces what it covers: a timed level 3 with its grid saved, read over
+// by a record of level 9 without a board, has no board to resume; nor do
+// the level-history entries keep the boards they held.
+TEST(ProfileRecordTest, ARecordWithoutABoardLeavesNone)
+{
+    sProfileGameRecord slot;
+    slot.level.SetUpTimed(9);
+    slot.levelHistory = {Match3Level()};
+    slot.levelHistory[0].m_levelNumber = 8;
+    const std::string bytes = Write(slot);
+
+    sProfileGameRecord live;
+    live.level.SetUpTimed(3);
+    live.level.m_board.write("grid", 4);
+    live.levelHistory = {SampleLevel(0), SampleLevel(1)};
+    ASSERT_TRUE(Read(bytes, live));
+    EXPECT_EQ(9, live.level.m_levelNumber);
+    EXPECT_EQ(Match3Level::MODE_TIMED, live.level.m_mode);
+    EXPECT_EQ(0u, live.level.m_board.size());
+    ASSERT_EQ(1u, live.levelHistory.size());
+    EXPECT_EQ(8, live.levelHistory[0].m_levelNumber);
+    EXPECT_EQ(0u, live.levelHistory[0].m_board.size());
+    EXPECT_EQ(bytes, Write(live));
+
+    // The nested record alone does the same.
     Match3Level level = SampleLevel(0);
     cMemoryStream in;
     WriteLevelRecord(&in, Match3Level());
     in.seek(0, SEEK_OFFSET_BEGIN);
     in.get(level);
-    EXPECT_EQ(4u, level.m_board.size());
+    EXPECT_EQ(0u, level.m_board.size());
     EXPECT_EQ(1, level.m_levelNumber);
 }
 

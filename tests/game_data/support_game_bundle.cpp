@@ -22,10 +22,12 @@
 
 void GameBundleTest::SetUp()
 {
-    ASSERT_TRUE(m_dev.Open(kWidth, kHeight, GlApi::Gles2)) << m_dev.LastError();
+    ASSERT_TRUE(m_dev.Open(kWidth, kHeight, Api())) << m_dev.LastError();
     cGraphics* g = m_dev.Device();
     g->Lock();
-    cShaderResource::Register();
+    // Shader files stay placeholders without shaders (OpenGL ES 1.1).
+    if (g->IsShadersOn())
+        cShaderResource::Register();
     // The services whose resource types the packs hold, made before the
     // mounts as the start-up makes them.
     StderrCapture capture;

@@ -17,6 +17,13 @@
 // The packs come from the bundle folder the platform layer finds for the
 // test program (GetResourceFilePath: build/<kind>/bundle); the source folder
 // of the data lists what the packs must hold.
+//
+// The device runs OpenGL ES 2 unless a fixture picks the API: a test
+// parameterised over both derives from GameBundleApiTest,
+//
+//     class MyDrawTest : public GameBundleApiTest {};
+//     TEST_P(MyDrawTest, Draws) { ... Api() ... }
+//     INSTANTIATE_TEST_SUITE_P(Api, MyDrawTest, ::testing::ValuesIn(AllGlApis()), GlApiName<...>);
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,6 +41,8 @@ protected:
 
     void SetUp() override;
     void TearDown() override;
+    // The GL API the device opens with.
+    virtual GlApi Api() const { return GlApi::Gles2; }
 
     // The base names of the files of a source folder of data/ with an
     // extension ("scenes", ".rscene"), sorted.
@@ -61,6 +70,12 @@ protected:
 
 private:
     std::vector<cGameObject*> m_made;
+};
+
+// The same fixture on the API of the test's parameter.
+class GameBundleApiTest : public GameBundleTest, public ::testing::WithParamInterface<GlApi> {
+protected:
+    GlApi Api() const override { return GetParam(); }
 };
 
 // Whether a colour is near another, channel by channel (alpha ignored).

@@ -108,7 +108,8 @@ TEST_F(GamePacksTest, TheNamesTheRoadReadsResolve)
     for (const char* name : {"game_loading", "location_loading", "mb_ok", "mb_yn", "edit_box", "mainmenu", "options",
                              "profile_menu", "window_rating", "achievement_bubble", "achievement_tab",
                              "in_game_options", "tutor_match3", "tutor_match3_four", "tutor_down_right",
-                             "tutor_down"})
+                             "tutor_down", "main_scene", "elder_moku", "scout_tala", "window_choice_totem",
+                             "choice_picture_blue", "choice_picture_green"})
         EXPECT_TRUE(Exists<cSceneResource>(name)) << "scene " << name;
     for (const char* name : {"jungle", "music_menu_1", "mainmenu", "window", "close_window", "panel_appear",
                              "panel_disappear", "button_click"})
@@ -116,12 +117,13 @@ TEST_F(GamePacksTest, TheNamesTheRoadReadsResolve)
     EXPECT_TRUE(Exists<cGSceneResource>("achievement_tab"));
     for (const char* name : {"achievements_bubble", "particle_glow", "particle_spark", "particle_star",
                              "particle_smoke", "particle_sand", "particle_coin", "particle_ring", "particle_flare",
-                             "particle_confetti", "white_totem_particle", "crystal_point"})
+                             "particle_confetti", "white_totem_particle", "crystal_point", "native_white"})
         EXPECT_TRUE(Exists<cTextureResource>(name)) << "texture " << name;
     // The preloader's backdrop of each stage's level screen.
     for (int stage = 1; stage <= 5; ++stage)
         EXPECT_TRUE(Exists<cTextureResource>("match3_back_" + std::to_string(stage) + "_blurred")) << stage;
-    for (const char* name : {"game_config", "system_settings", "game_params", "puzzle_levels", "levels", "medals"})
+    for (const char* name : {"game_config", "system_settings", "game_params", "puzzle_levels", "levels", "medals",
+                             "chip_desc", "mask", "screenplay_timed", "city_data"})
         EXPECT_TRUE(Exists<cXmlResource>(name)) << "xml " << name;
 }
 

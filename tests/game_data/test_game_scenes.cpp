@@ -129,7 +129,19 @@ struct sSceneNames {
     std::vector<std::string> names;
 };
 
+// Every chip colour's objects in the scene "chips".
+std::vector<std::string> ChipNames()
+{
+    std::vector<std::string> names;
+    for (const char* colour : {"red", "green", "blue", "orange", "yellow", "purple", "white", "steel"})
+        for (const char* suffix : {"chip", "chip_cry", "crystal", "chip_frag04", "chip_frag03"})
+            names.push_back(std::string(colour) + suffix);
+    return names;
+}
+
 const sSceneNames kSceneNames[] = {
+    {"chips", ChipNames()},
+    {"chip_explode_effect", {"anim1", "anim2", "!effect"}},
     {"mb_ok", {"~text_title", "~text_window", "~ok", "!appear", "!disappear"}},
     {"mb_yn",
      {"window_profile_small/text_title", "window_profile_small/text_window", "window_profile_small/yes",
@@ -169,6 +181,19 @@ const sSceneNames kSceneNames[] = {
     {"tutor_match3_four", {"window", "text", "ok", "background", "!appear", "!disappear", "!click"}},
     {"tutor_down_right", {"window", "text", "ok", "background", "!appear", "!disappear"}},
     {"tutor_down", {"window", "text", "ok", "background", "!appear", "!disappear"}},
+    {"main_scene",
+     {"background", "frame_parent", "frame_parent/cells_clip", "~grid_start", "~special_slot_1", "~special_slot_2",
+      "~special_slot_3"}},
+    {"elder_moku",
+     {"~text", "~figure", "~bubble", "!appear", "!main", "!disappear", "!show_cloud", "!hide_cloud", "!nod", "!jump"}},
+    {"scout_tala",
+     {"~text", "~figure", "~bubble", "!appear", "!main", "!disappear", "!show_cloud", "!hide_cloud", "!cloud_slide",
+      "!cloud_away", "!jump"}},
+    {"window_choice_totem",
+     {"text", "option1_text", "option2_text", "~choice", "~totem_left", "~totem_right", "!appear", "!disappear",
+      "!select", "!deselect"}},
+    {"choice_picture_blue", {"totem"}},
+    {"choice_picture_green", {"totem"}},
 };
 
 TEST_F(GameScenesTest, TheObjectsAndMotionsTheScreensLookUpAreThere)
@@ -204,7 +229,9 @@ TEST_F(GameScenesTest, TheLabelsTheCodeWritesAreTextObjects)
         const char* name;
     } labels[] = {{"achievement_bubble", "text_1"}, {"achievement_bubble", "text_2"},
                   {"location_loading", "loading_hint_text"}, {"mainmenu", "subscribe"},
-                  {"mainmenu", "text_profile_welcome"}, {"tutor_match3", "text"}};
+                  {"mainmenu", "text_profile_welcome"}, {"tutor_match3", "text"}, {"elder_moku", "text"},
+                  {"scout_tala", "text"}, {"window_choice_totem", "text"}, {"window_choice_totem", "option1_text"},
+                  {"window_choice_totem", "option2_text"}};
     for (const auto& l : labels) {
         cGameObject* top = Instantiate(l.scene, nullptr);
         ASSERT_NE(top, nullptr) << l.scene;

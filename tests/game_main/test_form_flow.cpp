@@ -2,10 +2,12 @@
 // left out), trophies with their thresholds and popups, the movie form.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "game.h"
 #include "game_form.h"
 #include "game_manager.h"
 #include "game_scene.h"
@@ -166,6 +168,54 @@ TEST_F(FormFlowTest, TheStoreAbandonsALevelInProgress)
     }
     ASSERT_NE(Flow()->GetSlot(FLOW_STORE).m_pForm, nullptr);
     EXPECT_EQ(CountingForm::sm_runs, 1);
+}
+
+// The board's set-up on the loader thread (the flow hands it the tutorial
+// hints from its form-created callback) takes a while, and the game loop
+// polls the board all the time, as cGame::Update and Render do.  The loop
+// never sees a board whose set-up is still under way, and the board joins
+// the tree only after it.
+std::atomic<bool> g_boardSetUp{false};
+std::atomic<bool> g_attachedDuringSetUp{false};
+
+void SlowBoardSetUp(cGameObject* form, cGameObject*)
+{
+    if (form->GetName() != "main_scene")
+        return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    g_attachedDuringSetUp = form->GetParent() != nullptr;
+    g_boardSetUp = true;
+}
+
+TEST_F(FormFlowTest, TheGameLoopMeetsTheBoardOnlyOnceItIsSetUp)
+{
+    ActivateProfile();
+    GameSeams().flow_forms[FLOW_BOARD] = &MakeCountingForm;
+    GameSeams().flow_forms[FLOW_LEVEL_BACKGROUND] = &MakeCountingForm;
+    GameSeams().board.set_help_manager = &SlowBoardSetUp;
+    g_boardSetUp = false;
+    g_attachedDuringSetUp = false;
+    cGame game;
+    bool seenEarly = false;
+    Flow()->RunForm(GameManager::RUN_BOARD);
+    for (int i = 0; i < 400 && Flow()->GetPendingTarget() != GameManager::RUN_NONE; ++i) {
+        game.Update(0.01f);
+        const bool setUp = g_boardSetUp;
+        if (Flow()->GetBoard() != nullptr && !setUp)
+            seenEarly = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(Flow()->GetPendingTarget(), GameManager::RUN_NONE);
+    EXPECT_TRUE(g_boardSetUp);
+    EXPECT_FALSE(seenEarly);
+    EXPECT_FALSE(g_attachedDuringSetUp);
+    cGameForm* board = Flow()->GetBoard();
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->GetParent(), Flow()->GetBoardTarget());
+    EXPECT_EQ(CountingForm::sm_runs, 2);  // the backdrop and the board
+    // The board's "on_delete" reaches its slot.
+    cGameObject::Delete(board);
+    EXPECT_EQ(Flow()->GetBoard(), nullptr);
 }
 
 int g_boardSaves = 0;

@@ -16,6 +16,7 @@
 #include "game_main.h"
 #include "game_manager.h"
 #include "gl_view.h"
+#include "levels.h"
 #include "main_menu.h"
 #include "platform.h"
 #include "platform_linux.h"
@@ -69,6 +70,13 @@ TEST_F(RoadTest, FromStartThroughLoadingAndTheIntroToTheMainMenuWithoutErrors)
     ASSERT_TRUE(view);
     StderrCapture log;
     StartGameServices(sApplicationData());
+    // The level list read the colour weights by the chips' names when the
+    // first profile was selected: the first stage has no white chips.
+    const TimedLevelDesc* first = Singletone<Levels>::instance()->FindTimedById(1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->probabilities.size(), 7u);
+    EXPECT_FLOAT_EQ(first->probabilities[CHIP_WHITE], 0.f);
+    EXPECT_FLOAT_EQ(first->probabilities[CHIP_RED], 1.f);
     bool working = false;
     {
         cGame game;
@@ -120,6 +128,14 @@ TEST_F(RoadTest, FromStartThroughLoadingAndTheIntroToTheMainMenuWithoutErrors)
     EXPECT_EQ(CountOf(text, "missing"), 0) << text;
     EXPECT_EQ(CountOf(text, "not found"), 0) << text;
     EXPECT_EQ(CountOf(text, "The form flow leaves out the stage map"), 1) << text;
+    // The board's part of the start-up and the flow is there, with its
+    // render library's.
+    for (const char* notice : {"Start-up leaves out the layer heights", "Start-up leaves out the cell masks",
+                               "The form flow leaves out the tutorial hints", "Start-up leaves out the light manager",
+                               "Start-up leaves out the decal manager",
+                               "Start-up leaves out the chip explosion settings",
+                               "Start-up leaves out the bump-lit geometry type"})
+        EXPECT_EQ(CountOf(text, notice), 0) << notice;
 }
 
 }  // namespace

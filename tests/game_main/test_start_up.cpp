@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "city_data.h"
 #include "game.h"
 #include "game_main.h"
 #include "game_manager.h"
@@ -22,8 +23,10 @@
 #include "profile.h"
 #include "profile_manager.h"
 #include "scratch_dir.h"
+#include "screenplay_manager.h"
 #include "singleton.h"
 #include "sound_device.h"
+#include "stderr_capture.h"
 #include "support_game_main.h"
 #include "webm_movie_manager.h"
 
@@ -141,6 +144,22 @@ TEST_F(StartUpTest, LocationMakesATestProfileOnlyWhenNoneIsActive)
     ASSERT_NE(Profile::m_active, nullptr);
     EXPECT_EQ(profiles->GetActiveName(), L"Test");
     EXPECT_TRUE(start == MakeCallback(&game, &cGame::OnGame));  // the rest is not looked at
+}
+
+TEST_F(StartUpTest, TheStoryResetsOnTheFirstSelectionAndTheCityComesWithTheFlow)
+{
+    ASSERT_TRUE(view);
+    StderrCapture capture;
+    StartGameServices(sApplicationData());
+    // The first profile's selection made the story and its dialog window.
+    ASSERT_TRUE(Singletone<cScreenplayManager>::m_bReady);
+    EXPECT_NE(Singletone<cScreenplayManager>::instance()->GetDialogForm(), nullptr);
+    EXPECT_FALSE(Singletone<cCityData>::m_bReady);
+    cGame game;
+    StartGameFlow(game, {"-empty"});
+    EXPECT_TRUE(Singletone<cCityData>::m_bReady);
+    const std::string log = capture.Text();
+    EXPECT_EQ(log.find("leaves out the city data"), std::string::npos) << log;
 }
 
 }  // namespace

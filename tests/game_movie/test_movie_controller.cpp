@@ -335,6 +335,37 @@ TEST_P(MovieControllerTest, TheAlphaMovieStepsWithTheColourMovie)
     }
 }
 
+// After a hitch each decoder's catch-up would jump to its own key frames:
+// a colour movie with a key frame every 10 pictures and an alpha movie
+// with one key frame drifted 41 pictures apart after 1.5 s.  The alpha
+// picture is brought to the colour picture's number, whatever its key
+// frames, and from a key frame of its own between (one every 7 pictures).
+TEST_P(MovieControllerTest, AfterAHitchTheAlphaPictureIsTheColourPictures)
+{
+    world.AddMovie("cut", MovieBytes(30, 150, 0, 10));
+    world.AddMovie("cut_alpha", MovieBytes(30, 150, 0, 1000));
+    world.AddMovie("step", MovieBytes(30, 150, 0, 10));
+    world.AddMovie("step_alpha", MovieBytes(30, 150, 0, 7));
+    ASSERT_TRUE(world.Mount());
+    for (const char* name : {"cut", "step"}) {
+        SCOPED_TRACE(name);
+        WebmMovieController& movie = Load(name);
+        ASSERT_TRUE(movie.HasAlphaMovie());
+        movie.Play();
+        int last = -1;
+        for (int step = 0; step < 30; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            movie.Render(sColor(1, 1, 1, 1));
+            const sShown shown = Shown();
+            EXPECT_EQ(shown.colour, shown.alpha);
+            EXPECT_GE(shown.colour, last);
+            last = shown.colour;
+            movie.Update(step == 5 ? 1.5f : 1.0f / 30);
+        }
+        EXPECT_GT(last, 45) << "the colour picture caught up";
+    }
+}
+
 // A colour frame the codec gives no picture for (a damaged frame) is not
 // uploaded with the alpha picture alone: the texture keeps the last whole
 // frame, and the two movies stay in step after it.

@@ -213,4 +213,32 @@ TEST_F(MovieThreadTest, AMovieDecodedOnTheThreadShowsTheSamePictures)
     looped.reset();
 }
 
+// An alpha movie follows its colour movie picture for picture, on the
+// thread too: forward (decoding the pictures between, or from a key frame
+// between), and back to a picture behind (from the key frame before it),
+// while the thread reads ahead.
+TEST_F(MovieThreadTest, ADecoderOnTheThreadFollowsPicturesForwardAndBack)
+{
+    WebmMovieManager::Initialize(0, true);
+    auto movie = testmovie::Open(testmovie::Movie(testmovie::Video(64, 64, 30, 60, 25)));
+    WebmVideoData* video = movie->stream->GetVideo();
+    ASSERT_NE(video, nullptr);
+    cFrameTarget target(64, 64);
+    movie->stream->Play();
+    std::vector<int> shown;
+    for (int number : {0, 1, 2, 40, 41, 7, 8, 59}) {
+        video->FollowPicture(number, target.data);
+        shown.push_back(target.TakeIndex(64, 64));
+        EXPECT_EQ(video->ShownPicture(), number);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the thread reads ahead
+    }
+    EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 40, 41, 7, 8, 59}));
+    // Past its end (a longer colour movie) it stays at its last picture.
+    for (int number : {60, 80})
+        EXPECT_FALSE(video->FollowPicture(number, target.data)) << number;
+    EXPECT_TRUE(video->FollowPicture(30, target.data));
+    EXPECT_EQ(target.TakeIndex(64, 64), 30);
+    movie.reset();
+}
+
 }  // namespace

@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "file.h"
 #include "game_system_text.h"
+#include "mono_bdf.h"
 #include "pack_builder.h"
 #include "resource_manager.h"
 #include "scratch_dir.h"
@@ -267,6 +272,82 @@ TEST_F(TTFFontTest, GlyphsReachingPastTheImageAreClippedAtEverySide)
         }
         delete texture;
     }
+}
+
+// A bitmap font hands its glyphs out as 1-bit rows (nine pixels in two
+// bytes here): they are read bit by bit, not as a byte a pixel past the
+// end of their rows.
+TEST_F(TTFFontTest, OneBitGlyphsAreReadBitByBit)
+{
+    ScratchDir fonts("ttf_mono");
+    fonts.Write("mono.ttf", MonoBdfFont());
+    ASSERT_TRUE(Singletone<cResourceManager>::instance()->LoadFile(fonts.path()));
+    TTFFont font("mono", kMonoPoints);
+    font.SetColor(sColor(0.f, 1.f, 0.f, 1.f));
+    cMemoryStream image;
+    int width = 100, height = 0, imageWidth = 0, imageHeight = 0;
+    ASSERT_TRUE(font.RenderImage(image, L"A", 0, width, height, imageWidth, imageHeight));
+    EXPECT_EQ(width, kMonoGlyphWidth + 1);
+    EXPECT_EQ(height, kMonoGlyphHeight);
+    for (int y = 0; y < imageHeight; ++y)
+        for (int x = 0; x < imageWidth; ++x) {
+            const bool lit = x < kMonoGlyphWidth && y < kMonoGlyphHeight && MonoGlyphLit(x, y);
+            const unsigned char* px = image.data() + (static_cast<std::size_t>(y) * imageWidth + x) * 4;
+            EXPECT_EQ(px[3], lit ? 255 : 0) << x << ", " << y;
+            EXPECT_EQ(px[1], lit ? 255 : 0) << x << ", " << y;
+        }
+}
+
+// DejaVu Sans with its em cut to 16 font units: every glyph is 128 times
+// its size, thousands of pixels across at a text size, as in a damaged font
+// the fuzzer made.  The work of a glyph is bounded by the size asked for:
+// such a glyph is left out (logged once) and FreeType is never asked for
+// its picture, which the glyph slot would hold afterwards.
+TEST_F(TTFFontTest, AGlyphFarLargerThanItsSizeIsLeftOut)
+{
+    std::string bytes;
+    {
+        cFileStream file(DejaVuFile(), FILE_OPEN_EXISTING, FILE_ACCESS_READ);
+        bytes.resize(file.size());
+        ASSERT_EQ(file.read(&bytes[0], static_cast<unsigned long>(bytes.size())), bytes.size());
+    }
+    auto u16 = [&](std::size_t at) { return unsigned(uint8_t(bytes[at])) << 8 | uint8_t(bytes[at + 1]); };
+    auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
+    std::size_t head = 0;
+    for (unsigned i = 0; i < u16(4); ++i)
+        if (bytes.compare(12 + 16 * i, 4, "head") == 0)
+            head = u32(12 + 16 * i + 8);
+    ASSERT_NE(head, 0u);
+    bytes[head + 18] = 0;  // units per em: 16
+    bytes[head + 19] = 16;
+    ScratchDir fonts("ttf_huge");
+    fonts.Write("huge.ttf", bytes);
+    ASSERT_TRUE(Singletone<cResourceManager>::instance()->LoadFile(fonts.path()));
+
+    TTFFont font("huge", 18);
+    cMemoryStream image;
+    int width = 100, height = 0, imageWidth = 0, imageHeight = 0;
+    StderrCapture capture;
+    ASSERT_TRUE(font.RenderImage(image, L"A", 0, width, height, imageWidth, imageHeight));
+    ASSERT_TRUE(font.RenderImage(image, L"A", 0, width, height, imageWidth, imageHeight));
+    const std::string log = capture.Text();
+    const std::size_t first = log.find("a glyph of ");
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("a glyph of ", first + 1), std::string::npos) << "reported once: " << log;
+    // The glyph slot holds the picture of the last glyph rendered: none.
+    TTFLibrary::TTFFace* face = TTFFont::s_library.FindExistingFace("huge", 18);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->face->glyph->bitmap.buffer, nullptr);
+    for (unsigned long i = 3; i < image.size(); i += 4)
+        ASSERT_EQ(image.data()[i], 0) << "nothing drawn";
+
+    // The same glyphs of the font as it comes are drawn.
+    TTFFont plain("dejavu", 18);
+    ASSERT_TRUE(plain.RenderImage(image, L"AB", 0, width, height, imageWidth, imageHeight));
+    face = TTFFont::s_library.FindExistingFace("dejavu", 18);
+    ASSERT_NE(face, nullptr);
+    EXPECT_NE(face->face->glyph->bitmap.buffer, nullptr);
+    EXPECT_LE(face->face->glyph->bitmap.rows, 8u * 24);  // eight ems of 24 pixels
 }
 
 TEST_F(TTFFontTest, LinesAreAlignedWithinTheWidestLine)

@@ -133,6 +133,37 @@ TEST_F(EmitterFile, DefaultsAndPerFrameClearing)
     EXPECT_EQ(accumulator, 0.f);
 }
 
+// A particle's choice of alternative is a byte (255: none): of 300
+// alternatives of one parameter the first 255 are kept (logged) and every
+// particle draws one of them.  The tracks after them keep their slots.
+TEST_F(EmitterFile, AlternativesPastTheByteAreDropped)
+{
+    std::string text = "emitter_group many\ntexture none\nemitter\n";
+    for (int i = 0; i < 300; ++i)
+        text += "track particle scale particle_curve alternative\nkey 0 " + std::to_string(i) + "\n";
+    text += "track particle mass particle_range\nkey 0 1 2\n";
+    StderrCapture log;
+    ASSERT_TRUE(Load(CompileText(text)));
+    EXPECT_NE(log.Text().find("parameter 7 has 45 alternative tracks past the 255"), std::string::npos)
+        << log.Text();
+    const cEmitterData& e = *data.m_emitters[0];
+    ASSERT_EQ(e.m_alternatives[TRACK_SCALE].size(), 255u);
+    ASSERT_EQ(e.m_particle_tracks.size(), 256u);
+    EXPECT_EQ(e.m_particle_tracks[254]->m_alternative_index, 254u);
+    EXPECT_EQ(e.m_particle_tracks.back()->m_parameter, TRACK_MASS);
+    EXPECT_EQ(e.m_particle_tracks.back()->m_random_slot, 0u);
+
+    cEmitter emitter(&e);
+    emitter.m_emit_accumulator = 2000.f;
+    emitter.Emit(cVector3d());
+    bool highest = false;
+    for (const sPart& p : emitter.m_particles) {
+        ASSERT_LT(p.m_selectors[TRACK_SCALE], 255);
+        highest = highest || p.m_selectors[TRACK_SCALE] == 254;
+    }
+    EXPECT_TRUE(highest) << "the last kept alternative is drawn too";
+}
+
 TEST_F(EmitterFile, UnknownTracksRefuseTheFile)
 {
     struct Case {

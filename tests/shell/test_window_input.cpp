@@ -224,6 +224,29 @@ TEST(InputScript, AWaitThatRunsOutFailsTheRun)
     EXPECT_EQ(sent, 0);
 }
 
+// No frame runs while the focus is away: the main thread plays the
+// "focus back" line, counted in its own timer steps.
+TEST(InputScript, TheFocusGoesAndTheMainThreadBringsItBack)
+{
+    cInputScript script;
+    std::string error;
+    ASSERT_TRUE(script.Load("@2 focus lost\n+5 focus back\n+3 tap 1 1\n", error));
+    std::vector<std::string> seen;
+    cInputScript::sActions actions;
+    actions.focus = [&](bool lost) { seen.push_back(lost ? "lost" : "back"); };
+    actions.send = [&](const sInputEvent& e) { seen.push_back(e.type == TOUCH_DOWN ? "down" : "other"); };
+    script.SetActions(actions);
+    for (long frame = 0; frame < 12; ++frame)
+        script.Play(frame);  // frames that still run before the focus goes
+    EXPECT_EQ(seen, std::vector<std::string>{"lost"});
+    EXPECT_FALSE(script.PlayFocusBack(4));
+    EXPECT_TRUE(script.PlayFocusBack(5));
+    EXPECT_FALSE(script.PlayFocusBack(6));
+    // The next line counts from the frame the focus went.
+    script.Play(12);
+    EXPECT_EQ(seen, (std::vector<std::string>{"lost", "down"}));
+}
+
 TEST(InputScript, UnreadableLinesNameTheirLine)
 {
     const struct Case {
@@ -244,6 +267,8 @@ TEST(InputScript, UnreadableLinesNameTheirLine)
         {"@1 wait a 0\n", "line 1: bad wait limit \"0\""},
         {"@1 jump\n", "line 1: unknown action \"jump\""},
         {"@1 quit now\n", "line 1: unexpected \"now\""},
+        {"@1 focus\n", "line 1: focus is \"lost\" or \"back\""},
+        {"@1 focus gone\n", "line 1: focus is \"lost\" or \"back\""},
     };
     for (const Case& c : cases) {
         cInputScript script;

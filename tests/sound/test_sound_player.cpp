@@ -189,6 +189,42 @@ TEST_F(PlayerTest, TimeCountsRefilledBuffersAndTheSourceOffset)
     EXPECT_NEAR(p->time(), 2.4f, 0.01f);
 }
 
+// Each refill of a looped stream moves the resume point a second on: it
+// stays within the sound whatever the player's state (it ran past the int
+// after a day of looping).  Seven seconds into the 3 s loop the point is
+// 1 s in, and resuming goes on from there.
+TEST_F(PlayerTest, TheResumePointOfALoopStaysWithinTheSoundInEveryState)
+{
+    const struct {
+        const char* what;
+        float fadeIn;
+        float fadeOut;  // started after the first second (0: none)
+        int state;      // while the seconds play
+    } cases[] = {
+        {"playing", 0.0f, 0.0f, SOUND_PLAYER_PLAYING},
+        {"fading in", 30.0f, 0.0f, SOUND_PLAYER_FADE_IN},
+        {"fading out", 0.0f, 30.0f, SOUND_PLAYER_FADE_OUT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cSoundPlayer* p = Player("loop3", true);
+        p->play(c.fadeIn);
+        for (int second = 0; second < 7; ++second) {
+            Render(1.01);
+            Tick(0.2f);
+            if (second == 0 && c.fadeOut > 0.0f)
+                p->stop(c.fadeOut);
+            EXPECT_EQ(p->state(), c.state) << second;
+        }
+        p->stop(0.0f);
+        EXPECT_NEAR(p->time(), 7 * 1.01f - 6.0f, 0.02f);
+        p->resume(0.0f);
+        Render(0.1);
+        EXPECT_NEAR(p->time(), 7 * 1.01f - 6.0f + 0.1f, 0.02f);
+        Snd()->DeletePlayer(p);
+    }
+}
+
 // Every queued buffer played before a refill: the source stops, the next
 // tick refills and restarts it.
 TEST_F(PlayerTest, AnUnderrunRestartsTheSourceAtTheNextTick)

@@ -296,8 +296,9 @@ TEST(OggReader, SoundsWithoutPcmAreRefusedAndUndecodableLoopsAreCutShort)
 // built, that read fails and the next read or seek decodes with the
 // codebooks half built (dividing by their zero dimension).  A later link
 // that is not Vorbis made vorbisfile's open fail and lose memory.  A link
-// begins with the beginning pages of its streams.  Whole chained files still
-// play every link.
+// begins with the beginning pages of its streams, and every link has the
+// first link's rate and channels.  Whole chained files still play every
+// link.
 TEST(OggReader, EveryLinkMustBeVorbisWhoseDecoderCanBeBuilt)
 {
     const Pcm first = SquareWave(3000, 1, 22050, 8000), second = SquareWave(2000, 1, 22050, 4000);
@@ -320,6 +321,12 @@ TEST(OggReader, EveryLinkMustBeVorbisWhoseDecoderCanBeBuilt)
         {"second link's codebooks damaged", good + damaged, "the decoder of a link cannot be built"},
         {"second link not Vorbis", good + notVorbis, "a link holds no Vorbis stream"},
         {"second link without its beginning page", good + headless, "a link does not begin with the beginning pages"},
+        // Decoded in the first link's format the second would play garbled
+        // and too long (a cached copy cut short).
+        {"second link at another rate", good + OggBytes(SquareWave(2000, 1, 44100, 4000), 80),
+         "link 2 is 44100 Hz with 1 channels, the first 22050 Hz with 1"},
+        {"third link with two channels", good + OggBytes(second, 81) + OggBytes(SquareWave(2000, 2, 22050, 4000), 82),
+         "link 3 is 22050 Hz with 2 channels, the first 22050 Hz with 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -92,16 +92,35 @@ void cEmitterData::Reset()
     }
     for (auto& list : m_alternatives)
         list.clear();
+    // A particle keeps its choice of alternative in a byte, 255 meaning
+    // none: the alternatives of a parameter past the 255th could never be
+    // chosen (and a choice of them wrapped onto the first ones), so they are
+    // dropped.
+    uint32_t dropped[TRACK_PARAMETER_COUNT] = {};
+    std::vector<cTrackBase*> kept;
+    kept.reserve(m_particle_tracks.size());
     uint32_t particleSlot = 0;
     for (cTrackBase* t : m_particle_tracks) {
         if (t->m_bAlternative) {
             std::vector<cTrackBase*>& list = m_alternatives[t->m_parameter];
+            if (list.size() >= kMaxAlternatives) {
+                ++dropped[t->m_parameter];
+                delete t;
+                continue;
+            }
             t->m_alternative_index = static_cast<uint32_t>(list.size());
             list.push_back(t);
         }
         if (t->m_kind == TRACK_PARTICLE_STABLE)
             t->m_random_slot = particleSlot++;
+        kept.push_back(t);
     }
+    m_particle_tracks.swap(kept);
+    for (int p = 0; p < TRACK_PARAMETER_COUNT; ++p)
+        if (dropped[p] != 0)
+            LOG_ERROR("emitter: parameter %d has %u alternative tracks past the %u a particle can choose from; "
+                      "they are dropped",
+                      p, dropped[p], static_cast<unsigned>(kMaxAlternatives));
     m_max_time = std::max(0.f, m_max_time);
 }
 

@@ -210,7 +210,7 @@ cOggFormatReader::cOggFormatReader(cStream* stream) : m_stream(stream)
         m_format.bitsPerSample = 16;
         m_format.extraSize = 20;
     }
-    bool playable = info != nullptr && IsPlayableSoundFormat(m_format, "Ogg Vorbis sound");
+    bool playable = info != nullptr && IsPlayableSoundFormat(m_format, "Ogg Vorbis sound") && LinksMatch(info);
     if (playable && (frames <= 0 || frames > INT_MAX / m_format.blockAlign)) {
         LOG_ERROR("Ogg Vorbis sound refused: %lld PCM frames", static_cast<long long>(frames));
         playable = false;
@@ -223,6 +223,23 @@ cOggFormatReader::cOggFormatReader(cStream* stream) : m_stream(stream)
     m_frames = frames;
     m_dataSize = static_cast<int>(frames * m_format.blockAlign);
     m_length = static_cast<float>(ov_time_total(&m_file, -1));
+}
+
+bool cOggFormatReader::LinksMatch(const vorbis_info* first)
+{
+    // Every link is decoded and sized in the first link's format: a later
+    // link of another rate or channel count would play garbled and too long.
+    const long links = ov_streams(&m_file);
+    for (long i = 1; i < links; ++i) {
+        const vorbis_info* info = ov_info(&m_file, static_cast<int>(i));
+        if (info == nullptr || info->rate != first->rate || info->channels != first->channels) {
+            LOG_ERROR("Ogg Vorbis sound refused: link %ld is %ld Hz with %d channels, the first %ld Hz with %d",
+                      i + 1, info != nullptr ? info->rate : 0L, info != nullptr ? info->channels : 0, first->rate,
+                      first->channels);
+            return false;
+        }
+    }
+    return true;
 }
 
 cOggFormatReader::~cOggFormatReader()

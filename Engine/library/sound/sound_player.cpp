@@ -1,6 +1,7 @@
 #include "sound_player.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "log.h"
 #include "sound_device.h"
@@ -47,9 +48,9 @@ void cSoundPlayerImpl::releaseBuffer()
     // its queue, the played ones included, so it is added to what was
     // unqueued before.
     if (is_cached_play())
-        m_played = tell_pcm_source();
+        set_played(tell_pcm_source());
     else
-        m_played += tell_pcm_source();
+        set_played(static_cast<long long>(m_played) + tell_pcm_source());
     alSourceStop(m_slot->source);
     alSourceRewind(m_slot->source);
     alSourcei(m_slot->source, AL_BUFFER, 0);
@@ -94,7 +95,7 @@ void cSoundPlayerImpl::fill_buffers(bool initial)
         ALuint buffer = 0;
         alSourceUnqueueBuffers(source, 1, &buffer);
         fill_buffer(buffer);
-        m_played += m_slot->rate;
+        set_played(static_cast<long long>(m_played) + m_slot->rate);
     }
     alGetSourcei(source, AL_SOURCE_STATE, &state);
     if (state != AL_PLAYING)
@@ -104,6 +105,20 @@ void cSoundPlayerImpl::fill_buffers(bool initial)
     m_queued = queued;
     if (queued <= 0)
         on_data_end();
+}
+
+void cSoundPlayerImpl::set_played(long long frames)
+{
+    // A looped stream adds a second of frames at every refill, for as long
+    // as it plays: the point wraps at the sound's end (a day of looping
+    // would run past the int).  A sound that is not looped ends, and its
+    // point with it (a movie's reader knows no frame count to hold it to).
+    const long long count = m_reader ? m_reader->GetPcmCount() : 0;
+    if (frames < 0)
+        frames = 0;
+    if (m_formatData.looped && count > 0)
+        frames %= count;
+    m_played = static_cast<int>(std::min<long long>(frames, INT_MAX));
 }
 
 void cSoundPlayerImpl::fill_buffer(ALuint buffer)
@@ -430,9 +445,9 @@ float cSoundPlayer::time()
     const sWaveFormat* format = m_reader ? m_reader->GetFormat() : nullptr;
     if (!format || format->samplesPerSec == 0)
         return 0.0f;
-    int frames = m_played;
+    long long frames = m_played;
     if (m_slot)
-        frames = is_cached_play() ? tell_pcm_source() : tell_pcm_source() + m_played;
+        frames = is_cached_play() ? tell_pcm_source() : static_cast<long long>(tell_pcm_source()) + m_played;
     return static_cast<float>(frames) / static_cast<float>(format->samplesPerSec);
 }
 

@@ -6,11 +6,14 @@
 //
 // RunApplication keeps the arguments, reads the shell's options
 // (run_options.h), launches (DidFinishLaunching: the settings file and the
-// supported features, the device, the window with its GL view, the logo
-// sequence, the language, the orientation mask, the cloud folder, the
-// full-screen movie player, then the game thread) and runs the main
-// thread's loop until the game thread has finished: window events, the
-// 0.01 s timer step, posted requests.
+// supported features, the analytics glue and the app-open ping, the device,
+// the window with its GL view, the logo sequence, the language, the
+// orientation mask, the cloud folder, the full-screen movie player and the
+// native screens, then the game thread, then the rating alert and the
+// marketing glue) and runs the main thread's loop until the game thread has
+// finished: window events, the 0.01 s timer step, posted requests.  The
+// maker framework's hooks (ombrix_framework.h) run after the delegate's own
+// launch and activation.
 //
 // Lifecycle, main thread:
 //   - WillResignActive (focus lost, minimised): takes the application's
@@ -22,6 +25,8 @@
 //     may ask the player; a confirmed quit ends the frame loop, which saves
 //     on its way out); while paused the close quits at once;
 //   - WillTerminate: gives the lock back and ends the game thread.
+// An input script's "focus lost" and "focus back" lines (input_script.h)
+// take the same roads as the window's focus.
 // The delegate remembers whether it holds the pause lock, so any order of
 // these (focus lost before the first focus, two focus losses, a close while
 // paused or active, a terminate without a resign) takes the lock once,
@@ -38,6 +43,7 @@
 
 union SDL_Event;
 class cFullScreenMovie;
+class cNativeScreens;
 
 class eaglAppDelegate {
 public:
@@ -69,9 +75,9 @@ public:
     // exit status (the entry point's result, 1 when the input script failed).
     int RunLoop();
 
-    // Native screens over the game (the full-screen movie): while one is up
-    // the pointer goes to it and not to the game (the game's live touches
-    // end).  Any thread.
+    // Native screens over the game (the full-screen movie, the screens of
+    // native_screens.h): while one is up the pointer goes to it and not to
+    // the game (the game's live touches end).  Any thread.
     void onOpenModalVC();
     void onCloseModalVC();
     bool IsNativeScreenUp() const { return m_nativeScreenUp.load(); }
@@ -83,8 +89,17 @@ public:
     bool IsTerminated() const { return m_terminated; }
     cInputMapper& Mapper() { return m_mapper; }
     LogoImagesViewController* Logos() { return m_logos.get(); }
+    // The native screens (null without a view).
+    cNativeScreens* Screens() { return m_screens.get(); }
 
 private:
+    bool Launch(GameEntryPoint entry);
+    void BecomeActive();
+    // Routes one script event: to the native screen that is up, else to the
+    // game.
+    void SendScriptEvent(const sInputEvent& e);
+    // The main thread's turn for the script's focus lines.
+    void PlayScriptFocus();
     void InstallFrameHooks();
     void BeforeFrame(long frame);
     void AfterFrame(long frame);
@@ -106,6 +121,11 @@ private:
     std::unique_ptr<LogoImagesViewController::iDelegate> m_logoDelegate;
     std::unique_ptr<LogoImagesViewController> m_logos;
     std::unique_ptr<cFullScreenMovie> m_movie;
+    std::unique_ptr<cNativeScreens> m_screens;
+    std::atomic<int> m_focusAsked{0};  // 1 lose it, 2 get it back (script)
+    bool m_scriptPaused = false;        // main thread: the script took the focus
+    long m_pausedTicks = 0;
+    float m_scaleX = 1.f, m_scaleY = 1.f;  // window to view pixels
 };
 
 // Keeps the arguments, launches and runs the main loop; answers the

@@ -17,6 +17,10 @@
 //                               # any object below it) exists and is shown
 //                               # (at most 600 frames; default 1800)
 //     +0   mark menu shown      # logs "input script: menu shown"
+//     +30  focus lost           # the window loses the focus (the game pauses
+//                               # and saves); no frame runs until
+//     +50  focus back           # ...it comes back, N main-thread timer steps
+//                               # (0.01 s each) after the focus was lost
 //     +60  close                # the window's close button
 //     +60  quit                 # quit as the end of --frames does
 //
@@ -39,7 +43,7 @@
 
 class cInputScript {
 public:
-    enum Kind { TAP, DOWN, MOVE, UP, KEY, TEXT, WAIT, MARK, CLOSE, QUIT };
+    enum Kind { TAP, DOWN, MOVE, UP, KEY, TEXT, WAIT, MARK, CLOSE, QUIT, FOCUS_LOST, FOCUS_BACK };
 
     struct sLine {
         int number = 0;          // line in the file, for messages
@@ -57,6 +61,9 @@ public:
     struct sActions {
         std::function<void()> close;  // the window's close button
         std::function<void()> quit;   // quit the run
+        // The window's focus goes (true) or comes back (false): asked of the
+        // main thread, which does it at its next turn.
+        std::function<void(bool lost)> focus;
         // Whether the scene object at a path exists and is visible (the
         // default asks the scene).
         std::function<bool(const std::string&)> isShown;
@@ -73,6 +80,15 @@ public:
 
     // Plays what is due at `frame` (frames must come in increasing order).
     void Play(long frame);
+
+    // While the focus is away no frame runs: the main thread plays a
+    // "focus back" line that is next, `ticks` timer steps after the focus
+    // was lost; answers whether it did (the caller then gives the focus
+    // back).
+    bool PlayFocusBack(long ticks);
+    // Where a script's events go when the actions name no other place: the
+    // input queue, typed text to the open text field.
+    static void SendToGame(const sInputEvent& e);
 
     bool IsFinished() const { return m_next >= m_lines.size() && !m_pendingUp; }
     // A wait ran out (the message is logged).
@@ -95,4 +111,5 @@ private:
     sInputEvent m_release;
     bool m_failed = false;
     bool m_reported = false;
+    bool m_focusAway = false;  // a "focus lost" played, its "focus back" not yet
 };

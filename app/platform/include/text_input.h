@@ -15,7 +15,13 @@
 // typed text goes to it instead of the queue.  Characters come as they were typed; Backspace (also held, with the
 // system's key repeat) is the character 8 and Return or keypad Enter the
 // line feed 10, which is how the edit fields read deletion and confirmation.
+#include <string>
+
 union SDL_Event;
+
+// The typed text of an event (its characters, Backspace as 8, Return as
+// 10); false for every other event.
+bool TypedTextOf(const SDL_Event& event, std::wstring& text);
 
 // Queues the event's typed text into cInput; false (nothing queued) for
 // every other event.

@@ -32,6 +32,9 @@ struct sGameCoreHooks {
     // --- Story and city -------------------------------------------------------
     // Stops the story and reloads its script.
     void (*reset_screenplay)() = nullptr;
+    // Takes back what the open story section changed in the active profile,
+    // which is being unselected (it is still the active one).
+    void (*rollback_screenplay)() = nullptr;
     // The city's buildings in name order.
     void (*city_buildings)(std::vector<sCityBuildingInfo>& out) = nullptr;
 

@@ -45,7 +45,10 @@ class cTextureResource;
 
 // A slot of one screen kind made through its seam creator: it owns at most
 // one form, forgets it when the form reports "on_delete", and builds it on
-// the calling thread or, behind the preloader, on a loader thread.
+// the calling thread or, behind the preloader, on a loader thread.  A form
+// is set up whole ("on_delete" bound, delete-on-stop copied, m_onLoaded
+// called) before the slot hands it out and before its attach is queued, so
+// the game thread never meets one half made.
 class cFlowFormSlot {
 public:
     explicit cFlowFormSlot(enFlowForm kind);
@@ -60,6 +63,9 @@ public:
     void LoadThreaded();
     // The form's "on_delete".
     void OnDelete(cGameObject*);
+    // The form for a reader on the game thread while a loader thread may be
+    // building it: null until the build, m_onLoaded included, is over.
+    cGameForm* GetBuiltForm() const { return __atomic_load_n(&m_pForm, __ATOMIC_ACQUIRE); }
 
     enFlowForm m_kind;
     std::string m_name;  // the scene
@@ -73,7 +79,12 @@ public:
     cCallback<cGameForm*> m_onBeforeStop; // before the flow stops the form early
 
 private:
-    void Adopt(cGameForm* form);
+    // A new form, set up but neither handed out nor attached (null: no
+    // creator).
+    cGameForm* Build();
+    // Hands the form out whole: every write of its build comes before.
+    void Publish(cGameForm* form) { __atomic_store_n(&m_pForm, form, __ATOMIC_RELEASE); }
+    void QueueAttach(cGameForm* form);
     void BuildThreaded(cGameObject*);
     void RunThreaded(cGameObject*);
     cCallback<cGameObject*> m_onDelete;
@@ -155,7 +166,7 @@ public:
     // --- Parts ---------------------------------------------------------------------
     cGameObject* GetRoot() const { return m_root; }
     cGameObject* GetBoardTarget() const { return m_boardTarget; }
-    cGameForm* GetBoard() const { return m_board.m_pForm; }
+    cGameForm* GetBoard() const { return m_board.GetBuiltForm(); }
     // The board when it lives in a state of [first, last].
     cGameForm* GetBoardInState(int first, int last) const;
     safe_game_form<MainMenu, true>& GetMainMenuSlot() { return m_mainMenu; }

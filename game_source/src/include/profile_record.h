@@ -35,7 +35,9 @@
 // time, f32 longest level time, i32 best level score, i32 longest combo.
 //
 // Reading: a value the stream delivers short reads as 0 and a count read
-// short as no entries, so a record that ends early loads what it holds.  A
+// short as no entries, so a record that ends early loads what it holds.
+// What a record covers is replaced whole: a level record without board
+// bytes leaves its level without a board, whatever it held before.  A
 // count or length that the remaining bytes cannot hold means damage: the
 // read fails (logged) and the record read into is left as it was.
 #include <cstdint>

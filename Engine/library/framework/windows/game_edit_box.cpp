@@ -157,7 +157,7 @@ void cGameEditBox::Update(float dt)
 bool cGameEditBox::DoProcessInput()
 {
     if (KeyReleased(input_const::KEY_CLOSE)) {
-        AnswerAndStop(this, *m_pOnCancel);
+        Answer(*m_pOnCancel);
         return true;
     }
     if (KeyPressed(input_const::POINTER_BUTTON_0) && m_pEditObject != nullptr) {
@@ -172,9 +172,17 @@ bool cGameEditBox::DoProcessInput()
     return cGameObject::DoProcessInput();
 }
 
-void cGameEditBox::OnAccept(cGameObject*) { AnswerAndStop(this, *m_pOnAccept); }
+void cGameEditBox::Answer(const cCallback<cGameObject*>& callback)
+{
+    // Only a window that is up answers: a second tap while it disappears
+    // would run the owner's answer again.
+    if (IsFormShowing(this))
+        AnswerAndStop(this, callback);
+}
 
-void cGameEditBox::OnCancel(cGameObject*) { AnswerAndStop(this, *m_pOnCancel); }
+void cGameEditBox::OnAccept(cGameObject*) { Answer(*m_pOnAccept); }
+
+void cGameEditBox::OnCancel(cGameObject*) { Answer(*m_pOnCancel); }
 
 void cGameEditBox::OnWorkingStateEnter(cGameObject*)
 {

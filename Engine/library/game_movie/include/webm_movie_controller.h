@@ -19,8 +19,9 @@
 // sound device), else the controller's own; the alpha movie always has its
 // own.  The picture's clock moves by each frame's dt and, while the sound
 // plays, is pulled up to the sound's time whenever it lags.  The alpha
-// movie's clock follows the colour movie's, so the two pictures of a frame
-// always belong together.  A looping movie with sound starts its sound again
+// movie follows the colour movie picture for picture (its decoder is
+// brought to the colour picture's number, whatever the key frames of the
+// two), so the two pictures of a frame always belong together.  A looping movie with sound starts its sound again
 // when the picture wraps to its start: restarting the sound opens a new
 // stream, picture included, so one restart serves both, and every pass plays
 // with its sound.

@@ -59,6 +59,19 @@ public:
     // picture came out.
     bool DecodeNextFrame(WebmVideoTextureData& target);
 
+    // The number of the picture last taken from the codec (or asked for,
+    // when none came out): its block's time x the frame rate, rounded, plus
+    // its place in the block; -1 before the first.
+    int ShownPicture() const;
+    // Brings this decoder to picture `number` and takes that picture into
+    // the target, whatever the clock: from the last key block at or before
+    // it when that lies ahead of reading (or when the picture lies behind),
+    // decoding the pictures in between without showing them.  An alpha
+    // movie follows its colour movie so: each decoder's catch-up jumps to
+    // its own key frames, and those of the two movies need not stand
+    // together.  Whether a picture came out.
+    bool FollowPicture(int number, WebmVideoTextureData& target);
+
     // A playback from the first block.
     void Restart();
     void stop();
@@ -116,6 +129,12 @@ public:
 
 private:
     bool Threaded() const;
+    int PictureNumber(const mkv::BlockEntry* entry, int frameInBlock) const;
+    // The number of the frame BufferData reads next (INT_MAX at the end).
+    int NextPicture() const;
+    // Moves reading to the last key block at or before the picture when
+    // that is nearer than reading on.
+    void StartNearPicture(int number);
     // Whether the frame read (m_frameData) goes to the codec (BufferData).
     bool KeyFrameFits();
     static bool FitsTarget(const vpx_image_t* image, const WebmVideoTextureData& target);
@@ -145,6 +164,8 @@ private:
     bool m_wrapped = false;
     double m_targetTime = 0.0;
     int m_framesShown = 0;
+    int m_bufferedPicture = -1;  // the frame given to the codec last (under the lock)
+    int m_shownPicture = -1;     // the frame taken from the codec last (under the lock)
 };
 
 template <class F>

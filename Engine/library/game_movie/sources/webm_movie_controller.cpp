@@ -9,6 +9,7 @@
 #include "texture_resource.h"
 #include "webm_movie_resource.h"
 #include "webm_stream.h"
+#include "webm_video_data.h"
 
 namespace {
 
@@ -250,19 +251,21 @@ cTexture* WebmMovieController::Texture()
         StartPass(false);
 
     if (m_alpha && got == 1) {
-        WebmStream* colour = WebmMovieReader::StreamOf(PlayState());
-        if (WebmStream* alpha = WebmMovieReader::StreamOf(m_alphaState)) {
-            if (colour) {
-                alpha->SyncVideo(float(colour->GetClock()));
-                alpha->SyncVideo(colour);
-            }
-        }
         // The alpha picture always steps with the colour picture; it goes
         // into the frame only when there is a colour picture to go with.
         WebmVideoTextureData nowhere;
         WebmVideoTextureData& target = colourWritten ? m_target : nowhere;
         target.mode = WebmVideoTextureData::MODE_ALPHA;
-        VideoOf(m_alpha)->GetCurrentFrame(m_alphaState, target);
+        WebmStream* colour = WebmMovieReader::StreamOf(PlayState());
+        WebmStream* alpha = WebmMovieReader::StreamOf(m_alphaState);
+        if (colour && alpha && colour->GetVideo() && alpha->GetVideo()) {
+            // Picture for picture: after a catch-up each decoder would jump
+            // to its own key frames.
+            alpha->SyncVideo(float(colour->GetClock()));
+            alpha->GetVideo()->FollowPicture(colour->GetVideo()->ShownPicture(), target);
+        } else {
+            VideoOf(m_alpha)->GetCurrentFrame(m_alphaState, target);
+        }
     }
     if (m_alpha && m_target.IsLocked() && m_target.LockCount() < 2)
         m_target.DiscardLock();

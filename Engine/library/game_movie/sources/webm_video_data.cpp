@@ -2,6 +2,7 @@
 
 #include <vpx/vp8dx.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -155,6 +156,10 @@ int WebmVideoData::BufferData(bool looped)
         resources->UnlockFile();
         return 0;
     }
+    {
+        cCriticalSectionLock lock(m_lock);
+        m_bufferedPicture = PictureNumber(m_currentBlock, m_frameInBlock);
+    }
     const mkv::Block::Frame& frame = m_currentBlock->GetBlock()->GetFrame(m_frameInBlock++);
     m_frameData.resize(size_t(frame.len));
     const bool read = frame.Read(m_track->GetSegment()->m_pReader, m_frameData.data()) >= 0;
@@ -242,10 +247,115 @@ bool WebmVideoData::DecodeNextFrame(WebmVideoTextureData& target)
     {
         cCriticalSectionLock lock(m_lock);
         m_frameBuffered = false;
+        m_shownPicture = m_bufferedPicture;
     }
     if (WebmMovieManager* manager = Manager())
         manager->AddToDecode(this);
     return image != nullptr;
+}
+
+int WebmVideoData::PictureNumber(const mkv::BlockEntry* entry, int frameInBlock) const
+{
+    const double seconds = double(entry->GetBlock()->GetTime(entry->GetCluster())) * 1e-9;
+    return ToFrameCount(std::floor(seconds * double(m_frameRate) + 0.5) + frameInBlock);
+}
+
+int WebmVideoData::ShownPicture() const
+{
+    cCriticalSectionLock lock(m_lock);
+    return m_shownPicture;
+}
+
+int WebmVideoData::NextPicture() const
+{
+    const mkv::BlockEntry* e = m_currentBlock;
+    int frame = m_frameInBlock;
+    if (!e) {
+        e = m_track->GetFirst();
+        frame = 0;
+    } else if (!e->EOS() && frame >= e->GetBlock()->GetFrameCount()) {
+        e = m_track->GetNext(e);
+        frame = 0;
+    }
+    return e->EOS() ? std::numeric_limits<int>::max() : PictureNumber(e, frame);
+}
+
+void WebmVideoData::StartNearPicture(int number)
+{
+    const int next = NextPicture();
+    // At the end of the track only a picture before the last one read lies
+    // behind (a shorter movie stays at its end).
+    const bool back = next == std::numeric_limits<int>::max() ? number < m_bufferedPicture : next > number;
+    // The last key block at or before the picture, searched from where
+    // reading stands (from the first block when the picture lies behind).
+    const mkv::BlockEntry* key = nullptr;
+    const mkv::BlockEntry* e = back || !m_currentBlock ? m_track->GetFirst() : m_currentBlock;
+    for (; !e->EOS() && PictureNumber(e, 0) <= number; e = m_track->GetNext(e))
+        if (e->GetBlock()->IsKey())
+            key = e;
+    if (!key || (!back && PictureNumber(key, 0) <= next))
+        return;  // reading on is as near as any key block
+    m_currentBlock = key;
+    m_frameInBlock = 0;
+    m_keyTarget = nullptr;
+    m_iterator = nullptr;
+    cCriticalSectionLock lock(m_lock);
+    m_frameBuffered = false;
+}
+
+bool WebmVideoData::FollowPicture(int number, WebmVideoTextureData& target)
+{
+    if (!m_open || !m_track)
+        return false;
+    // The decode thread leaves this decoder alone until it is queued again
+    // (taking the picture below queues it).
+    if (WebmMovieManager* manager = Manager())
+        manager->CancelDecode(this);
+    bool looped = false;
+    {
+        cCriticalSectionLock lock(m_lock);
+        m_firstFrameAwaited = false;
+        looped = m_looped;
+        // A frame read ahead past the picture goes: reading starts again
+        // from a key block before it.
+        if (m_frameBuffered && m_bufferedPicture > number)
+            m_frameBuffered = false;
+    }
+    StartNearPicture(number);
+    for (;;) {
+        bool buffered = false;
+        int picture = 0;
+        {
+            cCriticalSectionLock lock(m_lock);
+            buffered = m_frameBuffered;
+            picture = m_bufferedPicture;
+        }
+        if (buffered && (picture >= number || m_wrapped))
+            break;
+        if (buffered) {
+            // A picture on the way to the one asked for: decoded, not shown.
+            while (vpx_codec_get_frame(&m_codec, &m_iterator)) {
+            }
+            m_iterator = nullptr;
+            cCriticalSectionLock lock(m_lock);
+            m_frameBuffered = false;
+            continue;
+        }
+        const int got = BufferData(looped);
+        cCriticalSectionLock lock(m_lock);
+        m_frameBuffered = true;
+        m_hasData = got != 0;
+        if (got == 0)
+            break;
+    }
+    if (m_wrapped) {
+        // Its own end came first: it starts again from its first picture.
+        m_wrapped = false;
+        m_framesShown = 0;
+    }
+    const bool shown = DecodeNextFrame(target);
+    m_framesShown = std::max(m_framesShown, ShownPicture() + 1);
+    return shown;
 }
 
 void WebmVideoData::Restart()
@@ -264,6 +374,7 @@ void WebmVideoData::Restart()
     m_wrapped = false;
     m_iterator = nullptr;
     m_framesShown = 0;
+    m_bufferedPicture = m_shownPicture = -1;
     m_currentBlock = nullptr;
     m_keyTarget = nullptr;
     m_frameInBlock = 0;

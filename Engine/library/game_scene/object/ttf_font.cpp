@@ -8,6 +8,7 @@
 #include <cstring>
 #include <list>
 
+#include "glyph_raster.h"
 #include "graphics_text.h"
 #include "log.h"
 #include "texture.h"
@@ -237,34 +238,24 @@ void TTFFont::DrawGlyph(unsigned char* image, int imageWidth, int imageHeight, w
                         int ascent, wchar_t next)
 {
     const FT_UInt index = FT_Get_Char_Index(m_face, static_cast<FT_ULong>(c));
-    if (index == 0 || FT_Load_Glyph(m_face, index, FT_LOAD_DEFAULT) != 0 ||
-        FT_Render_Glyph(m_face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+    if (index == 0)
         return;
+    int w = 0, h = 0;
+    const enGlyphPicture picture = LoadGlyphPicture(m_face, index, &w, &h);
+    if (picture == GLYPH_TOO_LARGE && !m_largeGlyphNoticed) {
+        m_largeGlyphNoticed = true;
+        LOG_ERROR("font \"%s\" at %d: a glyph of %d x %d pixels is left out (damaged font)", m_name.c_str(), m_size,
+                  w, h);
+    }
+    if (picture == GLYPH_MISSING)
+        return;
+    // A glyph left out still takes the room it was measured with.
     const FT_GlyphSlot slot = m_face->glyph;
-    const FT_Bitmap& bitmap = slot->bitmap;
-    const int left = penX + slot->bitmap_left;
-    const int row0 = top + ascent - Pixels(slot->metrics.horiBearingY);
-    const uint8_t r = ColourByte(m_color.r), g = ColourByte(m_color.g), b = ColourByte(m_color.b);
-    if (bitmap.buffer != nullptr && bitmap.pitch > 0) {
-        const int rows = static_cast<int>(bitmap.rows);
-        const int columns = static_cast<int>(bitmap.width);
-        // Only what lies inside the image is written.
-        const int yFrom = std::max(0, -row0), yTo = std::min(rows, imageHeight - row0);
-        const int xFrom = std::max(0, -left), xTo = std::min(columns, imageWidth - left);
-        for (int y = yFrom; y < yTo; ++y) {
-            const unsigned char* coverage = bitmap.buffer + static_cast<long>(y) * bitmap.pitch;
-            unsigned char* out = image + (static_cast<long>(row0 + y) * imageWidth + left) * 4;
-            for (int x = xFrom; x < xTo; ++x) {
-                const unsigned char a = coverage[x];
-                unsigned char* px = out + x * 4;
-                if (a > px[3]) {
-                    px[0] = r;
-                    px[1] = g;
-                    px[2] = b;
-                    px[3] = a;
-                }
-            }
-        }
+    if (picture == GLYPH_DRAWN) {
+        const int left = penX + slot->bitmap_left;
+        const int row0 = top + ascent - Pixels(slot->metrics.horiBearingY);
+        BlitGlyph(slot->bitmap, image, imageWidth, imageHeight, left, row0, ColourByte(m_color.r),
+                  ColourByte(m_color.g), ColourByte(m_color.b));
     }
     penX += Pixels(slot->advance.x);
     if (next != 0 && FT_HAS_KERNING(m_face)) {

@@ -118,6 +118,14 @@ void cMaterialController::LoadTextures(const cModel* model, const sModelMaterial
     }
 }
 
+void cMaterialController::set_material(const std::shared_ptr<GraphicsMaterial>& material)
+{
+    if (material)
+        m_material = material;
+    else if (m_holder)
+        m_material = std::shared_ptr<GraphicsMaterial>(m_holder, &m_holder->material);
+}
+
 void cMaterialController::set_offset(float u, float v)
 {
     if (m_material)

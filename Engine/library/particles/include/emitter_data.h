@@ -14,7 +14,8 @@
 // Damaged input: a count larger than the bytes left could hold is cut down
 // (logged); a track of a kind or parameter no track class exists for stops
 // the read, since its key size is unknown: the file is refused (logged) and
-// the description left empty.
+// the description left empty.  More than 255 alternative tracks for one
+// parameter are cut to the first 255 (logged).
 //
 //     cEmitterGroupData data;
 //     if (data.Load(&stream)) ... new cEmitterGroup(&data) ...
@@ -31,6 +32,10 @@ struct sPart;
 
 class cEmitterData {
 public:
+    // Alternatives one parameter can have (a particle's choice is a byte,
+    // 255 standing for none).
+    static constexpr size_t kMaxAlternatives = 255;
+
     cEmitterData() = default;
     ~cEmitterData();
     cEmitterData(const cEmitterData&) = delete;
@@ -44,7 +49,9 @@ public:
     // parameters; false at a track no class exists for.
     bool LoadTracks(cStream* stream, std::vector<cTrackBase*>& list);
     // Recomputes the length, the random slots, the alternative indexes and
-    // lists from the two track lists.
+    // lists from the two track lists.  A parameter keeps at most
+    // kMaxAlternatives alternative tracks: those past them are deleted
+    // (logged).
     void Reset();
     // Gives every parameter of the record that no track drives its default.
     void SetNonExistsValues(sPart& record) const;

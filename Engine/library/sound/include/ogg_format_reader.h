@@ -16,7 +16,8 @@ public:
     // The factory: a reader owning the stream when it holds Ogg Vorbis the
     // device can play (1 or 2 channels, some PCM), else null with the stream
     // back at its position.  Ogg Vorbis that cannot be played is refused with
-    // a logged error.
+    // a logged error, a chained file whose links differ in rate or channels
+    // among it.
     static cSoundFormatReader* Create(cStream* stream);
 
     ~cOggFormatReader() override;
@@ -32,6 +33,9 @@ public:
 private:
     explicit cOggFormatReader(cStream* stream);
     bool IsOpen() const { return m_open; }
+    // Whether every link has the first link's rate and channels (logged
+    // when not).
+    bool LinksMatch(const vorbis_info* first);
 
     cStream* m_stream;  // owned
     OggVorbis_File m_file{};

@@ -82,6 +82,9 @@ protected:
     void apply_volume(float gain);
     void set_source_looped(bool looped);
     int tell_pcm_source();
+    // The resume point, kept within the sound: wrapped at its end when it
+    // loops.
+    void set_played(long long frames);
     bool is_usable() const { return true; }
     bool is_cached_play() const { return m_cache != nullptr; }
 

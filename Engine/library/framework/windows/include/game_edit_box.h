@@ -19,7 +19,8 @@
 // Layout: the scene resource "edit_box" with "window_profile_small_q/"
 // "text_title", "text_window", "edit_box", "ok" and "cancel".  Without it
 // the window logs "edit_box is empty!!!!!!!!!" and only the close key or
-// cGameMessageBox::Close end it.  The close key (code 4) cancels; a press on
+// cGameMessageBox::Close end it.  The close key (code 4) cancels while the
+// window is up; a press on
 // the edit object opens the field again.  Game thread only.
 #include <string>
 
@@ -51,6 +52,9 @@ public:
     void Update(float dt) override;
     bool DoProcessInput() override;
 
+    // The buttons' answers: the owner's callback, then Stop; only while the
+    // window is up (appearing or working), so a tap while it disappears
+    // answers nothing.
     void OnAccept(cGameObject*);
     void OnCancel(cGameObject*);
     // Entering working opens the platform field.
@@ -63,6 +67,8 @@ protected:
     ~cGameEditBox() override;
 
 private:
+    void Answer(const cCallback<cGameObject*>& callback);
+
     cCallback<cGameObject*>* m_pOnAccept;
     cCallback<cGameObject*>* m_pOnCancel;
     cCallback<cGameObject*>* m_pOnEdit;

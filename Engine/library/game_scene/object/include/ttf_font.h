@@ -24,7 +24,10 @@
 // Rasterising (GetFontImage) draws every glyph with FreeType into an image
 // whose sides are the powers of two around the measured size, rows top to
 // bottom, the font's colour with the glyph's coverage as alpha; every write
-// is clipped to the image.  Characters mapped to custom symbols are drawn as
+// is clipped to the image.  Glyph bitmaps of any pixel mode are read (1-bit
+// strikes of bitmap fonts too), and a glyph whose picture would be larger
+// than a few ems of the size (a damaged font) is left out, logged once per
+// font (glyph_raster.h).  Characters mapped to custom symbols are drawn as
 // the pixels of their textures.  Alignment flags: bit 0 right, bit 1 centre.
 //
 // TTFLibrary is the one owner of the FreeType library and of the faces,
@@ -199,4 +202,5 @@ private:
     sColor m_color{1.f, 1.f, 1.f, 1.f};
     bool m_faceHeld = false;
     FT_FaceRec_* m_face = nullptr;
+    bool m_largeGlyphNoticed = false;  // a glyph past the bound was reported
 };

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "interface_list.h"
+
 class cCriticalSection;
 class cVertexBuffer;
 class cIndexBuffer;
@@ -57,99 +59,6 @@ struct sViewport
                maxZ == o.maxZ;
     }
     bool operator!=(const sViewport& o) const { return !(*this == o); }
-};
-
-template <class T>
-class cInterfaceHandler;
-
-// Membership of an object in one cInterfaceHandler list.
-template <class T>
-class cInterface
-{
-public:
-    cInterface() = default;
-    cInterface(const cInterface&) = delete;
-    cInterface& operator=(const cInterface&) = delete;
-    virtual ~cInterface() = default;
-
-    // The list the object is in, or null.
-    cInterfaceHandler<T>* GetHandler() const { return m_handler; }
-    bool IsRegistered() const { return m_handler != nullptr; }
-
-private:
-    friend class cInterfaceHandler<T>;
-    cInterfaceHandler<T>* m_handler = nullptr;
-    // List node.
-    cInterface* m_prev = nullptr;
-    cInterface* m_next = nullptr;
-};
-
-// An intrusive list of cInterface<T> members.  It takes no lock: its owner
-// guards it.  Its destructor unlinks whatever is still in it.
-template <class T>
-class cInterfaceHandler
-{
-public:
-    cInterfaceHandler() = default;
-    cInterfaceHandler(const cInterfaceHandler&) = delete;
-    cInterfaceHandler& operator=(const cInterfaceHandler&) = delete;
-    ~cInterfaceHandler() { Clear(); }
-
-    // Appends `item` unless it is already in a list; answers whether it was added.
-    bool Add(cInterface<T>* item)
-    {
-        if (item == nullptr || item->m_handler != nullptr)
-            return false;
-        item->m_handler = this;
-        item->m_prev = m_last;
-        item->m_next = nullptr;
-        if (m_last)
-            m_last->m_next = item;
-        else
-            m_first = item;
-        m_last = item;
-        ++m_count;
-        return true;
-    }
-    // Unlinks `item` when it is in this list; answers whether it was.
-    bool Remove(cInterface<T>* item)
-    {
-        if (item == nullptr || item->m_handler != this)
-            return false;
-        if (item->m_prev)
-            item->m_prev->m_next = item->m_next;
-        else
-            m_first = item->m_next;
-        if (item->m_next)
-            item->m_next->m_prev = item->m_prev;
-        else
-            m_last = item->m_prev;
-        item->m_handler = nullptr;
-        item->m_prev = item->m_next = nullptr;
-        --m_count;
-        return true;
-    }
-    bool Contains(const cInterface<T>* item) const { return item && item->m_handler == this; }
-    void Clear()
-    {
-        while (m_first)
-            Remove(m_first);
-    }
-    std::size_t Count() const { return m_count; }
-    // The members in list order.
-    std::vector<T*> Items() const
-    {
-        std::vector<T*> out;
-        out.reserve(m_count);
-        for (cInterface<T>* i = m_first; i; i = i->m_next)
-            out.push_back(static_cast<T*>(i));
-        return out;
-    }
-
-private:
-    cInterface<T>* m_first = nullptr;
-    cInterface<T>* m_last = nullptr;
-    std::size_t m_count = 0;
 };
 
 class GlesGraphicsObject : public cInterface<GlesGraphicsObject>

@@ -77,6 +77,10 @@ public:
     // at the next draw.
     void replace_texture(unsigned long n, cTexture* texture);
 
+    // The slot draws with another material from now on (null: the slot's
+    // own again); the slot's own material and the textures it keeps stay.
+    void set_material(const std::shared_ptr<GraphicsMaterial>& material);
+
     GraphicsMaterial* material() const { return m_material.get(); }
     const std::shared_ptr<GraphicsMaterial>& shared_material() const { return m_material; }
     uint32_t start_index() const { return m_startIndex; }

@@ -1,0 +1,138 @@
+#include "game_field.h"
+
+#include <cmath>
+#include <utility>
+
+#include "chip.h"
+#include "game_effect.h"
+#include "game_object.h"
+#include "platform_manager.h"
+#include "profile.h"
+#include "scene_host.h"
+
+// ---------------------------------------------------------------------------
+// sCell
+
+void sCell::SwapChip(sCell& other)
+{
+    std::swap(m_chip, other.m_chip);
+    for (sCell* cell : {this, &other})
+        if (cell->m_chip != nullptr) {
+            cell->m_chip->geometry().SetLocalMatrix(cMatrix4x4(cell->m_center));
+            cell->m_chip->SetCell(cell);
+        }
+}
+
+void sCell::GiveBack(bool collect)
+{
+    if (cChip* chip = m_chip) {
+        m_chip = nullptr;
+        if (collect) {
+            chip->CollectCrystal();
+            chip->CollectBonus();
+        }
+        if (cBaseKeyObjectManager* pool = chip->GetManager())
+            pool->Destroy(chip);
+        else
+            cGameObject::Delete(chip);
+    }
+    m_swapper = nullptr;
+    m_locked = false;
+}
+
+void sCell::Clear() { GiveBack(true); }
+
+void sCell::Reset() { GiveBack(false); }
+
+bool sCell::IsInsideCell() const
+{
+    iSceneHost* host = cGameObject::GetSceneHost();
+    if (Singletone<PlatformManager>::instance()->IsSmallScreen()) {
+        const cVector3d touch = host != nullptr ? host->GetCursorRay().origin : cVector3d();
+        return std::fabs(touch.x - m_center.x) < m_size.x * 0.5f && std::fabs(touch.y - m_center.y) < m_size.y * 0.5f;
+    }
+    if (m_chip == nullptr || m_chip->GetModel() == nullptr)
+        return false;
+    const cGameObject* model = m_chip->GetModel();
+    return model->geometry().collision().IsRayIntersect(model->get_ray());
+}
+
+// ---------------------------------------------------------------------------
+// cGameField
+
+cGameField::cGameField() = default;
+
+cGameField::~cGameField() = default;
+
+void cGameField::init(cBoard* board) { m_board = board; }
+
+void cGameField::InitGrid(const cVector3d& origin, const cVector3d& step)
+{
+    m_origin = origin;
+    m_step = step;
+    m_width = m_height = Singletone<PlatformManager>::instance()->IsSmallScreen() ? kSmallSize : kSize;
+    m_cells.resize(static_cast<std::size_t>(m_width * m_height));
+    for (int y = 0; y < m_height; ++y)
+        for (int x = 0; x < m_width; ++x) {
+            sCell& cell = m_cells[static_cast<std::size_t>(x + y * m_width)];
+            cell.m_column = x;
+            cell.m_row = y;
+            cell.m_center = cVector3d(origin.x + x * step.x, origin.y - y * step.y, origin.z);
+            cell.m_size = step;
+        }
+}
+
+sCell* cGameField::GetCell(int x, int y)
+{
+    return const_cast<sCell*>(static_cast<const cGameField*>(this)->GetCell(x, y));
+}
+
+const sCell* cGameField::GetCell(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+        return nullptr;
+    return &m_cells[static_cast<std::size_t>(x + y * m_width)];
+}
+
+void cGameField::GetCellsWithChips(std::vector<sCell*>& out, bool skipSteel)
+{
+    out.reserve(out.size() + m_cells.size());
+    for (sCell& cell : m_cells) {
+        if (cell.m_locked || cell.m_chip == nullptr)
+            continue;
+        if (skipSteel && cell.m_chip->GetColor() == CHIP_STEEL)
+            continue;
+        out.push_back(&cell);
+    }
+}
+
+cVector3d cGameField::GetCenterOfTheField() const
+{
+    const sCell* a = m_width == kSize ? GetCell(3, 3) : GetCell(3, 2);
+    const sCell* b = m_width == kSize ? GetCell(4, 3) : GetCell(3, 3);
+    if (a == nullptr || b == nullptr)
+        return m_origin;
+    return (a->m_center + b->m_center) * 0.5f;
+}
+
+void cGameField::Reset()
+{
+    m_comboStartScore = 0;
+    m_refillEnabled = true;
+    for (sCell& cell : m_cells)
+        cell.Reset();
+    // Every stop takes the effect out of the list.
+    while (cGameEffect* effect = m_liveEffects.First())
+        effect->DoStop();
+    if (Profile::m_active != nullptr)
+        Profile::m_active->GetLevel().m_crystalsOnBoard = 0;
+    m_idleTime = 0.f;
+}
+
+bool cGameField::IsEffectPlaying(int tag) const
+{
+    for (const cGameEffect* e = m_liveEffects.First(); e != nullptr; e = m_liveEffects.Next(e))
+        if (e->m_tag == tag)
+            return true;
+    return false;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// cBoard: the level form of a match-three level.  It owns what is on the
+// level screen: the grid (cGameField), the board's object pools, the
+// special-bonus panel and the objects flying over the board; it loads its
+// scene by name and lays the grid out from it.  cBoard::sm_this is the live
+// board, through which chips, bonuses and effects reach the field, the
+// pools and the board's objects.
+//
+//     cBoard* board = new cBoard("main_scene", camera);   // on the loading thread
+//     board->SetHelpManager(help);                        // the form flow
+//     board->Run();
+//     ...
+//     cGameField& field = cBoard::sm_this->GetGameField();
+//
+// Scene objects the board uses by name: "frame_parent" (direct child, the
+// effect root: parent of chips and pooled effects, holder of "cells_clip",
+// what a shake moves), "grid_start" (anywhere below: a box of one cell's
+// size whose position is the top-left cell's centre), "clock",
+// "yellow_totem_end" and the special-bonus slots "special_slot_<n>".  A
+// missing one leaves what needs it out.
+#include <string>
+
+#include "board_objects_manager.h"
+#include "fly_object_animator.h"
+#include "game_field.h"
+#include "game_form.h"
+#include "help_manager.h"
+#include "special_bonus_panel.h"
+
+class cBoard : public cGameForm, public iHelpManagerHolder {
+public:
+    // The level form now running (null when none).
+    static cBoard* sm_this;
+
+    // The board from the scene of that name (screen format included).
+    cBoard(const std::string& name, cGameObject* parent);
+
+    // The form's update, then the flying objects and the panel.
+    void Update(float dt) override;
+
+    // The level is killed: the field reset.
+    void Kill();
+
+    // --- Members ----------------------------------------------------------------
+    cGameField& GetGameField() { return m_gameField; }
+    cBoardObjectsManager& GetObjectsManager() { return m_objectsManager; }
+    SpecialBonusPanel& GetSpecialBonusPanel() { return m_specialBonusPanel; }
+    cFlyObjectAnimator& GetFlyAnimator() { return m_flyAnimator; }
+    HelpManager* GetHelpManager() const { return m_helpManager; }
+    void SetHelpManager(HelpManager* help) override { m_helpManager = help; }
+
+    // The effect root ("frame_parent"), or the board without one.
+    cGameObject* GetEffectRoot() { return m_frameParent != nullptr ? m_frameParent : this; }
+    // The level clock ("clock"), or null.
+    cGameObject* GetClock() const { return m_clock; }
+    // What score texts and crystals aim at ("yellow_totem_end"), or the board.
+    cGameObject* GetScore() { return m_score != nullptr ? m_score : this; }
+
+    // The level state (2 while the level is played).
+    int m_state = 0;
+    // The field sets it after every swap that matched; the board reads and
+    // clears it.
+    bool m_moveMade = false;
+
+protected:
+    ~cBoard() override;
+
+private:
+    cGameField m_gameField;
+    cFlyObjectAnimator m_flyAnimator;
+    SpecialBonusPanel m_specialBonusPanel;
+    cBoardObjectsManager m_objectsManager;
+    HelpManager* m_helpManager = nullptr;
+    cGameObject* m_frameParent = nullptr;
+    cGameObject* m_clock = nullptr;
+    cGameObject* m_score = nullptr;
+};

@@ -1,0 +1,86 @@
+#pragma once
+// The board's fixture: the level form "main_scene" built from the shipped
+// packs (GameBundleTest) under the camera, as the form flow hangs it, shown
+// but not run (no level starts), with the board's seams installed, a fresh
+// profile active and the tutorial-hint manager handed to the board.  Every board test builds on it; a case that
+// needs another device derives and answers TargetPlatform().
+//
+//     class MyBoardTest : public BoardTest {};
+//     TEST_F(MyBoardTest, AChipLandsOnItsCell) {
+//         cChip* chip = PutChip(2, 3, CHIP_RED);
+//         Frames(10);
+//         Press(CellCenter(2, 3));            // a touch on it, one input pass
+//         Release(CellCenter(2, 3));
+//         sViewImage frame;
+//         Draw(frame, "board_chip.png");
+//     }
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "board.h"
+#include "chip.h"
+#include "game_effect.h"
+#include "game_field.h"
+#include "help_manager.h"
+#include "object_manager.h"
+#include "profile.h"
+#include "stderr_capture.h"
+#include "support_game_bundle.h"
+
+class BoardTest : public GameBundleTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The target platform of the device the case runs on (0: 1024 x 768,
+    // 1: a phone with a small screen, 7 x 7 cells).
+    virtual int TargetPlatform() const { return 0; }
+
+    cGameField& Field() { return board->GetGameField(); }
+    cBoardObjectsManager& Pools() { return board->GetObjectsManager(); }
+    // The board's pool of key type K.
+    template <class K>
+    cKeyObjectManager<K>& Pool()
+    {
+        return Pools().GetKeyObjectManager<cKeyObjectManager<K>>();
+    }
+    // A chip of the board's chip pool put on the cell at column x, row y.
+    cChip* PutChip(int x, int y, eChipColor colour, bool crystal = false);
+    // The centre of a cell (the origin for a cell off the grid).
+    cVector3d CellCenter(int x, int y);
+
+    // Frames of the scene's update of dt seconds each.
+    void Frames(int count, float dt = 1.f / 30.f);
+    // The pointer at a point of the scene (x, y of the board's plane): goes
+    // down there / is held and moved there / goes up there; each is one
+    // frame's input: the input state, then the scene's input pass.
+    void Press(const cVector3d& at);
+    void Hold(const cVector3d& at);
+    void Release(const cVector3d& at);
+
+    cBoard* board = nullptr;
+    HelpManager* help = nullptr;
+    std::unique_ptr<Profile> profile;
+
+private:
+    void Pointer(int type, const cVector3d& at);
+};
+
+// A plain board effect that records what it went through.
+class cRecordingEffect : public cGameEffect {
+public:
+    explicit cRecordingEffect(cBoard* board) : cGameEffect(board) { }
+    void OnDelayExpired() override { ++delayHooks; }
+    void DoStop() override
+    {
+        ++stops;
+        if (onStop)
+            onStop();
+        cGameEffect::DoStop();
+    }
+
+    int delayHooks = 0;
+    int stops = 0;
+    std::function<void()> onStop;
+};
