@@ -351,6 +351,37 @@ TEST(XmlNode, NodesOfAReadDocumentOutliveItAndDieAnywhere)
     }
 }
 
+// The names and values a reader makes are views of its copy of the
+// document, kept as long as the nodes read from it: what the program takes
+// out of them (copies, moved strings, contents swapped into a tree of its
+// own) must stay whole after the document is gone.
+TEST(XmlNode, StringsTakenFromADocumentOutliveIt)
+{
+    const std::string text = "<doc name=\"a long attribute value, no short string\">"
+                             "<item>the item's text &amp; more</item></doc>";
+    cXmlString copied, moved;
+    std::string plain;
+    cXmlNode other("other");
+    {
+        cXmlFile f;
+        cMemoryStream s = StreamOf(text);
+        ASSERT_TRUE(f.Load(&s));
+        cXmlNode* item = f.root()->find_child("item");
+        ASSERT_NE(item, nullptr);
+        copied = f.root()->find_attrib("name")->value;
+        cXmlString temp(item->value);
+        moved = std::move(temp);
+        plain = item->value;
+        item->swap(other);
+        EXPECT_EQ(item->name, "other");
+    }
+    EXPECT_EQ(copied, "a long attribute value, no short string");
+    EXPECT_EQ(moved, "the item's text & more");
+    EXPECT_EQ(plain, "the item's text & more");
+    EXPECT_EQ(DumpTree(&other), "item{the item's text & more}");
+    EXPECT_EQ(std::string(other.name.c_str()), "item");
+}
+
 // ---------------------------------------------------------------------------
 // Writer
 
