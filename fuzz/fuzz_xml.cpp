@@ -1,5 +1,5 @@
 // XML text: the reader on any bytes, and for what it accepts, the writer:
-// a document saved and read again is the document that was read.
+// a document saved and read again is the document that was read, and whole.
 #include "fuzz_support.h"
 #include "xml.h"
 
@@ -44,5 +44,6 @@ FUZZ_TARGET(data, size)
     saved.seek(0, SEEK_OFFSET_BEGIN);
     cXmlFile second;
     FuzzCheck(second.Load(&saved), "a saved document reads back");
+    FuzzCheck(!second.IsTruncated(), "a saved document reads back whole");
     FuzzCheck(FuzzSameXml(first.root(), second.root()), "a saved document reads back unchanged");
 }

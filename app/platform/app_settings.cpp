@@ -32,12 +32,14 @@ cAppSettings& cAppSettings::Shared()
     return *settings;
 }
 
+const char* const cAppSettings::kFileName = "app_settings.xml";
+
 std::string cAppSettings::DefaultPath()
 {
     const char* path = std::getenv("ENGINE_APP_SETTINGS");
     if (path != nullptr && path[0] != '\0')
         return path;
-    return GetUserDirectory() + "/app_settings.xml";
+    return GetUserDirectory() + "/" + kFileName;
 }
 
 bool cAppSettings::Load(const std::string& path)
@@ -48,11 +50,19 @@ bool cAppSettings::Load(const std::string& path)
     m_loaded = true;
     bool ok = true;
     if (cFileSystem::IsFileExists(m_path)) {
+        // A damaged file is kept aside before the next save writes over it;
+        // of one cut short, the settings before the cut still count.
         cXmlFile file;
         if (!file.LoadFromFile(m_path)) {
             LOG_ERROR("app settings \"%s\" cannot be read; using none", m_path.c_str());
+            KeepDamagedCopy(m_path);
             ok = false;
         } else {
+            if (file.IsTruncated()) {
+                LOG_ERROR("app settings \"%s\" were cut short; those after the cut are missing", m_path.c_str());
+                KeepDamagedCopy(m_path);
+                ok = false;
+            }
             for (const cXmlNode* node = file.root()->first_child(); node != nullptr; node = node->next()) {
                 const cXmlNode* name = node->find_attrib("name");
                 if (node->name != "setting" || name == nullptr || name->value.empty()) {

@@ -296,6 +296,10 @@ bool sLocalLeaderboard::Read(const std::string& path)
     cXmlFile file;
     if (!file.LoadFromFile(path) || file.root()->name != "leaderboards")
         return false;
+    if (file.IsTruncated()) {
+        LOG_ERROR("\"%s\" was cut short", path.c_str());
+        return false;
+    }
     for (const cXmlNode* node = file.root()->first_child(); node != nullptr; node = node->next()) {
         unsigned long long value = 0;
         if (node->name == "score") {
@@ -387,8 +391,8 @@ bool sLocalRewards::Read(const std::string& path)
     if (!cFileSystem::IsFileExists(path))
         return false;
     cXmlFile file;
-    if (!file.LoadFromFile(path) || file.root()->name != "rewards") {
-        LOG_ERROR("offer rewards \"%s\" cannot be read", path.c_str());
+    if (!file.LoadFromFile(path) || file.root()->name != "rewards" || file.IsTruncated()) {
+        LOG_ERROR("offer rewards \"%s\" cannot be read%s", path.c_str(), file.IsTruncated() ? " (cut short)" : "");
         return false;
     }
     bool present = false;

@@ -26,8 +26,10 @@ int ciPhoneApplication::RunInternal()
 {
     while (!is_terminated())
         UpdateApplication();
+    // The loaders, the sound and the movie threads end before the save and
+    // before anything they use goes.
+    cThread::StopAll(m_gameThread.load());
     DeactivateAtEnd();
-    cThread::KillAll(m_gameThread.load());
     return 0;
 }
 

@@ -17,3 +17,21 @@ void WinTrophy(const std::string& trophy, int level)
     if (GetGameCoreHooks().win_trophy != nullptr)
         GetGameCoreHooks().win_trophy(trophy, level);
 }
+
+int CrystalMultiplier(int crystals)
+{
+    const sGameCoreHooks& hooks = GetGameCoreHooks();
+    return hooks.crystal_multiplier != nullptr ? hooks.crystal_multiplier(crystals) : 1;
+}
+
+int SpecialBonusLevel(int kind)
+{
+    const sGameCoreHooks& hooks = GetGameCoreHooks();
+    return hooks.special_bonus_level != nullptr ? hooks.special_bonus_level(kind) : 0;
+}
+
+float FrontLayerDepth()
+{
+    const sGameCoreHooks& hooks = GetGameCoreHooks();
+    return hooks.front_layer_depth != nullptr ? hooks.front_layer_depth() : -1010.f;
+}

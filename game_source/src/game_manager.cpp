@@ -501,8 +501,8 @@ void GameManager::OnReplay(cGameObject*)
 
 void GameManager::OnRunInGameOptions(cGameObject*)
 {
-    if (m_inGameOptions != nullptr)
-        m_inGameOptions->Run();
+    if (cGameForm* window = GetInGameOptions())
+        window->Run();
 }
 
 void GameManager::OnQuitGame(cGameObject*)
@@ -614,18 +614,31 @@ void GameManager::CreateAchievementBubble()
     Scene()->SetParent(bubble, m_root);
 }
 
+// A shared window made on the loading thread: its actions are bound before
+// it is attached under the root and before the game thread can reach it.
+cGameForm* GameManager::MakeSharedWindow(enFlowForm kind, const std::string& name,
+                                          std::initializer_list<sWindowAction> actions)
+{
+    cGameForm* window = CreateSeamForm(kind, name, nullptr);
+    if (window == nullptr)
+        return nullptr;
+    for (const sWindowAction& action : actions)
+        window->SetAction(action.name, MakeCallback(this, action.handler));
+    Scene()->SetParent(window, m_root);
+    return window;
+}
+
 void GameManager::LoadResources()
 {
-    m_inGameOptions = CreateSeamForm(FLOW_IN_GAME_OPTIONS, "in_game_options", m_root);
-    if (m_inGameOptions != nullptr) {
-        m_inGameOptions->SetAction("on_mainmenu", MakeCallback(this, &GameManager::OnRunMM));
-        m_inGameOptions->SetAction("on_replay", MakeCallback(this, &GameManager::OnReplay));
-    }
-    m_continueBox = CreateSeamForm(FLOW_CONTINUE_BOX, "continue_match3", m_root);
-    if (m_continueBox != nullptr) {
-        m_continueBox->SetAction("on_yes", MakeCallback(this, &GameManager::OnContinueMatch3));
-        m_continueBox->SetAction("on_no", MakeCallback(this, &GameManager::OnNewMatch3));
-    }
+    __atomic_store_n(&m_inGameOptions,
+                     MakeSharedWindow(FLOW_IN_GAME_OPTIONS, "in_game_options",
+                                      {{"on_mainmenu", &GameManager::OnRunMM}, {"on_replay", &GameManager::OnReplay}}),
+                     __ATOMIC_RELEASE);
+    // When the box is to be offered is not settled: nothing runs it yet.
+    __atomic_store_n(&m_continueBox,
+                     MakeSharedWindow(FLOW_CONTINUE_BOX, "continue_match3",
+                                      {{"on_yes", &GameManager::OnContinueMatch3}, {"on_no", &GameManager::OnNewMatch3}}),
+                     __ATOMIC_RELEASE);
     CreateMovieScreen();
     for (const char* scene : {"tutor_match3", "tutor_match3_four", "tutor_down_right", "tutor_down"})
         m_cache.CacheScene(res_ptr<cSceneResource>(scene));

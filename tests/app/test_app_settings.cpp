@@ -96,6 +96,36 @@ TEST_F(AppSettingsTest, WhatTheFileHolds)
     EXPECT_NE(log2.Text().find("cannot be read"), std::string::npos);
     EXPECT_FALSE(settings.Has("a"));
     EXPECT_EQ(FileText(dir.Abs("broken.xml")), broken);
+    EXPECT_EQ(FileText(dir.Abs("broken.xml.damaged")), broken);
+}
+
+// A file cut short (a disk that filled up, a copy broken off) is no longer
+// read as if it ended there: it is logged as damaged and a copy of it kept
+// before the next save writes over it; the settings before the cut count.
+TEST_F(AppSettingsTest, AFileCutShortIsKeptAsideBeforeASaveWritesOverIt)
+{
+    const std::string whole = "<app_settings><setting name=\"a\" value=\"1\"/><setting name=\"b\" value=\"2\"/>"
+                              "</app_settings>";
+    for (size_t cut : {whole.size() - 1, whole.find("<setting name=\"b\""), whole.find("value=\"2") + 8}) {
+        SCOPED_TRACE(cut);
+        const std::string bytes = whole.substr(0, cut);
+        dir.Write("cut.xml", bytes);
+        std::remove(dir.Abs("cut.xml.damaged").c_str());
+        StderrCapture log;
+        EXPECT_FALSE(settings.Load(dir.Abs("cut.xml")));
+        EXPECT_NE(log.Text().find("cut short"), std::string::npos);
+        EXPECT_EQ(settings.GetText("a"), "1");
+        settings.Set("c", "3");
+        EXPECT_TRUE(settings.Save());
+        EXPECT_EQ(FileText(dir.Abs("cut.xml.damaged")), bytes);
+        EXPECT_TRUE(settings.Load(dir.Abs("cut.xml"))) << "saved whole";
+        EXPECT_EQ(settings.GetText("c"), "3");
+    }
+    // A whole file keeps no copy.
+    dir.Write("whole.xml", whole);
+    EXPECT_TRUE(settings.Load(dir.Abs("whole.xml")));
+    EXPECT_EQ(settings.GetText("b"), "2");
+    EXPECT_EQ(FileText(dir.Abs("whole.xml.damaged")), "");
 }
 
 TEST_F(AppSettingsTest, ValuesAsSwitchesNumbersAndLists)

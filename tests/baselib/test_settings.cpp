@@ -13,6 +13,7 @@
 #include "file_size_limit.h"
 #include "game_variables.h"
 #include "platform.h"
+#include "stderr_capture.h"
 
 namespace fs = std::filesystem;
 
@@ -201,26 +202,37 @@ TEST_F(Settings, DamagedFilesLoadWhatTheyCan)
         std::string bytes;
         const char* lowQuality;  // value of "low_quality" afterwards
         const char* extra;       // value of "extra" afterwards ("-" when never set)
+        bool damaged;            // logged and a copy kept beside it
     } cases[] = {
-        {"empty file", "", "false", "-"},
-        {"not XML", "this is not xml at all", "false", "-"},
+        {"empty file", "", "false", "-", true},
+        {"not XML", "this is not xml at all", "false", "-", true},
         {"mismatched tags", "<config><config><item id=\"low_quality\" value=\"true\"/></x></config>",
-         "false", "-"},
+         "false", "-", true},
         {"no config element", "<config><other><item id=\"low_quality\" value=\"true\"/></other></config>",
-         "false", "-"},
+         "false", "-", false},
         {"cut after the first item",
-         "<config><config><item id=\"low_quality\" value=\"true\"/><item id=\"extra\" val", "true", ""},
-        {"cut inside a value", "<config><config><item id=\"extra\" value=\"abc", "false", "abc"},
-        {"binary junk", std::string("\0\xFF<\"=\x01/>", 8), "false", "-"},
+         "<config><config><item id=\"low_quality\" value=\"true\"/><item id=\"extra\" val", "true", "", true},
+        {"cut inside a value", "<config><config><item id=\"extra\" value=\"abc", "false", "abc", true},
+        {"cut in the last end tag", "<config><config><item id=\"low_quality\" value=\"true\"/></config></con",
+         "true", "-", true},
+        {"binary junk", std::string("\0\xFF<\"=\x01/>", 8), "false", "-", true},
     };
     for (const auto& c : cases) {
+        std::remove((file + ".damaged").c_str());
         cGameVariables* v = new cGameVariables();
         v->m_properties.Set("short_name", shortName);
         v->m_properties.Set("extra", "-");
         PlaceFile(c.bytes);
+        StderrCapture log;
         v->Initialize();
         EXPECT_EQ(v->GetVariable("low_quality"), c.lowQuality) << c.what;
         EXPECT_EQ(v->GetVariable("extra"), c.extra) << c.what;
+        // The next save writes a whole file; the damaged one stays beside it.
+        EXPECT_TRUE(v->Save());
+        EXPECT_EQ(fs::exists(file + ".damaged"), c.damaged) << c.what;
+        EXPECT_EQ(CountOf(log.Text(), "is damaged; a copy is kept"), c.damaged ? 1 : 0) << c.what;
+        if (c.damaged)
+            EXPECT_EQ(ReadFile(file + ".damaged"), c.bytes) << c.what;
     }
 }
 

@@ -419,6 +419,93 @@ TEST(Thread, KillAllNeverReachesAWorkerBeingBuiltOrDestroyed)
     EXPECT_EQ(g_halfSeen.load(), 0);
 }
 
+// What the end of a run relies on: once StopAll returns no worker but the
+// spared one runs any code, its thread's own clean-up included: not a long
+// step, not a worker that deletes itself or starts another on its way out.
+std::atomic<bool> g_threadCleanUpDone{false};
+
+struct SlowThreadCleanUp {
+    ~SlowThreadCleanUp()
+    {
+        Sleep(100);
+        g_threadCleanUpDone = true;
+    }
+};
+
+TEST(Thread, StopAllReturnsOnlyOnceEveryWorkerButTheSparedOneHasEnded)
+{
+    Record slow, selfDeleting, spawner, spawned, ended, spared;
+    // A step that runs on until it sees the request to end.
+    auto untilTerminated = [](Worker& w) {
+        while (!w.IsTerminated())
+            Sleep(1);
+    };
+    std::atomic<bool> slowStepDone{false};
+    auto a = std::make_unique<Worker>(slow, [&](Worker& w, int) {
+        untilTerminated(w);
+        Sleep(300);  // and then takes long (a loader finishing a form)
+        slowStepDone = true;
+        return true;
+    });
+    // Deletes itself on its way out (a loader handing its work over).
+    Worker* b = new Worker(selfDeleting, [&](Worker& w, int) {
+        untilTerminated(w);
+        Sleep(50);
+        delete &w;
+        return false;
+    });
+    // Starts one more worker on its way out, and leaves it behind.
+    std::unique_ptr<Worker> late;
+    auto c = std::make_unique<Worker>(spawner, [&](Worker& w, int) {
+        untilTerminated(w);
+        late = std::make_unique<Worker>(spawned, [](Worker&, int) {
+            thread_local SlowThreadCleanUp cleanUp;
+            Sleep(50);
+            return true;
+        });
+        late->RunThread();
+        return false;
+    });
+    auto d = std::make_unique<Worker>(ended, [](Worker&, int) { return false; });  // stays registered
+    auto e = std::make_unique<Worker>(spared, Forever);
+    for (cThread* t : std::vector<cThread*>{a.get(), b, c.get(), d.get(), e.get()})
+        t->RunThread();
+    // Every one in its step (a worker ended before its first step runs none).
+    EXPECT_TRUE(WaitUntil(
+        [&] { return slow.steps > 0 && ended.exits == 1 && selfDeleting.steps > 0 && spawner.steps > 0; }));
+
+    cThread::StopAll(e.get());
+    EXPECT_TRUE(slowStepDone) << "the step under way was waited for";
+    EXPECT_EQ(slow.exits, 1);
+    EXPECT_EQ(selfDeleting.exits, 0) << "deleted in its step";
+    EXPECT_EQ(spawner.exits, 1);
+    EXPECT_NE(late, nullptr);
+    EXPECT_EQ(spawned.terminates, 1) << "started during the stop, stopped too";
+    EXPECT_EQ(spawned.exits, 1);
+    EXPECT_TRUE(g_threadCleanUpDone) << "the thread's own clean-up has run";
+    EXPECT_EQ(ended.terminates, 0) << "an ended worker is left alone";
+    EXPECT_FALSE(a->IsAlive());
+    EXPECT_FALSE(c->IsAlive());
+
+    EXPECT_TRUE(e->IsAlive());
+    EXPECT_EQ(spared.terminates, 0);
+    const int before = spared.steps;
+    EXPECT_TRUE(WaitUntil([&] { return spared.steps > before + 2; }));
+
+    // Called from a worker, StopAll does not wait for that worker itself.
+    Record caller;
+    std::atomic<bool> stopped{false};
+    auto f = std::make_unique<Worker>(caller, [&](Worker&, int) {
+        cThread::StopAll(nullptr);
+        stopped = true;
+        return false;
+    });
+    f->RunThread();
+    EXPECT_TRUE(WaitUntil([&] { return stopped.load(); }));
+    EXPECT_FALSE(e->IsAlive()) << "the worker stopped every other one";
+    e->Terminate();
+}
+
 TEST(Sleep, WaitsAtLeastTheTime)
 {
     const auto start = Clock::now();

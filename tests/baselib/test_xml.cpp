@@ -119,7 +119,65 @@ TEST(XmlReader, TruncatedDocumentLoadsWhatWasRead)
         auto [ok, tree] = LoadText(c.input);
         EXPECT_EQ(ok, c.ok) << c.what;
         EXPECT_EQ(tree, c.tree) << c.what;
+        cMemoryStream s = StreamOf(c.input);
+        cXmlFile f;
+        f.Load(&s);
+        EXPECT_TRUE(f.IsTruncated()) << c.what;
     }
+}
+
+// The reader tells a whole document from one that ended before its root
+// closed, so that a file cut short is not taken for all there was.
+TEST(XmlReader, OnlyADocumentWhoseRootClosedIsWhole)
+{
+    const struct {
+        const char* what;
+        std::string input;
+        bool truncated;
+    } cases[] = {
+        {"self-closing root, the stream's last byte its >", "<r/>", false},
+        {"self-closing root with blanks before the >", "<r a=\"1\" / >", false},
+        {"end tag, with and without a line feed", "<r><c/></r>", false},
+        {"end tag and a line feed", "<r><c/></r>\n", false},
+        {"declaration, comments around", "<?xml version=\"1.0\"?><!-- a --><r/><!-- b -->", false},
+        {"a second top-level element, closed", "<a/><b/>", false},
+        {"a second top-level element, cut", "<a/><b>", true},
+        {"empty stream", "", true},
+        {"blanks only", " \n", true},
+        {"declaration only", "<?xml version=\"1.0\"?>\n", true},
+        {"comment only", "<!-- settings -->", true},
+        {"a child self-closing at the end", "<r><c/>", true},
+        {"cut after the / of the root", "<r/", true},
+        {"cut after the root's end-tag name", "<r></r", true},
+        {"a comment left open inside the root", "<r><!-- </r>", true},
+    };
+    for (const auto& c : cases) {
+        cMemoryStream s = StreamOf(c.input);
+        cXmlFile f;
+        EXPECT_TRUE(f.Load(&s)) << c.what;
+        EXPECT_EQ(f.IsTruncated(), c.truncated) << c.what;
+    }
+
+    // What the writer writes is whole, and so is no cut of it; a failed
+    // load is no cut document.
+    cXmlFile doc("settings");
+    cXmlNode* child = doc.root()->create_child("entry");
+    child->create_attrib("key")->value = "k";
+    child->value = "v";
+    doc.root()->create_child("empty");
+    cMemoryStream written;
+    ASSERT_TRUE(doc.Save(&written));
+    const std::string text = StreamText(written);
+    for (size_t length = 0; length <= text.size(); ++length) {
+        cMemoryStream s = StreamOf(text.substr(0, length));
+        cXmlFile f;
+        EXPECT_TRUE(f.Load(&s));
+        EXPECT_EQ(f.IsTruncated(), length < text.size()) << length;
+    }
+    cMemoryStream bad = StreamOf("<r></x>\n");
+    cXmlFile f;
+    EXPECT_FALSE(f.Load(&bad));
+    EXPECT_FALSE(f.IsTruncated());
 }
 
 TEST(XmlReader, DamagedInputNeverReadsOutOfBounds)

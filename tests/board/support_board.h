@@ -2,8 +2,11 @@
 // The board's fixture: the level form "main_scene" built from the shipped
 // packs (GameBundleTest) under the camera, as the form flow hangs it, shown
 // but not run (no level starts), with the board's seams installed, a fresh
-// profile active and the tutorial-hint manager handed to the board.  Every board test builds on it; a case that
-// needs another device derives and answers TargetPlatform().
+// profile active and the tutorial-hint manager handed to the board.  The
+// board's parts that are not built yet (scorer, crystal receiver, sand) are
+// a recorder that writes down what reaches them.  Every board test builds on
+// it; a case that needs another device derives and answers TargetPlatform(),
+// one that draws under both GL APIs derives and answers Api().
 //
 //     class MyBoardTest : public BoardTest {};
 //     TEST_F(MyBoardTest, AChipLandsOnItsCell) {
@@ -17,8 +20,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "board.h"
+#include "board_parts.h"
+#include "bonus.h"
 #include "chip.h"
 #include "game_effect.h"
 #include "game_field.h"
@@ -27,6 +33,48 @@
 #include "profile.h"
 #include "stderr_capture.h"
 #include "support_game_bundle.h"
+
+// Writes down every call the board's parts get, one line each:
+// "begin", "chip", "bonus", "crystal", "end X Y" (scorer); "fly <colour> X Y"
+// (crystal receiver, the flight's start in board space); "sand <set>
+// <settings> X Y", with " from X Y" when the explosion's centre is
+// elsewhere.  Test bonuses write theirs into the same list.
+class cBoardPartsRecorder : public iBoardScorer,
+                            public iBoardCrystalReceiver,
+                            public iBoardSand {
+public:
+    void BeginCompute() override { calls.push_back("begin"); }
+    void CountChip() override { calls.push_back("chip"); }
+    void CountBonus() override { calls.push_back("bonus"); }
+    void CountCrystal() override { calls.push_back("crystal"); }
+    void EndCompute(const cVector3d& at) override { calls.push_back("end " + At(at)); }
+    void AnimateCrystal(eChipColor colour, const cMatrix4x4& from) override;
+    void Burst(const std::string& set, const cVector3d& at, const std::string& settings,
+               const cVector3d& centre) override;
+
+    // "X Y" of a point, rounded to whole units.
+    static std::string At(const cVector3d& p);
+
+    std::vector<std::string> calls;
+};
+
+// A bonus kind of the tests ("recording_bonus", registered by the fixture):
+// it writes "score <level>" and "apply <chip colour> <blocking>" into the
+// fixture's recorder and, firing, goes as every kind goes (Remove).  Its
+// level scenes do not exist: it shows nothing and leaves at once.
+class cRecordingBonus : public cBonus {
+public:
+    static const char sm_typeKey[];  // "recording_bonus"
+    static cBoardPartsRecorder* sm_recorder;
+
+    cRecordingBonus(const std::string& name, cGameObject* parent) : cBonus(name, parent) { }
+    const char* GetType() const override { return sm_typeKey; }
+    void Score(sCell*) override;
+    void Apply(sCell*) override;
+
+protected:
+    ~cRecordingBonus() override = default;
+};
 
 class BoardTest : public GameBundleTest {
 protected:
@@ -45,12 +93,14 @@ protected:
     {
         return Pools().GetKeyObjectManager<cKeyObjectManager<K>>();
     }
-    // A chip of the board's chip pool put on the cell at column x, row y.
+    // A chip of the board's chip pool put on the cell at column x, row y,
+    // its body switched on there.
     cChip* PutChip(int x, int y, eChipColor colour, bool crystal = false);
     // The centre of a cell (the origin for a cell off the grid).
     cVector3d CellCenter(int x, int y);
 
-    // Frames of the scene's update of dt seconds each.
+    // Frames of dt seconds each: the board's physics world, then the
+    // scene's update (as the game object runs them).
     void Frames(int count, float dt = 1.f / 30.f);
     // The pointer at a point of the scene (x, y of the board's plane): goes
     // down there / is held and moved there / goes up there; each is one
@@ -61,6 +111,7 @@ protected:
 
     cBoard* board = nullptr;
     HelpManager* help = nullptr;
+    cBoardPartsRecorder parts;
     std::unique_ptr<Profile> profile;
 
 private:

@@ -70,8 +70,6 @@ void JournalForm::OnStopped() { TestJournal().Add("stopped:" + GetName()); }
 
 void JournalForm::OnStateChange(enGameFormState state) { TestJournal().Add("changed:" + std::to_string(state)); }
 
-FakeSound::FakeSound(const std::string& name) : cResource(name, cResourceLoader()) { }
-
 void FormTest::SetUp()
 {
     SingletoneManager::process().DeleteAll();

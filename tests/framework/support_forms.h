@@ -16,6 +16,7 @@
 #include "game_form.h"
 #include "game_scene.h"
 #include "resource.h"
+#include "support_scene.h"
 
 class Journal {
 public:
@@ -58,13 +59,7 @@ protected:
 };
 
 // A stand-in sound resource.
-class FakeSound : public cResource {
-public:
-    explicit FakeSound(const std::string& name);
-    bool Load() override { return true; }
-    bool Unload() override { return true; }
-    const char* GetType() override { return "sound"; }
-};
+using FakeSound = TestSound;
 
 class FormTest : public ::testing::Test {
 protected:

@@ -225,7 +225,11 @@ TEST_F(GameCenterTest, TheLocalLeaderboardKeepsTheBestOfEach)
         EXPECT_EQ(CountOf(log.Text(), "Warning: "), 3);
     }
     EXPECT_EQ(board.scores.size(), 1u);
-    for (const char* damaged : {"<leaderboards><a></b></leaderboards>", "<rewards/>", "garbage"}) {
+    // A file cut short is damaged too: the scores after the cut would be
+    // lost to the next write.
+    for (const char* damaged : {"<leaderboards><a></b></leaderboards>", "<rewards/>", "garbage",
+                                "<leaderboards><score board=\"a\" value=\"10\"/><score board=\"b\" val",
+                                "<leaderboards><score board=\"a\" value=\"10\"/></leaderboa"}) {
         dir.Write("services/leaderboards.xml", damaged);
         StderrCapture log;
         gc->SubmitHighscore(5, "fresh", Api::API_GAME_CENTER);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <algorithm>
 #include <functional>
@@ -58,6 +59,12 @@ protected:
         std::vector<std::wstring> names;
         Manager()->GetProfileNames(names);
         return names;
+    }
+    // Gives a file of the folder this time of its last write.
+    void SetWrittenAt(const std::string& name, time_t seconds) const
+    {
+        const utimbuf times{seconds, seconds};
+        ASSERT_EQ(utime((folder + "/" + name).c_str(), &times), 0) << name;
     }
 
     std::string index, amy, bob;
@@ -120,6 +127,25 @@ TEST_F(ProfileFilesTest, FileNamesAreTheNamesUtf8BytesAsSignedDecimals)
         EXPECT_EQ(cProfileManager::GetFileName(c.name, false), c.file);
         EXPECT_EQ(cProfileManager::GetFileName(c.name, true), c.file + ".profile");
         EXPECT_EQ(cProfileManager::GetFullFileName(c.name), folder + "/" + c.file + ".profile");
+        std::wstring back;
+        EXPECT_TRUE(cProfileManager::GetNameOfFile(c.file, back));
+        EXPECT_EQ(back, c.name);
+    }
+
+    // Back from file names: names whose bytes could be split more than one
+    // way (digits, a minus, letters whose codes start alike) ...
+    for (const std::wstring& name : {std::wstring(L"d1-2 x100"), std::wstring(L"\u00f4\u00e9-"),
+                                     std::wstring(L"\u30d7\u30ec\u30a4\u30e4"), std::wstring(L"~ !\u007f")}) {
+        std::wstring back;
+        EXPECT_TRUE(cProfileManager::GetNameOfFile(cProfileManager::GetFileName(name, false), back));
+        EXPECT_EQ(back, name);
+    }
+    // ... and file names no name gives: not decimals, control characters,
+    // a byte of no UTF-8 text, a character cut short, leading zeros.
+    for (const char* file : {"", "abc", "65x", "9", "12", "-1", "-61", "-61-87-", "065", "11210897121101114.bad"}) {
+        std::wstring back = L"unchanged";
+        EXPECT_FALSE(cProfileManager::GetNameOfFile(file, back)) << file;
+        EXPECT_EQ(back, L"unchanged");
     }
 }
 
@@ -307,22 +333,22 @@ TEST_F(ProfileFilesTest, NoDamageToTheIndexCostsAProfileItsSave)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ResetFolder({{"profiles.data", c.file}, {FileOf(L"amy"), amy}, {FileOf(L"bob"), bob}});
+        SetWrittenAt(FileOf(L"bob"), 1000);  // "amy" was saved last
         Restart();
         switch (c.outcome) {
+        case DAMAGED:
+            // The list comes back from the profile files, whole.
+            EXPECT_FALSE(Manager()->IsDamaged());
+            EXPECT_EQ(Bytes("profiles.data.bad"), c.file) << "a copy of the damaged index";
+            EXPECT_EQ(Bytes(FileOf(L"amy")), amy);
+            EXPECT_EQ(Bytes(FileOf(L"bob")), bob);
+            [[fallthrough]];
         case LOADED:
             EXPECT_EQ(Names(), (std::vector<std::wstring>{L"amy", L"bob"}));
             ASSERT_NE(ActiveTestProfile(), nullptr);
             EXPECT_EQ(ActiveTestProfile()->progress, "a-progress");
             ASSERT_TRUE(Manager()->Select(L"bob", false));
             EXPECT_EQ(ActiveTestProfile()->progress, "b-progress") << "saved by its flag or its file";
-            break;
-        case DAMAGED:
-            EXPECT_TRUE(Manager()->IsDamaged());
-            EXPECT_TRUE(Names().empty());
-            EXPECT_EQ(Bytes("profiles.data"), c.file) << "nothing is erased";
-            EXPECT_EQ(Bytes("profiles.data.bad"), c.file) << "and a copy survives the next index write";
-            EXPECT_EQ(Bytes(FileOf(L"amy")), amy);
-            EXPECT_EQ(Bytes(FileOf(L"bob")), bob);
             break;
         case REFUSED:
             EXPECT_TRUE(Names().empty());
@@ -333,6 +359,57 @@ TEST_F(ProfileFilesTest, NoDamageToTheIndexCostsAProfileItsSave)
         PlayOnForTwoRuns();
         EXPECT_TRUE(Kept(amy));
         EXPECT_TRUE(Kept(bob));
+    }
+}
+
+TEST_F(ProfileFilesTest, AMissingOrDamagedIndexIsRebuiltFromTheProfilesThatLoad)
+{
+    MakeTwoProfiles();
+    MakeSavedProfile(L"Zo\u00eb \u540d", "z-progress", 3);
+    const std::string zoe = Bytes(FileOf(L"Zo\u00eb \u540d"));
+    const std::string cut = amy.substr(0, amy.size() - 1);
+    const struct {
+        const char* what;
+        std::map<std::string, std::string> files;
+        std::vector<std::wstring> names;  // listed after the start
+        std::wstring active;              // "" none (the game then makes one)
+        bool damaged;                     // the player is told
+    } cases[] = {
+        {"no index", {{FileOf(L"amy"), amy}, {FileOf(L"bob"), bob}}, {L"amy", L"bob"}, L"bob", false},
+        {"damaged index", {{"profiles.data", "garbage"}, {FileOf(L"amy"), amy}, {FileOf(L"bob"), bob}},
+         {L"amy", L"bob"}, L"bob", false},
+        {"cut index and a damaged profile",
+         {{"profiles.data", index.substr(0, 20)}, {FileOf(L"amy"), cut}, {FileOf(L"bob"), bob}}, {L"bob"}, L"bob",
+         false},
+        {"a name beyond ASCII", {{FileOf(L"Zo\u00eb \u540d"), zoe}}, {L"Zo\u00eb \u540d"}, L"Zo\u00eb \u540d", false},
+        {"a file named for no profile", {{"abc.profile", bob}, {FileOf(L"bob"), bob}}, {L"bob"}, L"bob", false},
+        {"nothing loads", {{"profiles.data", "garbage"}, {FileOf(L"amy"), cut}}, {}, L"", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetFolder(c.files);
+        for (const auto& file : c.files)
+            SetWrittenAt(file.first, file.first == FileOf(L"bob") ? 2000 : 1000);  // "bob" saved last
+        Restart();
+        EXPECT_EQ(Names(), c.names);
+        EXPECT_EQ(Manager()->GetActiveName(), c.active);
+        EXPECT_EQ(Manager()->IsDamaged(), c.damaged);
+        if (c.active == L"bob") {
+            EXPECT_EQ(ActiveTestProfile()->progress, "b-progress");
+            EXPECT_EQ(ActiveTestProfile()->medals, 2);
+        }
+        // Nothing was moved aside or changed; a file that does not load
+        // stays for the player to recover.
+        for (const auto& file : c.files)
+            if (file.first != "profiles.data")
+                EXPECT_EQ(Bytes(file.first), file.second) << file.first;
+        // The rebuilt list was written: the next run reads it as it is.
+        if (!c.names.empty()) {
+            Restart();
+            EXPECT_EQ(Names(), c.names);
+            EXPECT_EQ(Manager()->GetActiveName(), c.active);
+            EXPECT_FALSE(Manager()->IsDamaged());
+        }
     }
 }
 

@@ -177,18 +177,20 @@ TEST_F(ProfileManagerTest, ValidationRepairsOnlyAProfileThatFailedToLoad)
     EXPECT_EQ(Manager()->GetActiveName(), L"amy");
     EXPECT_TRUE(Contains(Journal(), "select:amy:"));
 
-    // A damaged index with a valid active profile (a reload) tells the
-    // player but keeps the profile.
+    // A damaged index read again while a profile is in play is rebuilt
+    // from the files: the profile stays active and nobody is told.
+    MakeSavedProfile(L"bob", "b", 2);
+    ASSERT_TRUE(Manager()->Select(L"amy", true));
     Write("profiles.data", "garbage");
-    Manager()->Load();
-    EXPECT_TRUE(Manager()->IsDamaged());
     TestJournal().Clear();
-    EXPECT_FALSE(Manager()->ValidateCurrentProfile());
+    Manager()->Load();
+    EXPECT_FALSE(Manager()->IsDamaged());
+    EXPECT_EQ(Names(), (std::vector<std::wstring>{L"amy", L"bob"}));
     EXPECT_EQ(Manager()->GetActiveName(), L"amy");
-    EXPECT_FALSE(Contains(Journal(), "unselect:amy"));
-    const std::vector<std::string> lines = Journal();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("box:", 0) == 0; }), 1);
     EXPECT_TRUE(Manager()->ValidateCurrentProfile());
+    const std::vector<std::string> lines = Journal();
+    EXPECT_FALSE(Contains(lines, "unselect:amy"));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("box:", 0) == 0; }), 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -152,6 +152,20 @@ TEST_F(RewardTest, TheLocalServiceAnswersFromItsFileAndAsksAgainOnActivation)
         {1500, 1}, {2500, 2}, {2500, 2}, {2500, 2}, {2500, 2}};
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(Messages().size(), 2u);
+
+    // A file cut short is not read as far as it goes: its rewards come once
+    // it is whole.
+    const std::string whole = "<rewards server_time=\"5000\"><reward stamp=\"3500\"/><reward stamp=\"4500\"/></rewards>";
+    WriteRewards(whole.substr(0, whole.size() - 3));
+    rewards->ShowOffers("store", REWARD_API_OFFERS);
+    NextFrame();
+    EXPECT_EQ(rewards->GetLatestStamp(), 2500u);
+    EXPECT_EQ(rewards->GetRewardCount(), 2u);
+    WriteRewards(whole);
+    rewards->ShowOffers("store", REWARD_API_OFFERS);
+    NextFrame();
+    EXPECT_EQ(rewards->GetLatestStamp(), 4500u);
+    EXPECT_EQ(rewards->GetRewardCount(), 4u);
 }
 
 TEST_F(RewardTest, TheBlockHasAReservedWordFromVersion1)

@@ -109,10 +109,14 @@ TEST_F(GamePacksTest, TheNamesTheRoadReadsResolve)
                              "profile_menu", "window_rating", "achievement_bubble", "achievement_tab",
                              "in_game_options", "tutor_match3", "tutor_match3_four", "tutor_down_right",
                              "tutor_down", "main_scene", "elder_moku", "scout_tala", "window_choice_totem",
-                             "choice_picture_blue", "choice_picture_green"})
+                             "choice_picture_blue", "choice_picture_green", "window_timedstat",
+                             "window_timedstat_chests", "window_timedstat_chests_level_screen", "coins_timedstat",
+                             "coins_timedstat_level_screen", "window_levelstat", "tutor_window"})
         EXPECT_TRUE(Exists<cSceneResource>(name)) << "scene " << name;
     for (const char* name : {"jungle", "music_menu_1", "mainmenu", "window", "close_window", "panel_appear",
-                             "panel_disappear", "button_click"})
+                             "panel_disappear", "button_click", "tickloop", "show_score", "progress_bar_grow",
+                             "progress_bar_full", "progress_coin_rotate", "extra_star_achieved", "change_buttons",
+                             "win_medal", "star_achieved", "chest_open", "endlevel"})
         EXPECT_TRUE(Exists<cSoundResource>(name)) << "sound " << name;
     EXPECT_TRUE(Exists<cGSceneResource>("achievement_tab"));
     for (const char* name : {"achievements_bubble", "particle_glow", "particle_spark", "particle_star",
@@ -191,6 +195,13 @@ TEST_F(GamePacksTest, SystemSettingsAndTuningHoldWhatTheGameReads)
     EXPECT_NE(puzzles.count("puzzle_levels/l1/round1/count"), 0u);
     for (const std::string& key : puzzles)
         EXPECT_EQ(params.count(key), 0u) << key;
+    // What the level results read: the crystal's points by the upgrade's
+    // level, and the auto-balance's bounds by stage.
+    for (int level = 0; level <= 4; ++level)
+        EXPECT_NE(params.count("level_time/l" + std::to_string(level)), 0u) << level;
+    for (int stage = 1; stage <= 5; ++stage)
+        for (const char* bound : {"autoBalance/complicateOnFails/stage", "autoBalance/stayOnFails/stage"})
+            EXPECT_NE(params.count(bound + std::to_string(stage)), 0u) << bound << stage;
 }
 
 TEST_F(GamePacksTest, TheTextsOfTheRoadAndTheWindowsAreThere)
@@ -200,9 +211,13 @@ TEST_F(GamePacksTest, TheTextsOfTheRoadAndTheWindowsAreThere)
           "enter_title", "enter_your_name", "profile_welcome_0", "profile_welcome_1", "delete_profile_title",
           "delete_profile_text_0", "delete_profile_text_1", "name_conflict_title", "name_conflict_text", "rename",
           "sound_error_title", "sound_error_text", "window_mode_title", "window_mode_text", "support",
-          "tell_a_friend/support", "tell_a_friend/tell_a_friend_1", "subscribe", "not_supported", "loading"})
+          "tell_a_friend/support", "tell_a_friend/tell_a_friend_1", "subscribe", "not_supported", "loading",
+          "continue_match3_text", "twitter_not_sent", "tutor_star", "tutor_progress"})
         EXPECT_FALSE(Text(key).empty()) << key;
     EXPECT_NE(Text("tell_a_friend/tell_a_friend_2").find(L"%link%"), std::wstring::npos);
+    // The level results' share texts carry the total.
+    for (const char* key : {"tellafriend_1", "twitter"})
+        EXPECT_NE(Text(key).find(L"%score%"), std::wstring::npos) << key;
 
     // The preloader counts its tips from 1 up to the first gap, at most 99.
     int tips = 0;

@@ -184,6 +184,13 @@ const sSceneNames kSceneNames[] = {
     {"main_scene",
      {"background", "frame_parent", "frame_parent/cells_clip", "~grid_start", "~special_slot_1", "~special_slot_2",
       "~special_slot_3"}},
+    {"moving_plane", {"moving_plane", "!moving_plane"}},
+    {"chiparea", {"sparkle", "!emitter"}},
+    {"block_bonus", {"middle", "!bonus_appear", "!effect", "!bonus_disappear"}},
+    {"block_bonus_level1", {"level1", "!bonus_appear", "!bonus_working", "!bonus_disappear"}},
+    {"block_bonus_level2", {"level2", "!bonus_appear", "!bonus_working", "!bonus_disappear"}},
+    {"block_bonus_level3", {"level3", "!bonus_appear", "!bonus_working", "!bonus_disappear"}},
+    {"block_bonus_level4", {"level4", "!bonus_appear", "!bonus_working", "!bonus_disappear"}},
     {"elder_moku",
      {"~text", "~figure", "~bubble", "!appear", "!main", "!disappear", "!show_cloud", "!hide_cloud", "!nod", "!jump"}},
     {"scout_tala",
@@ -194,6 +201,30 @@ const sSceneNames kSceneNames[] = {
       "!select", "!deselect"}},
     {"choice_picture_blue", {"totem"}},
     {"choice_picture_green", {"totem"}},
+    {"window_timedstat",
+     {"~left", "~center", "~right", "~tellafriend", "~facebook", "~twitter", "~res_score", "~res_crystal_1",
+      "~res_crystal_2", "~res_crystal_3", "~res_crystal_bonus", "~res_crystal_mult", "~res_total_score",
+      "~res_extra_star", "~star_reveal_parent", "~main_chest_parent", "~brick_parent", "~multiply_crystal",
+      "~multiply_parent/multiply_x2", "~multiply_parent/multiply_x3", "~multiply_parent/multiply_x4",
+      "~multiply_parent/multiply_x5", "~progress_emitter", "~total_score", "!reset_levelup", "!reset",
+      "!show_score1", "!show_score2", "!show_score2_zero", "!show_score3", "!progress", "!progress_fx",
+      "!progress_idle", "!progress_idle_looped", "!progress_end", "!extra_star", "!hide_buttons", "!light_up_star",
+      "!light_down_star"}},
+    {"window_timedstat_chests",
+     {"chest_1/box/medal_placement_1", "chest_3/box/medal_placement_3", "chest_5/box/medal_placement_5", "!idle",
+      "!unlock", "!unlock2_1", "!unlock2_3", "!open_chest", "!chest_show_star", "!idle_chest", "!win_medal"}},
+    {"window_timedstat_chests_level_screen",
+     {"chest_1/box/medal_placement_1", "chest_3/box/medal_placement_3", "chest_5/box/medal_placement_5", "!idle",
+      "!unlock", "!unlock2_1", "!open_chest", "!chest_show_star", "!idle_chest", "!win_medal"}},
+    {"coins_timedstat",
+     {"medal_0/text_medal", "medal_1/text_medal", "medal_2/text_medal", "medal_3/text_medal", "medal_4/text_medal",
+      "medal_5/text_medal", "!rotate", "!rotate_half", "!reset_medal"}},
+    {"coins_timedstat_level_screen",
+     {"medal_0/text_medal", "medal_5/text_medal", "!rotate", "!rotate_half", "!reset_medal"}},
+    {"window_levelstat",
+     {"~ok", "~replay", "~res_score", "~res_time", "~res_gold", "~res_combo", "~res_chip", "~res_bonus",
+      "~res_totem"}},
+    {"tutor_window", {"window", "text", "ok", "background", "!appear", "!disappear"}},
 };
 
 TEST_F(GameScenesTest, TheObjectsAndMotionsTheScreensLookUpAreThere)
@@ -231,7 +262,10 @@ TEST_F(GameScenesTest, TheLabelsTheCodeWritesAreTextObjects)
                   {"location_loading", "loading_hint_text"}, {"mainmenu", "subscribe"},
                   {"mainmenu", "text_profile_welcome"}, {"tutor_match3", "text"}, {"elder_moku", "text"},
                   {"scout_tala", "text"}, {"window_choice_totem", "text"}, {"window_choice_totem", "option1_text"},
-                  {"window_choice_totem", "option2_text"}};
+                  {"window_choice_totem", "option2_text"},
+                  {"window_timedstat", "res_score"}, {"window_timedstat", "res_crystal_1"},
+                  {"window_timedstat", "res_total_score"}, {"coins_timedstat", "text_medal"},
+                  {"window_levelstat", "res_time"}, {"tutor_window", "text"}};
     for (const auto& l : labels) {
         cGameObject* top = Instantiate(l.scene, nullptr);
         ASSERT_NE(top, nullptr) << l.scene;

@@ -8,6 +8,7 @@
 #include "levels.h"
 #include "singleton.h"
 #include "stream.h"
+#include "thread.h"
 
 void GameMainTest::SetUp()
 {
@@ -19,6 +20,8 @@ void GameMainTest::SetUp()
 
 void GameMainTest::TearDown()
 {
+    // As at the end of a run: no loader outlives what it uses.
+    cThread::StopAll(nullptr);
     SingletoneManager::process().DeleteAll();
     Profile::m_active = nullptr;
     profile.reset();

@@ -127,14 +127,19 @@ TEST_F(RoadTest, FromStartThroughLoadingAndTheIntroToTheMainMenuWithoutErrors)
     EXPECT_EQ(CountOf(text, "Error"), 0) << text;
     EXPECT_EQ(CountOf(text, "missing"), 0) << text;
     EXPECT_EQ(CountOf(text, "not found"), 0) << text;
+    // Every singleton of the road is made during the start-up.
+    EXPECT_EQ(CountOf(text, "singleton creation after app initialization"), 0) << text;
     EXPECT_EQ(CountOf(text, "The form flow leaves out the stage map"), 1) << text;
-    // The board's part of the start-up and the flow is there, with its
-    // render library's.
+    // The board's and the screens' parts of the start-up and the flow are
+    // there, with the board's render library's.
     for (const char* notice : {"Start-up leaves out the layer heights", "Start-up leaves out the cell masks",
                                "The form flow leaves out the tutorial hints", "Start-up leaves out the light manager",
                                "Start-up leaves out the decal manager",
                                "Start-up leaves out the chip explosion settings",
-                               "Start-up leaves out the bump-lit geometry type"})
+                               "Start-up leaves out the bump-lit geometry type",
+                               "Start-up leaves out the bonus factory",
+                               "The form flow leaves out the in-game options",
+                               "The form flow leaves out the continue box"})
         EXPECT_EQ(CountOf(text, notice), 0) << notice;
 }
 

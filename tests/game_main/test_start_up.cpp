@@ -16,6 +16,7 @@
 #include "game_manager.h"
 #include "game_scene.h"
 #include "game_variables.h"
+#include "file.h"
 #include "iphone_application.h"
 #include "gl_view.h"
 #include "pack_writer.h"
@@ -27,6 +28,7 @@
 #include "singleton.h"
 #include "sound_device.h"
 #include "stderr_capture.h"
+#include "stream.h"
 #include "support_game_main.h"
 #include "webm_movie_manager.h"
 
@@ -160,6 +162,52 @@ TEST_F(StartUpTest, TheStoryResetsOnTheFirstSelectionAndTheCityComesWithTheFlow)
     EXPECT_TRUE(Singletone<cCityData>::m_bReady);
     const std::string log = capture.Text();
     EXPECT_EQ(log.find("leaves out the city data"), std::string::npos) << log;
+}
+
+// The player's index damaged or gone between two launches: the next launch
+// plays on with the same profile and its progress (before, an empty
+// "Player" took the place of the saved one, whose file was put aside).
+TEST_F(StartUpTest, ALaunchAfterTheIndexWasDamagedOrLostKeepsThePlayersProgress)
+{
+    ASSERT_TRUE(view);
+    const struct {
+        const char* what;
+        std::string index;  // "" no index file
+    } cases[] = {{"gone", ""}, {"garbage", "garbage"}, {"cut", "cut"}};
+    int medals = 6;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++medals;
+        SingletoneManager::process().DeleteAll();
+        StartGameServices(sApplicationData());
+        ASSERT_NE(Profile::m_active, nullptr);
+        Profile::m_active->SetVariableInt("global.medalsCount", medals);
+        ASSERT_TRUE(Profile::m_active->Save());
+        ASSERT_TRUE(Singletone<cProfileManager>::instance()->Save());
+        const std::string index = cProfileManager::GetProfilesDir() + cProfileManager::kIndexName;
+        std::string bytes;
+        {
+            cFileStream file(index, FILE_OPEN_EXISTING, FILE_ACCESS_READ);
+            cMemoryStream whole(&file);
+            bytes.assign(reinterpret_cast<const char*>(whole.data()), whole.size());
+        }
+        std::remove(index.c_str());
+        if (!c.index.empty()) {
+            const std::string damaged = c.index == "cut" ? bytes.substr(0, bytes.size() / 2) : c.index;
+            cFileStream file(index, FILE_CREATE_ALWAYS, FILE_ACCESS_WRITE);
+            file.write(damaged.data(), static_cast<unsigned long>(damaged.size()));
+        }
+
+        SingletoneManager::process().DeleteAll();
+        Profile::m_active = nullptr;
+        StartGameServices(sApplicationData());
+        cProfileManager* profiles = Singletone<cProfileManager>::instance();
+        ASSERT_NE(Profile::m_active, nullptr);
+        EXPECT_EQ(profiles->GetActiveName(), L"Player");
+        EXPECT_EQ(Profile::m_active->GetVariableInt("global.medalsCount"), medals);
+        EXPECT_FALSE(FileExists(cProfileManager::GetFullFileName(L"Player") + ".bad"));
+        EXPECT_TRUE(profiles->ValidateCurrentProfile()) << "nothing to tell the player";
+    }
 }
 
 }  // namespace

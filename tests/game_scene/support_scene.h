@@ -1,7 +1,8 @@
 #pragma once
 // Test stand-ins around scene objects: a scene host, a render component and
 // a motion controller that record what they are asked, object templates
-// built in code, and an object class that carries the test component.
+// built in code, an object class that carries the test component, and the
+// sound resource of a stand-in sound library.
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "motion_controller_interface.h"
 #include "object_render.h"
 #include "object_template.h"
+#include "resource.h"
 #include "scene_host.h"
 #include "scene_object_types.h"
 
@@ -191,6 +193,16 @@ struct TestTemplate : public iObjectTemplate {
     std::unique_ptr<iObjectTemplate> GetChild(std::size_t i) const override;
 
     std::shared_ptr<TestTemplate> Add(const std::string& childName, const std::string& childType);
+};
+
+// A sound of a stand-in sound library (the scene's sound services found it
+// by name): it has a name and is never loaded.
+class TestSound : public cResource {
+public:
+    explicit TestSound(const std::string& name) : cResource(name, cResourceLoader()) { }
+    bool Load() override { return true; }
+    bool Unload() override { return true; }
+    const char* GetType() override { return "sound"; }
 };
 
 // Names of the children of an object, in list order.

@@ -8,19 +8,14 @@
 #include "model_controller.h"
 #include "resource.h"
 #include "scene_services.h"
+#include "support_scene.h"
 
 namespace {
 
 // The test that runs (the stand-in services write to it).
 WidgetTest* g_test = nullptr;
 
-class FakeSound : public cResource {
-public:
-    explicit FakeSound(const std::string& name) : cResource(name, cResourceLoader()) { }
-    bool Load() override { return true; }
-    bool Unload() override { return true; }
-    const char* GetType() override { return "sound"; }
-};
+using FakeSound = TestSound;
 
 std::map<std::string, std::unique_ptr<FakeSound>>& Sounds()
 {

@@ -1,8 +1,9 @@
-// 2D physics: the fixed step counted in single precision, actors' updates
+// 2D physics: the fixed step counted in single precision (and a scene's
+// own step), actors' updates
 // and the write-back of bodies in pixels, deactivated actors, the convex
 // hull (merged edges, at most eight corners, point sets without area), the
-// bodies' settings, "phys_actor" objects from scene files and the order in
-// which scenes and actors may go.
+// bodies' settings, bodies from a gscene file's model, "phys_actor" objects
+// from scene files and the order in which scenes and actors may go.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "game_phys_actor.h"
 #include "game_scene.h"
 #include "graphics.h"
+#include "gscene.h"
 #include "phys_engine2d.h"
 #include "stderr_capture.h"
 #include "support_render.h"
@@ -88,6 +90,25 @@ TEST_F(PhysicsTest, FixedStepsAreCountedInSinglePrecision)
     cPhysScene scene;
     EXPECT_EQ(scene.Update(0.05f), 2);
     EXPECT_EQ(scene.Update(0.05f), 3);
+}
+
+TEST_F(PhysicsTest, AScenesOwnStepIsUsedAndANonsenseStepRefused)
+{
+    cPhysScene scene;
+    CountingListener listener;
+    scene.m_preStep = &listener;
+    scene.SetStep(1.f / 30.f);
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_EQ(scene.Update(1.f / 30.f), 1) << frame;
+    EXPECT_FLOAT_EQ(listener.last, 1.f / 30.f);
+    EXPECT_EQ(scene.Update(0.02f), 0);
+    EXPECT_EQ(scene.Update(0.02f), 1);
+    for (float bad : {0.f, -0.01f, NAN, INFINITY}) {
+        StderrCapture log;
+        scene.SetStep(bad);
+        EXPECT_NE(log.Text().find("Warning: "), std::string::npos) << bad;
+        EXPECT_FLOAT_EQ(scene.GetStep(), 1.f / 30.f) << bad;
+    }
 }
 
 TEST_F(PhysicsTest, BodiesWriteBackInPixelsAndMoveOnlyByWhatActsOnThem)
@@ -349,6 +370,35 @@ TEST_P(PhysActorSceneTest, APhysActorPutsAStaticBodyWhereItIs)
     EXPECT_TRUE(m_g->IsZEnabled());
     EXPECT_EQ(engine->GetDebugDraw()->GetFlags(), 31u);
     m_g->EndScene();
+}
+
+TEST_P(PhysActorSceneTest, ABodyIsBuiltFromAModelOfAGsceneFile)
+{
+    res_ptr<cGSceneResource> quads("quads");
+    ASSERT_FALSE(quads.empty());
+    ASSERT_NE(quads->scene(), nullptr);
+    const cModel* red = quads->scene()->FindModel("red");
+    ASSERT_NE(red, nullptr);
+    cGameObject* root = new cGameObject("root", nullptr);
+    cPhysScene scene;
+    cPhysActorImpl actor(root);
+    EXPECT_FALSE(actor.CreateConvex(scene, static_cast<const cModel*>(nullptr)));
+    EXPECT_EQ(scene.GetBodyCount(), 0);
+    ASSERT_TRUE(actor.CreateConvex(scene, red));
+    ASSERT_NE(actor.GetBody(), nullptr);
+    EXPECT_EQ(actor.GetBody()->GetType(), b2_dynamicBody);
+    ASSERT_EQ(CornerCount(actor.GetBody()), 4);
+    const b2PolygonShape* shape =
+        static_cast<const b2PolygonShape*>(actor.GetBody()->GetFixtureList()->GetShape());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(std::fabs(shape->m_vertices[i].x), 16.f / 30.f, 1e-5) << i;
+    // A model record read without its file's buffers builds nothing.
+    cModel loose = *red;
+    loose.owner = nullptr;
+    cPhysActorImpl other(root);
+    EXPECT_FALSE(other.CreateConvex(scene, &loose));
+    EXPECT_EQ(scene.GetBodyCount(), 1);
+    cGameObject::Delete(root);
 }
 
 INSTANTIATE_TEST_SUITE_P(Api, PhysActorSceneTest, ::testing::Values(GlApi::Gles2),

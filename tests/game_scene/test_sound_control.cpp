@@ -16,13 +16,7 @@
 
 namespace {
 
-class FakeSound : public cResource {
-public:
-    explicit FakeSound(const std::string& name) : cResource(name, cResourceLoader()) { }
-    bool Load() override { return true; }
-    bool Unload() override { return true; }
-    const char* GetType() override { return "sound"; }
-};
+using FakeSound = TestSound;
 
 // The sound library's part, recorded: "play NAME", "loop NAME", "stop NAME".
 class RecordingSounds {

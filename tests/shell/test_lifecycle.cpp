@@ -241,7 +241,7 @@ TEST_F(LifecycleTest, TheLogosHoldTheTouchesUntilTheEnginesStopHasFadedThemOut)
     ASSERT_TRUE(Running());
     ASSERT_NE(delegate->Logos(), nullptr);
     EXPECT_FALSE(IsLogosPlayFinished());
-    EXPECT_FALSE(delegate->Mapper().CanReceiveTouches());
+    EXPECT_FALSE(delegate->glview().can_recieve_touches());
     for (int i = 0; i < 300; ++i)
         delegate->OnTimer(0.01f);
     EXPECT_FALSE(IsLogosPlayFinished());
@@ -249,9 +249,60 @@ TEST_F(LifecycleTest, TheLogosHoldTheTouchesUntilTheEnginesStopHasFadedThemOut)
     for (int i = 0; i < 600 && !IsLogosPlayFinished(); ++i)
         delegate->OnTimer(0.01f);
     EXPECT_TRUE(IsLogosPlayFinished());
-    EXPECT_TRUE(delegate->Mapper().CanReceiveTouches());
+    EXPECT_TRUE(delegate->glview().can_recieve_touches());
     delegate->WillTerminate();
     EXPECT_TRUE(GameThreadFinished());
+}
+
+// A worker still building when the run ends (the loading screen's thread
+// in the middle of a menu): it notes when it is done and how many saves had
+// been made by then.
+class SlowLoader : public cThread {
+public:
+    SlowLoader() : cThread(0) {}
+    ~SlowLoader() override { WaitForExit(); }
+    bool ProcessThread() override
+    {
+        inStep.store(true);
+        while (!IsTerminated())
+            Sleep(1);
+        Sleep(200);  // the rest of the form it builds
+        savesWhenDone.store(g_game->saves.load());
+        done.store(true);
+        return false;
+    }
+    std::atomic<bool> inStep{false};
+    std::atomic<bool> done{false};
+    std::atomic<int> savesWhenDone{-1};
+};
+
+// However the run ends, the workers have ended before the game saves and
+// before the run is over (the services they use go right after it).
+TEST_F(LifecycleTest, TheEndOfARunWaitsForEveryWorkerBeforeTheSave)
+{
+    for (const char* end : {"frame limit", "terminate", "window close"}) {
+        SCOPED_TRACE(end);
+        SetUp();
+        sRunOptions options;
+        if (std::string(end) == "frame limit")
+            options.frames = 5;
+        // Building already when the game starts (a worker ended before its
+        // first step runs none).
+        SlowLoader loader;
+        loader.RunThread();
+        ASSERT_TRUE(WaitUntil([&] { return loader.inStep.load(); }));
+        Launch(options);
+        ASSERT_TRUE(Running());
+        if (std::string(end) == "terminate")
+            delegate->WillTerminate();
+        else if (std::string(end) == "window close")
+            delegate->OnWindowClose();
+        EXPECT_EQ(delegate->RunLoop(), 0);
+        EXPECT_TRUE(loader.done.load()) << "the run ended while a worker was building";
+        EXPECT_EQ(loader.savesWhenDone.load(), 0) << "saved while a worker was building";
+        EXPECT_EQ(game->saves.load(), 1);
+        TearDown();
+    }
 }
 
 // A terminate that comes before the game thread's first step (a signal at

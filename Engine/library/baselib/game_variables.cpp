@@ -60,11 +60,19 @@ bool cGameVariables::Initialize()
     if (!file.is_valid())
         return folderMade;
 
+    // A damaged file is kept aside before the next save writes over it; of
+    // one cut short, the settings before the cut still count.
     cXmlFile doc;
     if (!doc.Load(&file)) {
         LOG_ERROR("cGameVariables: the settings file \"%s\" is not valid XML; defaults are kept",
                   m_file.c_str());
+        KeepDamagedCopy(m_file);
         return folderMade;
+    }
+    if (doc.IsTruncated()) {
+        LOG_ERROR("cGameVariables: the settings file \"%s\" was cut short; the settings after the cut are "
+                  "defaults", m_file.c_str());
+        KeepDamagedCopy(m_file);
     }
     cXmlNode* config = doc.root()->find_child("config");
     if (!config)
@@ -97,6 +105,7 @@ bool cGameVariables::Save()
     // The folder may have been removed since start-up.
     if (!cFileSystem::CreateDirectory_(m_folder)) {
         LOG_ERROR("cGameVariables: cannot create the settings folder \"%s\"", m_folder.c_str());
+        NoteUnsavedFile(m_file);
         return false;
     }
     return doc.SaveToFile(m_file);

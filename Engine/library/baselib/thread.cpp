@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <ctime>
 #include <mutex>
 
@@ -125,6 +126,30 @@ unsigned long cEvent::WaitForEvent(unsigned long ms)
 // ---------------------------------------------------------------------------
 // cThread
 
+struct cThread::sBodyEnd
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool ended = false;
+
+    void Mark()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        ended = true;
+        changed.notify_all();
+    }
+    bool IsEnded()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return ended;
+    }
+    void Wait()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [this] { return ended; });
+    }
+};
+
 namespace
 {
 // Workers may be created and deleted on any thread (loaders make loaders,
@@ -147,6 +172,24 @@ std::vector<cThread*>& Registry()
 // was deleted from inside its own body.
 thread_local cThread* t_worker = nullptr;
 thread_local bool t_workerDeleted = false;
+
+// Marks the body's end when the OS thread goes.  Made first thing in the
+// body, it is destroyed after every thread-local object the body made later
+// (a loader's GL context among them), so a wait that it releases finds the
+// thread's clean-up done.
+class BodyEndMark
+{
+public:
+    void Hold(std::shared_ptr<cThread::sBodyEnd> end) { m_end = std::move(end); }
+    ~BodyEndMark()
+    {
+        if (m_end)
+            m_end->Mark();
+    }
+
+private:
+    std::shared_ptr<cThread::sBodyEnd> m_end;
+};
 
 // Thread attributes with the default scheduling priority plus `priority`,
 // when the default policy has a priority range (the time-sharing policy of
@@ -179,7 +222,7 @@ bool PrepareAttributes(pthread_attr_t& attr, int priority)
 }
 }  // namespace
 
-cThread::cThread(int priority)
+cThread::cThread(int priority) : m_end(std::make_shared<sBodyEnd>())
 {
     m_valid = pthread_mutex_init(&m_lock, nullptr) == 0;
     if (m_valid)
@@ -219,6 +262,8 @@ cThread::cThread(int priority)
             pthread_attr_destroy(&attr);
         }
     }
+    if (!m_hasThread)
+        m_end->Mark();
     // Not registered yet: KillAll must not reach a worker whose derived
     // part is still being built (RunThread registers it).
 }
@@ -243,6 +288,9 @@ cThread::~cThread()
 void* cThread::OnIdle(void* arg)
 {
     cThread* self = static_cast<cThread*>(arg);
+    // The object lives at least until CallBack below has run.
+    thread_local BodyEndMark endMark;
+    endMark.Hold(self->m_end);
     t_worker = self;
     t_workerDeleted = false;
 
@@ -372,6 +420,39 @@ void cThread::KillAll(cThread* except)
         if (std::find(now.begin(), now.end(), t) == now.end())
             continue;  // deleted by an earlier hook
         t->Terminate();
+    }
+}
+
+void cThread::StopAll(cThread* except)
+{
+    for (;;)
+    {
+        std::vector<std::shared_ptr<sBodyEnd>> running;
+        {
+            // As in KillAll; the waits come after the lock is given back,
+            // so a worker may still create, start or delete workers (itself
+            // too) on its way out.
+            std::lock_guard<std::recursive_mutex> guard(RegistryLock());
+            const std::vector<cThread*> snapshot = Registry();
+            for (cThread* t : snapshot)
+            {
+                if (t == except || t->IsWorkerThread())
+                    continue;
+                const std::vector<cThread*>& now = Registry();
+                if (std::find(now.begin(), now.end(), t) == now.end())
+                    continue;
+                // Ended workers stay registered until their owner deletes
+                // them: they are neither told again nor waited for.
+                if (t->m_end->IsEnded())
+                    continue;
+                t->Terminate();
+                running.push_back(t->m_end);
+            }
+        }
+        if (running.empty())
+            return;
+        for (const std::shared_ptr<sBodyEnd>& end : running)
+            end->Wait();
     }
 }
 

@@ -1011,12 +1011,31 @@ void XmlLoader::next_byte()
     m_char = m_fromStream ? *m_p++ : 0;
 }
 
+bool XmlLoader::unread_is(const std::string& text, const char* then) const
+{
+    const unsigned char* b = m_tokenBegin;
+    const unsigned char* e = m_end;
+    while (b != e && is_blank(*b))
+        ++b;
+    while (e != b && is_blank(e[-1]))
+        --e;
+    const size_t thenLength = std::strlen(then);
+    const size_t n = static_cast<size_t>(e - b);
+    return n == text.size() + thenLength && std::memcmp(b, text.data(), text.size()) == 0 &&
+           std::memcmp(b + text.size(), then, thenLength) == 0;
+}
+
 __attribute__((always_inline)) inline bool XmlLoader::read_token()
 {
     skip_blanks();
-    // At the end the reader stops, whatever the token would have been.
-    if (m_p == m_end)
+    // At the end the reader stops, whatever the token would have been.  The
+    // token then stands for what is left unread: the current byte, when it
+    // is one of the stream's.
+    if (m_p == m_end) {
+        m_tokenBegin = m_fromStream && !is_blank(m_char) ? m_end - 1 : m_end;
+        m_tokenLength = static_cast<size_t>(m_end - m_tokenBegin);
         return false;
+    }
     // The current byte came from the stream (it is no blank): the token
     // starts at it.
     m_tokenBegin = m_p - 1;
@@ -1207,30 +1226,37 @@ bool XmlLoader::Read(cXmlNode* into, cXmlNode** made)
 
 bool XmlLoader::ReadDocument(cXmlNode* root, bool rootMade)
 {
+    m_truncated = true;
     if (!m_begin) {
         // No bytes: nothing to read.
         return true;
     }
     cXmlNode* open = nullptr;
+    bool rootOpened = false;
     int state = 0;
 
     // Every token is followed by a test for the end of the stream: at the end
-    // the reader answers what it has read so far.
-#define XML_NEXT_TOKEN()      \
-    do {                      \
-        if (!read_token()) {  \
-            detach();         \
-            return true;      \
-        }                     \
+    // the reader answers what it has read so far.  The document was whole
+    // when its root had closed, or when what is left unread (the last token
+    // and the byte after it, which the reader never takes) is the end of the
+    // root's closing tag: `closing` says so.
+#define XML_NEXT_TOKEN(closing)                                               \
+    do {                                                                      \
+        if (!read_token()) {                                                  \
+            m_truncated = !rootOpened || ((open || state != 0) && !(closing)); \
+            detach();                                                         \
+            return true;                                                      \
+        }                                                                     \
     } while (0)
-#define XML_SYNTAX_ERROR() \
-    do {                   \
-        detach();          \
-        return false;      \
+#define XML_SYNTAX_ERROR()   \
+    do {                     \
+        m_truncated = false; \
+        detach();            \
+        return false;        \
     } while (0)
 
     for (;;) {
-        XML_NEXT_TOKEN();
+        XML_NEXT_TOKEN(open == root && ((state == 3 && unread_is("/>")) || (state == 2 && unread_is(root->name, ">"))));
         switch (state) {
         case 0:
             if (token_is("<"))
@@ -1267,7 +1293,7 @@ bool XmlLoader::ReadDocument(cXmlNode* root, bool rootMade)
                 state = 2;
             } else if (token_is("?xml")) {
                 do {
-                    XML_NEXT_TOKEN();
+                    XML_NEXT_TOKEN(false);
                 } while (!token_is(">"));
                 state = 0;
             } else {
@@ -1277,6 +1303,7 @@ bool XmlLoader::ReadDocument(cXmlNode* root, bool rootMade)
                     else
                         root->name.assign(reinterpret_cast<const char*>(m_tokenBegin), m_tokenLength);
                     open = root;
+                    rootOpened = true;
                 } else {
                     // Appended directly: a name may hold '\\', which
                     // create_child would take as a path.
@@ -1293,16 +1320,17 @@ bool XmlLoader::ReadDocument(cXmlNode* root, bool rootMade)
             if (!open || !same(reinterpret_cast<const char*>(m_tokenBegin), m_tokenLength, open->name.data(),
                                open->name.size()))
                 XML_SYNTAX_ERROR();
-            open = open->parent();
+            // The element closes at the tag's '>'.
             do {
-                XML_NEXT_TOKEN();
+                XML_NEXT_TOKEN(open == root && unread_is(">"));
             } while (!token_is(">"));
+            open = open->parent();
             state = 0;
             break;
 
         case 3:
             if (token_is("/")) {
-                XML_NEXT_TOKEN();
+                XML_NEXT_TOKEN(open == root && unread_is(">"));
                 if (!token_is(">"))
                     XML_SYNTAX_ERROR();
                 open = open->parent();
@@ -1316,7 +1344,7 @@ bool XmlLoader::ReadDocument(cXmlNode* root, bool rootMade)
                 cXmlNode* attrib = make_node();
                 view(attrib->name, m_tokenBegin, m_tokenLength);
                 open->append(attrib, true);
-                XML_NEXT_TOKEN();
+                XML_NEXT_TOKEN(false);
                 if (!token_is("="))
                     XML_SYNTAX_ERROR();
                 read_attribute_value(attrib->value);
@@ -1357,12 +1385,15 @@ bool cXmlFile::Load(cStream* stream)
 bool cXmlFile::Load(cMemoryStream* stream)
 {
     m_root.clear();
+    m_truncated = false;
     if (!stream)
         return false;
     // Read straight into the root: it takes the document's name, value,
     // attributes and children.
     XmlLoader loader(stream);
-    return loader.Read(&m_root, nullptr);
+    const bool ok = loader.Read(&m_root, nullptr);
+    m_truncated = loader.IsTruncated();
+    return ok;
 }
 
 bool cXmlFile::LoadFromFile(const std::string& path)
@@ -1370,6 +1401,7 @@ bool cXmlFile::LoadFromFile(const std::string& path)
     cFileStream file(path, FILE_OPEN_EXISTING_ONLY, FILE_ACCESS_READ);
     if (!file.is_valid()) {
         m_root.clear();
+        m_truncated = false;
         return false;
     }
     return Load(&file);

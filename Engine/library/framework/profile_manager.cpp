@@ -1,7 +1,11 @@
 #include "profile_manager.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -111,6 +115,62 @@ std::list<cFileName> ProfileFiles()
     return files;
 }
 
+// Whether `byte` may follow in a UTF-8 text of printable characters of up
+// to three bytes, `pending` continuation bytes being due; `next` is what is
+// due after it.
+bool FitsUtf8(int byte, int pending, int& next)
+{
+    if (pending > 0) {
+        next = pending - 1;
+        return byte >= 0x80 && byte <= 0xBF;
+    }
+    if (byte >= 0x20 && byte <= 0x7F)
+        next = 0;
+    else if (byte >= 0xC2 && byte <= 0xDF)
+        next = 1;
+    else if (byte >= 0xE0 && byte <= 0xEF)
+        next = 2;
+    else
+        return false;
+    return true;
+}
+
+// Reads the signed decimal bytes of a profile file name from `at` on.  The
+// UTF-8 rules leave almost no choice, so the search does not grow.
+bool DecodeFileNameBytes(const std::string& digits, size_t at, int pending, std::string& bytes)
+{
+    if (at == digits.size())
+        return pending == 0 && !bytes.empty();
+    const bool negative = digits[at] == '-';
+    const size_t first = at + (negative ? 1 : 0);
+    int value = 0;
+    for (size_t length = 1; length <= 3 && first + length <= digits.size(); ++length) {
+        const char c = digits[first + length - 1];
+        if (c < '0' || c > '9' || (length == 1 && c == '0'))
+            break;
+        value = value * 10 + (c - '0');
+        if (value > (negative ? 128 : 127))
+            break;
+        int next = 0;
+        if (!FitsUtf8(negative ? 256 - value : value, pending, next))
+            continue;
+        bytes.push_back(static_cast<char>(negative ? 256 - value : value));
+        if (DecodeFileNameBytes(digits, first + length, next, bytes))
+            return true;
+        bytes.pop_back();
+    }
+    return false;
+}
+
+// When the file was last written (0 when unknown).
+long long WrittenAt(const std::string& path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return 0;
+    return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
 }  // namespace
 
 cProfileManager::cProfileManager()
@@ -192,6 +252,18 @@ std::string cProfileManager::GetFullFileName(const std::wstring& name, bool)
     return GetProfilesDir() + GetFileName(name, true);
 }
 
+bool cProfileManager::GetNameOfFile(const std::string& file_name, std::wstring& name)
+{
+    std::string bytes;
+    if (!DecodeFileNameBytes(file_name, 0, 0, bytes))
+        return false;
+    std::wstring decoded = converter::to_wide(bytes);
+    if (!IsValidProfileName(decoded) || GetFileName(decoded, false) != file_name)
+        return false;
+    name.swap(decoded);
+    return true;
+}
+
 bool cProfileManager::IsValidProfileName(const std::wstring& name)
 {
     if (name.empty())
@@ -252,9 +324,12 @@ void cProfileManager::Load()
     if (!cFileSystem::IsFileExists(path)) {
         if (m_statistics != nullptr)
             m_statistics->DoLoad(nullptr, false);
-        // Profile files without an index are nobody's to drop.
-        if (!ProfileFiles().empty())
+        // Profile files without an index are nobody's to drop: they are
+        // listed again.
+        if (!ProfileFiles().empty()) {
             MarkIndexUntrusted();
+            RebuildIndex();
+        }
         return;
     }
     cMemoryStream file;
@@ -272,7 +347,56 @@ void cProfileManager::Load()
     if (!ReadIndex(signed_form ? payload : file, !signed_form)) {
         file.seek(0, SEEK_OFFSET_BEGIN);
         KeepDamagedCopy(path, file);
+        // The profiles themselves are whole: the player is told only when
+        // none of them loads.
+        if (RebuildIndex())
+            m_damaged = false;
     }
+}
+
+bool cProfileManager::RebuildIndex()
+{
+    const std::string dir = GetProfilesDir();
+    const std::list<cFileName> found = ProfileFiles();
+    std::vector<cFileName> files(found.begin(), found.end());
+    std::sort(files.begin(), files.end(),
+              [](const cFileName& a, const cFileName& b) { return a.m_name < b.m_name; });
+    m_profiles.clear();
+    // A profile in play (the index read again during a run) stays active
+    // and listed.
+    if (m_active != nullptr)
+        m_profiles[m_active->name()] = cFileSystem::IsFileExists(GetFullFileName(m_active->name()));
+    std::wstring newest;
+    long long newestTime = 0;
+    for (const cFileName& file : files) {
+        std::wstring name;
+        if (!GetNameOfFile(file.m_name, name)) {
+            LOG_WARNING("profiles: \"%s\" is named for no profile; left as it is", file.m_nameExt.c_str());
+            continue;
+        }
+        if (GetProfile(name) != m_profiles.end())
+            continue;  // the same name in other letter case: the first stays
+        std::unique_ptr<cProfileBase> probe(MakeProfile(name));
+        if (!probe || !probe->LoadFromFile(dir + file.m_nameExt)) {
+            LOG_WARNING("profiles: \"%s\" does not load; left as it is", file.m_nameExt.c_str());
+            continue;
+        }
+        m_profiles[name] = true;
+        const long long written = WrittenAt(dir + file.m_nameExt);
+        if (newest.empty() || written > newestTime) {
+            newest = name;
+            newestTime = written;
+        }
+    }
+    if (m_profiles.empty()) {
+        LOG_ERROR("profiles: no profile file loads; the list stays empty");
+        return false;
+    }
+    LOG_WARNING("profiles: the list was rebuilt from %u profile files", static_cast<unsigned>(m_profiles.size()));
+    if (m_active == nullptr && !newest.empty())
+        SetActive(MakeProfile(newest), false, true);
+    Save();
+    return true;
 }
 
 void cProfileManager::MarkIndexUntrusted()

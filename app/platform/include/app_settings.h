@@ -36,13 +36,18 @@ public:
     // The process's settings.
     static cAppSettings& Shared();
 
+    // The file's name in the documents folder: "app_settings.xml".
+    static const char* const kFileName;
+
     // $ENGINE_APP_SETTINGS when set, else "app_settings.xml" in the user's
     // documents folder (GetUserDirectory()).
     static std::string DefaultPath();
 
     // Reads the file at `path` (DefaultPath() when empty), replacing every
     // value held.  True when the file was read or does not exist; false (and
-    // no values) when it cannot be parsed.
+    // no values) when it cannot be parsed, false with the values before the
+    // cut when it was cut short.  A damaged file is kept aside as
+    // "<path>.damaged" before a save can write over it.
     bool Load(const std::string& path = std::string());
     // Writes every value to the file last loaded (DefaultPath() when none
     // was); false when the file could not be written, the old one then stays.

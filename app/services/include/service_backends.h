@@ -94,9 +94,9 @@ public:
 //         <achievement id="first_stage" percent="100"/>
 //     </leaderboards>
 //
-// A file that does not parse or holds another document is damaged: it is
-// logged and moved aside (".damaged") before a new one is written.  Entries
-// with a bad number are skipped with a warning.
+// A file that does not parse, was cut short or holds another document is
+// damaged: it is logged and moved aside (".damaged") before a new one is
+// written.  Entries with a bad number are skipped with a warning.
 struct sLocalLeaderboard {
     std::vector<std::pair<std::string, unsigned long>> scores;
     std::vector<std::pair<std::string, int>> achievements;
@@ -124,7 +124,7 @@ struct sLocalRewards {
     unsigned long long server_time = 0;
     std::vector<unsigned long long> stamps;  // ascending, no repeats
 
-    // False when the file is missing, cannot be parsed or holds another
-    // document.
+    // False when the file is missing, cannot be parsed, was cut short or
+    // holds another document.
     bool Read(const std::string& path);
 };

@@ -1,6 +1,10 @@
 #include "board.h"
 
+#include "bonus.h"
+#include "chip.h"
+#include "chip_desc.h"
 #include "layer_height.h"
+#include "profile.h"
 #include "scene_resource.h"
 #include "screen_format.h"
 
@@ -9,6 +13,8 @@ cBoard* cBoard::sm_this = nullptr;
 cBoard::cBoard(const std::string& name, cGameObject* parent) : cGameForm(name, parent)
 {
     sm_this = this;
+    m_physScene.SetStep(kPhysicsStep);
+    Singletone<cPhysEngine2D>::instance()->SetCurrentScene(&m_physScene);
     {
         res_ptr<cSceneResource> scene = Singletone<cScreenFormatLoader>::instance()->LoadSceneResource(name);
         if (scene && scene->get() != nullptr)
@@ -17,6 +23,20 @@ cBoard::cBoard(const std::string& name, cGameObject* parent) : cGameForm(name, p
     m_frameParent = children().FindChild("frame_parent");
     m_clock = children().FindChildRec("clock");
     m_score = children().FindChildRec("yellow_totem_end");
+
+    // The fragment animators, flat (z scaled by 0.01) at their depths.
+    const cLayerHeight* layers = Singletone<cLayerHeight>::instance();
+    const struct {
+        cFragmentAnimator** animator;
+        const char* name;
+        float depth;
+    } animators[] = {{&m_backFragments, "back_fragments", layers->m_backFragments},
+                     {&m_frontFragments, "front_fragments", layers->m_frontFragments},
+                     {&m_cameraFragments, "camera_fragments", layers->m_cameraFragments}};
+    for (const auto& a : animators) {
+        *a.animator = new cFragmentAnimator(a.name, this);
+        (*a.animator)->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(0.f, 0.f, a.depth), cVector3d(1.f, 1.f, 0.01f)));
+    }
 
     m_gameField.init(this);
     if (cGameObject* start = children().FindChildRec("grid_start")) {
@@ -33,6 +53,32 @@ cBoard::~cBoard()
 {
     if (sm_this == this)
         sm_this = nullptr;
+    if (cPhysEngine2D::m_bReady) {
+        cPhysEngine2D* engine = Singletone<cPhysEngine2D>::instance();
+        if (engine->GetCurrentScene() == &m_physScene)
+            engine->SetCurrentScene(nullptr);
+    }
+}
+
+bool cBoard::DoProcessInput()
+{
+    cLifeGuard life(this);
+    const bool modal = cGameForm::DoProcessInput();
+    if (!life)
+        return modal;
+    for (sCell& cell : m_gameField.GetCells())
+        if (cell.m_chip != nullptr)
+            cell.m_chip->DoProcessInput();
+    return modal;
+}
+
+void cBoard::CacheData()
+{
+    cFragmentPhysSimultor* front = m_frontFragments->GetSimulator<cFragmentPhysSimultor>("phys");
+    for (int colour = CHIP_RED; colour <= CHIP_STEEL; ++colour)
+        if (Profile::m_active == nullptr || Profile::m_active->IsColorEnabled(static_cast<eChipColor>(colour)))
+            CacheChipFragments(front, Singletone<cChipDesc>::instance()->GetName(colour));
+    cBonus::Cache(this);
 }
 
 void cBoard::Update(float dt)
@@ -47,5 +93,7 @@ void cBoard::Update(float dt)
 
 void cBoard::Kill()
 {
+    for (cFragmentAnimator* animator : {m_backFragments, m_frontFragments, m_cameraFragments})
+        animator->Clear();
     m_gameField.Reset();
 }

@@ -1,5 +1,7 @@
 #include "board_seams.h"
 
+#include "board.h"
+#include "bonus_factory.h"
 #include "chip_desc.h"
 #include "game_core_hooks.h"
 #include "game_seams.h"
@@ -11,7 +13,30 @@ namespace {
 
 void MakeLayerHeight() { Singletone<cLayerHeight>::instance(); }
 void MakeMasks() { Singletone<cXmlDataManager<cMask>>::instance(); }
+void MakeBonusFactory() { Singletone<cBonusFactory>::instance(); }
 std::string ChipName(int colour) { return Singletone<cChipDesc>::instance()->GetName(colour); }
+
+int SpecialBonusLevelOfBoard(int kind)
+{
+    if (cBoard::sm_this == nullptr || kind < 0 || kind >= SpecialBonusType::COUNT)
+        return 0;
+    return cBoard::sm_this->GetSpecialBonusPanel().GetBonusLevel(static_cast<SpecialBonusType::en>(kind));
+}
+
+float ResultWindowDepth() { return Singletone<cLayerHeight>::instance()->m_resultWindows; }
+
+// The bonuses the game offers, in order.
+void OfferedBonusNames(std::vector<std::string>& out)
+{
+    const std::vector<std::string>& names = Singletone<cBonusFactory>::instance()->GetOfferedNames();
+    out.insert(out.end(), names.begin(), names.end());
+}
+
+cPhysScene* BoardPhysics(cGameForm* form)
+{
+    cBoard* board = dynamic_cast<cBoard*>(form);
+    return board != nullptr ? &board->GetPhysScene() : nullptr;
+}
 
 }  // namespace
 
@@ -22,7 +47,13 @@ void InstallBoardSeams()
 
     seams.startup[STARTUP_LAYER_HEIGHT] = &MakeLayerHeight;
     seams.startup[STARTUP_MASK] = &MakeMasks;
+    seams.startup[STARTUP_BONUS_FACTORY] = &MakeBonusFactory;
+    seams.board.physics = &BoardPhysics;
     seams.help_manager = &CreateHelpManager;
     seams.board.set_help_manager = &HandHelpManager;
     hooks.chip_name = &ChipName;
+    hooks.bonus_names = &OfferedBonusNames;
+    hooks.special_bonus_level = &SpecialBonusLevelOfBoard;
+    hooks.front_layer_depth = &ResultWindowDepth;
+    // The crystal multiplier comes with the crystal receiver.
 }

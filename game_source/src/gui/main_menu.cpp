@@ -13,6 +13,7 @@
 #include "input.h"
 #include "log.h"
 #include "object_creator.h"
+#include "options_form_setup.h"
 #include "profile.h"
 #include "profile_manager.h"
 #include "rate_api.h"
@@ -221,31 +222,10 @@ void MainMenu::OnOptions(cGameObject* sender)
     if (m_switchingToStages)
         return;
     cGameMainMenu::OnOptions(sender);
-    cGameForm* options = m_optionsForm.m_pForm;
-    if (options == nullptr)
-        return;
-    iCloudAPI* cloud = Singletone<iCloudAPI>::instance();
-    if (cGameObject* box = options->children().FindChildRec("icloud")) {
-        box->properties().SetVariable("checked", cloud->IsCloudEnabled() ? "true" : "false");
-        box->SetAction("on_click", MakeCallback(this, &MainMenu::OniCloudCheckboxChange));
-        box->SetVisible(cloud->IsCloudEnabled());
-        if (cGameObject* text = options->children().FindChildRec("text_icloud"))
-            text->SetVisible(cloud->IsCloudEnabled());
-    }
-    if (cGameObject* reset = options->children().FindChildRec("reset"))
-        reset->SetVisible(false);
+    PrepareOptionsForm(m_optionsForm.m_pForm, MakeCallback(this, &MainMenu::OniCloudCheckboxChange));
 }
 
-void MainMenu::OniCloudCheckboxChange(cGameObject* sender)
-{
-    iCloudAPI* cloud = Singletone<iCloudAPI>::instance();
-    if (iCloudAPI::IsCloudSupported())
-        cloud->SetCloudEnable(!cloud->IsCloudEnabled());
-    else
-        cGameMessageBox::Show(L"", Singletone<cTextManager>::instance()->get_text("not_supported"));
-    if (sender != nullptr)
-        sender->properties().SetVariable("checked", cloud->IsCloudEnabled() ? "true" : "false");
-}
+void MainMenu::OniCloudCheckboxChange(cGameObject* sender) { ToggleCloudOption(sender); }
 
 void MainMenu::OnMoreGames(cGameObject* sender)
 {

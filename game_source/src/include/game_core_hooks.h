@@ -7,7 +7,8 @@
 //
 //     sGameCoreHooks& hooks = GetGameCoreHooks();
 //     hooks.check_win_trophy_greater = &CheckTrophy;   // the form flow
-//     hooks.bonus_names = &RegisteredBonusNames;       // the bonus factory
+//     hooks.bonus_names = &OfferedBonusNames;          // the bonus factory
+//     int m = CrystalMultiplier(crystals);              // 1 without a board
 #include <string>
 #include <vector>
 
@@ -39,11 +40,21 @@ struct sGameCoreHooks {
     void (*city_buildings)(std::vector<sCityBuildingInfo>& out) = nullptr;
 
     // --- Board and bonuses ----------------------------------------------------
-    // The bonus kinds in registration order.
+    // Appends the bonuses the game offers the player, in the order they are
+    // offered (the blocking bonus is none of them).
     void (*bonus_names)(std::vector<std::string>& out) = nullptr;
     // The chip name of a colour 0..7 (the name the level list keys colour
     // weights by); empty when unknown.
     std::string (*chip_name)(int colour) = nullptr;
+    // The crystal multiplier the live board's crystal receiver gives for a
+    // count of crystals.
+    int (*crystal_multiplier)(int crystals) = nullptr;
+    // The level of the live board's special-bonus slot of a kind
+    // (SpecialBonusType); 0 when no slot has it.
+    int (*special_bonus_level)(int kind) = nullptr;
+    // The front-most depth of the board's render layers (the result
+    // windows stand there).
+    float (*front_layer_depth)() = nullptr;
 };
 
 // The process-wide hook table.
@@ -53,3 +64,9 @@ sGameCoreHooks& GetGameCoreHooks();
 void CheckWinTrophyGreater(const std::string& trophy, int value);
 // Calls win_trophy when it is installed.
 void WinTrophy(const std::string& trophy, int level);
+// crystal_multiplier when installed, else 1 (no receiver: no multiplier).
+int CrystalMultiplier(int crystals);
+// special_bonus_level when installed, else 0.
+int SpecialBonusLevel(int kind);
+// front_layer_depth when installed, else the table's own value, -1010.
+float FrontLayerDepth();

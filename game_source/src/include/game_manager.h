@@ -3,8 +3,9 @@
 // shown (main menu, stage map, level screen, store, board), switches
 // between them behind the preloader form while a loader thread builds the
 // next one, binds every screen's actions to the handlers that lead on, and
-// keeps the shared windows: in-game options, the continue box, the movie
-// screen and the achievement bubble.  It also records trophies in the
+// keeps the shared windows: in-game options (the board's "on_menu" runs
+// it), the continue box (made and bound; when it is to be offered is still
+// open, so nothing runs it), the movie screen and the achievement bubble.  It also records trophies in the
 // profile and shows them one at a time in the bubble, plays full-screen
 // movies (the intro leads to the main menu) and fades the menu music in
 // and out with the main menu.
@@ -23,6 +24,7 @@
 // flag is written under the lock there and read under it by OnWinTrophy.
 // Everything else runs on the game thread.
 #include <deque>
+#include <initializer_list>
 #include <string>
 
 #include "callback.h"
@@ -177,6 +179,10 @@ public:
     const std::deque<sPopup>& GetPopups() const { return m_popups; }
     cSoundPlayer* GetMenuMusic() const { return m_menuMusic; }
     cGameObject* GetHelpManager() const { return m_helpManager; }
+    // The pause window and the continue box LoadResources made (null before,
+    // or without their creators).
+    cGameForm* GetInGameOptions() const { return __atomic_load_n(&m_inGameOptions, __ATOMIC_ACQUIRE); }
+    cGameForm* GetContinueBox() const { return __atomic_load_n(&m_continueBox, __ATOMIC_ACQUIRE); }
 
 private:
     friend class Singletone<GameManager>;
@@ -185,6 +191,11 @@ private:
     // Runs a slot's form, or loads it behind the preloader.
     void RunSlot(cFlowFormSlot& slot);
     void RunMainMenuSlot();
+    struct sWindowAction {
+        const char* name;
+        void (GameManager::*handler)(cGameObject*);
+    };
+    cGameForm* MakeSharedWindow(enFlowForm kind, const std::string& name, std::initializer_list<sWindowAction> actions);
     // Shows one trophy popup in the bubble (false: dropped).
     bool ShowPopup(const sPopup& popup);
     void CreateAchievementBubble();

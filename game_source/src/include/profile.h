@@ -130,6 +130,9 @@ public:
     void MakeCurrentStoreState(sStoreState& state) const;
     void SaveState() { MakeCurrentStoreState(m_record.storeState); }
     const sStoreState& GetStoreState() const { return m_record.storeState; }
+    // The stars the store shows arriving on its next opening (the store
+    // state's value); the level results add the stars a level earned.
+    void SetNewStars(int stars) { m_record.storeState.value = stars; }
 
     // --- Level helpers -----------------------------------------------------------------------
     int GetStageProgress() const { return (m_record.currentLevel - 1) / 8; }

@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 // Answers of cEvent::WaitForEvent and its "no limit" time-out.
@@ -123,6 +124,14 @@ public:
     // run under the registry lock: they must not wait for a worker to end.
     static void KillAll(cThread* except);
 
+    // Does what KillAll does and then waits until every worker it reached
+    // has left its body (the thread's own clean-up included), also when a
+    // worker deletes itself meanwhile; workers started meanwhile (by a
+    // worker, or by a hook) are ended and waited for too.  The caller's own
+    // worker is not waited for.  What ends the program calls it before the
+    // services its workers use are torn down.
+    static void StopAll(cThread* except);
+
     // Takes the worker out of the registry, then waits until its body has
     // ended (immediately when there is no OS thread). A worker that was
     // never started is first told to end, so it runs OnExit without any
@@ -139,6 +148,10 @@ public:
     // The registered workers in the order they were started (a copy).
     static std::vector<cThread*> GetThreads();
 
+    // The end of a worker's body, shared by the body and the waits of
+    // StopAll, so a wait does not depend on the object still being there.
+    struct sBodyEnd;
+
     // Called by Terminate/KillAll on the calling thread.
     virtual void OnTerminate() {}
     // Called on the worker after its last step.
@@ -152,6 +165,8 @@ private:
     static void* OnIdle(void* arg);
     static void CallBack(void* arg);
     bool IsWorkerThread() const;
+
+    std::shared_ptr<sBodyEnd> m_end;
 
     mutable pthread_mutex_t m_lock;  // guards the flags below and the wake-ups
     pthread_cond_t m_cond;           // wakes the worker and the waiters for its end

@@ -226,6 +226,10 @@ public:
 
     // Reads one document; the caller owns the answer. Null on a syntax error.
     cXmlNode* LoadNode();
+    // Whether the document LoadNode read ended before its root element was
+    // closed (or before there was one): what it answered is only as much as
+    // the stream held.
+    bool IsTruncated() const { return m_truncated; }
     // After the '>' of a start tag: collects the element's text into the
     // current token (trimmed and decoded), leaving '<' as the current byte.
     void find_open_tag();
@@ -241,6 +245,9 @@ private:
     // Reads a token (m_tokenBegin, m_tokenLength); false at the end of the
     // stream, where the reader stops.
     bool read_token();
+    // Whether what is left unread at the end of the stream (from the last
+    // token on, blanks aside) is `text` followed by `then`.
+    bool unread_is(const std::string& text, const char* then = "") const;
     template <size_t N>
     bool token_is(const char (&word)[N]) const
     {
@@ -287,6 +294,7 @@ private:
     size_t m_tokenLength = 0;
     unsigned char m_char = 0;
     bool m_fromStream = false;  // the current byte is a byte of the stream
+    bool m_truncated = false;
 };
 
 // An escaped copy of text as the writer writes it: "&amp;", "&quot;",
@@ -322,6 +330,10 @@ public:
     // Opens the file for reading and loads it; false when it cannot be opened
     // or is not valid.
     bool LoadFromFile(const std::string& path);
+    // Whether the document the last Load read ended before its root element
+    // was closed (an empty one too): the load answered true with what there
+    // was, but a file the program wrote was cut short.
+    bool IsTruncated() const { return m_truncated; }
 
     // Writes the document as text (the stream is emptied first). False when the
     // stream did not take every byte.
@@ -345,6 +357,7 @@ private:
     static void LoadNodeRecords(Source& source, cXmlNode* node);
 
     cXmlNode m_root;
+    bool m_truncated = false;
 };
 
 // Dispatches elements by name to callbacks.

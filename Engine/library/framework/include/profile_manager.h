@@ -30,7 +30,10 @@
 // file only when complete.
 //
 // Saves are never thrown away on a guess: a damaged or refused index keeps
-// every profile file (and a copy of itself as "profiles.data.bad"), files
+// every profile file (and a copy of itself as "profiles.data.bad"); when the
+// index is damaged or missing, the list is rebuilt from the profile files
+// that load (their names follow from the file names) and the one saved
+// last becomes active, so no progress is lost to the index.  Files
 // the manager drops on its own (stale, unlisted, damaged) are moved aside as
 // "<name>.bad" for recovery by hand; only Delete erases a profile's file.
 // Names are listed in one spelling: lookups ignore case and every operation
@@ -93,6 +96,10 @@ public:
     // Whether a name can be a profile's: not empty, no character above
     // U+FFFF.
     static bool IsValidProfileName(const std::wstring& name);
+    // The profile name a file name (without extension) stands for, the
+    // inverse of GetFileName for names of printable characters; false for a
+    // file name GetFileName makes of no valid name.
+    static bool GetNameOfFile(const std::string& file_name, std::wstring& name);
 
     // The list entry whose name equals `name` ignoring case (the first in
     // list order), or the list's end.
@@ -163,6 +170,7 @@ private:
     void ReadEntries(cStream& stream, bool old_form, bool saved_flags);
     bool Unlist(const std::wstring& listed, bool erase_file);
     void MarkIndexUntrusted();
+    bool RebuildIndex();
 
     cProfileBase* m_active = nullptr;
     bool m_damaged = false;

@@ -8,6 +8,7 @@
 #include "game_phys_actor.h"
 #include "game_scene.h"
 #include "graphics.h"
+#include "gscene.h"
 #include "log.h"
 #include "model_controller.h"
 #include "scene_graphics_bridge.h"
@@ -277,22 +278,43 @@ bool cPhysActorImpl::CreateConvex(cPhysScene& scene)
     return CreateConvex(scene, render != nullptr ? render->model() : nullptr);
 }
 
-bool cPhysActorImpl::CreateConvex(cPhysScene& scene, cModelControllerBase* model)
+namespace {
+
+// The body of an actor from the positions of locked vertices (null data:
+// none); false without them.
+bool CreateFromVertices(cPhysScene& scene, cPhysActor* actor, const cVertexBuffer& buffer, const void* locked,
+                        unsigned count)
 {
-    if (model == nullptr || model->model() == nullptr)
-        return false;
-    cVertexBuffer* buffer = model->vertex_buffer();
-    if (buffer == nullptr)
-        return false;
-    const unsigned char* data = static_cast<const unsigned char*>(model->lockVB(LOCK_READONLY));
-    if (data == nullptr)
+    if (locked == nullptr)
         return false;
     const unsigned offset =
-        buffer->fvf() == 0xFFFFFFFFu ? buffer->offset(VDECLUSAGE_POSITION) : buffer->offset(FVF_XYZ);
-    const unsigned count = model->end_vertex() > model->first_vertex() ? model->end_vertex() - model->first_vertex() : 0;
-    scene.CreateConvexActor(this, data + offset, buffer->stride(), count);
-    model->unlockVB();
+        buffer.fvf() == 0xFFFFFFFFu ? buffer.offset(VDECLUSAGE_POSITION) : buffer.offset(FVF_XYZ);
+    scene.CreateConvexActor(actor, static_cast<const unsigned char*>(locked) + offset, buffer.stride(), count);
     return true;
+}
+
+}  // namespace
+
+bool cPhysActorImpl::CreateConvex(cPhysScene& scene, cModelControllerBase* model)
+{
+    if (model == nullptr || model->model() == nullptr || model->vertex_buffer() == nullptr)
+        return false;
+    const unsigned count = model->end_vertex() > model->first_vertex() ? model->end_vertex() - model->first_vertex() : 0;
+    const bool made = CreateFromVertices(scene, this, *model->vertex_buffer(), model->lockVB(LOCK_READONLY), count);
+    if (made)
+        model->unlockVB();
+    return made;
+}
+
+bool cPhysActorImpl::CreateConvex(cPhysScene& scene, const cModel* model)
+{
+    if (model == nullptr || model->owner == nullptr || model->owner->model_vertex_buffer(*model) == nullptr)
+        return false;
+    const bool made = CreateFromVertices(scene, this, *model->owner->model_vertex_buffer(*model),
+                                         model->lockVB(LOCK_READONLY), model->vertex_count());
+    if (made)
+        model->unlockVB();
+    return made;
 }
 
 // ---------------------------------------------------------------------------
@@ -306,6 +328,15 @@ cPhysScene::~cPhysScene()
     for (b2Body* body = GetBodyList(); body != nullptr; body = body->GetNext())
         if (cPhysActor* actor = ActorOf(body))
             actor->m_body = nullptr;
+}
+
+void cPhysScene::SetStep(float step)
+{
+    if (!(step > 0.f) || !std::isfinite(step)) {
+        LOG_WARNING("physics: a step of %f s is refused; the step stays %f s", step, m_step);
+        return;
+    }
+    m_step = step;
 }
 
 int cPhysScene::Update(float dt)

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "chip.h"
+#include "chip_model.h"
 #include "game_effect.h"
 #include "game_object.h"
 #include "platform_manager.h"

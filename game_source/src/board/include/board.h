@@ -1,7 +1,11 @@
 #pragma once
 // cBoard: the level form of a match-three level.  It owns what is on the
 // level screen: the grid (cGameField), the board's object pools, the
-// special-bonus panel and the objects flying over the board; it loads its
+// physics world the chips' bodies live in (stepped at 1/30 s by whoever
+// runs the frame: the game object, through the seam board.physics), the
+// three fragment animators the pieces of exploded chips fly in ("back_",
+// "front_" and "camera_fragments"), the special-bonus panel and the objects
+// flying over the board; it loads its
 // scene by name and lays the grid out from it.  cBoard::sm_this is the live
 // board, through which chips, bonuses and effects reach the field, the
 // pools and the board's objects.
@@ -21,24 +25,36 @@
 #include <string>
 
 #include "board_objects_manager.h"
+#include "board_parts.h"
+#include "fragment_animator.h"
 #include "fly_object_animator.h"
 #include "game_field.h"
 #include "game_form.h"
 #include "help_manager.h"
+#include "phys_engine2d.h"
 #include "special_bonus_panel.h"
 
 class cBoard : public cGameForm, public iHelpManagerHolder {
 public:
     // The level form now running (null when none).
     static cBoard* sm_this;
+    // The fixed step of the board's physics world.
+    static constexpr float kPhysicsStep = 1.f / 30.f;
 
-    // The board from the scene of that name (screen format included).
+    // The board from the scene of that name (screen format included); its
+    // physics world becomes the current one.
     cBoard(const std::string& name, cGameObject* parent);
 
+    // The form's input, then the touch handed to every chip on the field.
+    bool DoProcessInput() override;
     // The form's update, then the flying objects and the panel.
     void Update(float dt) override;
 
-    // The level is killed: the field reset.
+    // A level is prepared: the pools and caches filled ahead (the chips'
+    // fragment sets of every colour in play, the bonuses and what they
+    // start).
+    void CacheData();
+    // The level is killed: the flying pieces cleared, the field reset.
     void Kill();
 
     // --- Members ----------------------------------------------------------------
@@ -46,6 +62,14 @@ public:
     cBoardObjectsManager& GetObjectsManager() { return m_objectsManager; }
     SpecialBonusPanel& GetSpecialBonusPanel() { return m_specialBonusPanel; }
     cFlyObjectAnimator& GetFlyAnimator() { return m_flyAnimator; }
+    cPhysScene& GetPhysScene() { return m_physScene; }
+    // The fragment animators: behind the field, in front of it and nearest
+    // the camera.
+    cFragmentAnimator* GetBackFragments() const { return m_backFragments; }
+    cFragmentAnimator* GetFrontFragments() const { return m_frontFragments; }
+    cFragmentAnimator* GetCameraFragments() const { return m_cameraFragments; }
+    // The parts chips and bonuses report to (each null until it is there).
+    sBoardParts& GetParts() { return m_parts; }
     HelpManager* GetHelpManager() const { return m_helpManager; }
     void SetHelpManager(HelpManager* help) override { m_helpManager = help; }
 
@@ -66,6 +90,10 @@ protected:
     ~cBoard() override;
 
 private:
+    // First, so that it goes last: the bodies of chips in the pools leave it
+    // while it stands.
+    cPhysScene m_physScene;
+    sBoardParts m_parts;
     cGameField m_gameField;
     cFlyObjectAnimator m_flyAnimator;
     SpecialBonusPanel m_specialBonusPanel;
@@ -74,4 +102,7 @@ private:
     cGameObject* m_frameParent = nullptr;
     cGameObject* m_clock = nullptr;
     cGameObject* m_score = nullptr;
+    cFragmentAnimator* m_backFragments = nullptr;
+    cFragmentAnimator* m_frontFragments = nullptr;
+    cFragmentAnimator* m_cameraFragments = nullptr;
 };

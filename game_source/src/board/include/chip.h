@@ -1,54 +1,163 @@
 #pragma once
 // cChip: one coloured piece on the grid.  A chip is a scene object under the
 // board's effect root that the board takes from its chip pool when a cell
-// needs a piece and gives back when the piece leaves the field; it knows its
-// colour, whether it carries a crystal, its model and the cell that holds it.
+// needs a piece and gives back when the piece leaves the field.  It has a
+// colour, may carry a crystal and one bonus (cBonus), knows the cell that
+// holds it, and owns a body in the board's physics world that a spring pulls
+// towards its cell.  Its tree:
 //
-//     cKeyObjectManager<cChipKey>& chips = board->GetObjectsManager().GetKeyObjectManager<cKeyObjectManager<cChipKey>>();
-//     cChip* chip = chips.Create(cChipKey(board, CHIP_RED, false));
+//     chip "chip"
+//       jerker "jerker"           wobbles while a finger rests on the chip
+//         the plane               the wobble's motion ("moving_plane")
+//         the crystal's sparkle   ("chiparea"; crystal chips only)
+//         model "model"           from the scene "chips"
+//         the bonus               while one is carried
+//
+//     cChip* chip = chips.Create(cChipKey(board, CHIP_RED, false));   // the chip pool
 //     cell->m_chip = chip;
 //     chip->SetCell(cell);
+//     chip->geometry().SetLocalMatrix(cMatrix4x4(cell->m_center));
+//     chip->EnablePhysics(true);          // the body where the chip is
+//     chip->CreateBonus("dynamite_bonus");
 //     ...
-//     cell->Clear();                        // collects, back to the pool
+//     chip->Explode("match3", true);      // fragments, flash, sand, score,
+//                                         // crystal, bonus, back to the pool
 //
-// Chips are pooled by colour and crystal and keep both for life.
+// Chips are pooled by colour and crystal and keep both for life; a reused
+// chip is reset by OnAdd and OnRemove, not rebuilt.  Game thread only (made
+// on the thread that builds the board).
+#include <memory>
 #include <string>
 
 #include "chip_color.h"
 #include "game_object.h"
 #include "object_manager.h"
+#include "simple_animator.h"
 
 class cBoard;
 class cBonus;
+class cChipModel;
+class cGameEffectAnimation;
+class cPhysActorImpl;
+class cSceneResource;
 struct sCell;
 struct sObjectTemplate;
 
+// The wobble of a chip under a held finger: it follows the looping motion
+// of its plane more and more while touched (up to 0.7 of it after 1.4 s)
+// and settles back at the same rate.
+class cJerker : public cGameObject {
+public:
+    static constexpr float kRate = 0.5f;     // of the plane's motion per second
+    static constexpr float kMostWobble = 0.7f;
+
+    // With the plane made from "moving_plane/moving_plane" (none without it).
+    cJerker(const std::string& name, cGameObject* parent);
+
+    // No input of its own.
+    bool DoProcessInput() override { return false; }
+    // Wobble, float shake, then the object.
+    void Update(float dt) override;
+    // A short shake (half a second of random 3-unit steps), unless one runs.
+    void AddFloating();
+
+    float GetWobble() const { return m_wobble; }
+    cGameObject* GetPlane() const { return m_plane; }
+    bool IsFloating() const { return m_floating.m_playing; }
+
+    // Set by the chip's input pass when the touch is on the chip; cleared by
+    // every update.
+    bool m_touched = false;
+
+protected:
+    ~cJerker() override;
+
+private:
+    cSimpleAnimator m_floating;
+    cGameObject* m_plane = nullptr;
+    float m_wobble = 0.f;
+};
+
 class cChip : public cGameObject, public cManagableObject {
 public:
-    // A chip of no colour yet (0xffff), enabled flag off, of the live board.
+    // The spring that pulls a loose chip to its cell (per metre off).
+    static constexpr float kSpring = 200.f;
+    // The body's linear damping.
+    static constexpr float kDamping = 10.f;
+
+    // A chip of no colour yet (0xffff), enabled flag off, of the live board,
+    // with its jerker.
     cChip(const std::string& name, cGameObject* parent);
 
     // Builds the chip for a colour: its model from the scene "chips"
-    // ("chips/" + the colour's chip model, or its crystal chip model when a
-    // crystal is asked for; steel never carries one).
+    // ("chips/" + the colour's chip model, or its crystal chip model with
+    // the sparkle of "chiparea" when a crystal is asked for; steel never
+    // carries one) and its body, switched off.
     void LoadObject(eChipColor colour, bool crystal);
-    // Replaces the model by one loaded from a template, at the chip's origin.
+    // Replaces the model by a chip model loaded from a template (empty
+    // without one), at the jerker's origin.
     void LoadObject(const sObjectTemplate* t);
 
-    // Handed out: shown.  Given back: off its cell and hidden.
+    // Handed out: body on, shown, "reset" played, the crystal's sparkle
+    // started at a random point of its loop.
     void OnAdd() override;
+    // Given back: off its cell, body off, hidden, bonus given back.
     void OnRemove() override;
 
-    // The carried crystal is collected into the level's record.
-    void CollectCrystal();
-    // The carried bonus fires (when the chip has one and a cell).
+    // The touch on the chip (its cell unlocked) makes it wobble.  The chip
+    // takes no input through the scene's walk (its enabled flag is off): the
+    // board's input pass calls this for every chip on the field.
+    bool DoProcessInput() override;
+    // The object, then the spring towards the cell.
+    void Update(float dt) override;
+
+    // --- The explosion ---------------------------------------------------------
+    // A blocked chip only loses its block: the chip stays on its cell, which
+    // is unlocked; nothing is scored or thrown.  Any other chip throws its
+    // fragments (`fragmentSet`, at its place, the named explosion settings
+    // from `centre`), flashes, pours sand (with `sand`, not in puzzle levels,
+    // not for steel), is scored (chip, bonus, crystal) and leaves its cell,
+    // collecting its crystal and then firing its bonus.  The chip must sit
+    // on a cell.
+    void Explode(const std::string& settings, const std::string& fragmentSet, const cVector3d& centre, bool sand);
+    // The set "chip_frag04" from the chip's own place.
+    void Explode(const std::string& settings, bool sand);
+
+    // --- Bonuses ---------------------------------------------------------------
+    // Whether the chip carries the blocking bonus.
+    bool IsBlocked() const;
+    // Puts the blocking bonus on (dropping any other) or takes it off.
+    void SetBlocked(bool blocked);
+    // Puts a bonus on the chip at the player's level of it (at least 1).
+    void CreateBonus(const std::string& name);
+    // Puts a bonus on the chip at that level, replacing the one it carried;
+    // a name the bonus factory does not know leaves the chip without one.
+    void CreateBonus(const std::string& name, int level);
+    // Gives the carried bonus back to its pool without firing it.
+    void RemoveBonus();
+    // Fires the carried bonus (when the chip has one and a cell).
     void CollectBonus();
+    // The carried crystal is collected into the level's record and flies to
+    // the crystal receiver.
+    void CollectCrystal();
+
+    // --- Physics ---------------------------------------------------------------
+    // Switches the body on (moved to where the chip is, standing still) or
+    // off.
+    void EnablePhysics(bool on);
+    // (Re)makes the body from the model "g_chip_physics" of "chips" in the
+    // board's physics world, at the chip's place.  Without it the chip has
+    // no body.
+    void CreatePhysics();
+    cPhysActorImpl* GetPhysActor() const { return m_actor.get(); }
 
     cBoard* GetBoard() const { return m_board; }
     eChipColor GetColor() const { return m_color; }
     bool HasCrystal() const { return m_crystal; }
     cBonus* GetBonus() const { return m_bonus; }
-    cGameObject* GetModel() const { return m_model; }
+    cJerker* GetJerker() const { return m_jerker; }
+    cChipModel* GetModel() const { return m_model; }
+    cGameObject* GetCrystalEmitter() const { return m_crystalEmitter; }
     sCell* GetCell() const { return m_cell; }
     void SetCell(sCell* cell) { m_cell = cell; }
 
@@ -60,7 +169,10 @@ private:
     eChipColor m_color = CHIP_EMPTY;
     bool m_crystal = false;
     cBonus* m_bonus = nullptr;
-    cGameObject* m_model = nullptr;
+    cGameObject* m_crystalEmitter = nullptr;
+    cJerker* m_jerker = nullptr;
+    cChipModel* m_model = nullptr;
+    std::unique_ptr<cPhysActorImpl> m_actor;
     sCell* m_cell = nullptr;
 };
 
@@ -81,3 +193,12 @@ struct cChipKey {
     eChipColor m_color;
     bool m_crystal;
 };
+
+// Starts a pooled one-shot animation of a scene's template at a placement,
+// under the live board's effect root, with the motion "effect"; null when
+// the scene is not loaded or there is no live board.
+cGameEffectAnimation* CreateAnim(const res_ptr<cSceneResource>& scene, const std::string& templateName,
+                                 const cMatrix4x4& matrix);
+// Switches the scene variable "filter" of an object and its whole subtree
+// ("true" / "false"), keeping each one's old value in "__old_filter".
+void SetFilterRec(cGameObject* object, bool on);

@@ -2,7 +2,7 @@
 // 2D physics for scene objects, on Box2D.
 //
 // A physics scene (cPhysScene) is a Box2D world without gravity stepped at a
-// fixed 1/60 s; an actor (cPhysActor, cPhysActorImpl) binds one body to one
+// fixed step, 1/60 s unless its owner sets another; an actor (cPhysActor, cPhysActorImpl) binds one body to one
 // scene object, builds the body's convex shape from the object's model and,
 // after each update, writes the body's position and angle back into the
 // object's local matrix.  Scene coordinates are pixels, physics coordinates
@@ -30,6 +30,7 @@
 #include "singleton.h"
 
 class cGameObject;
+class cModel;
 class cModelControllerBase;
 class cPhysScene;
 
@@ -116,9 +117,11 @@ public:
     bool UpdatePhysics(float step) override;
 
     // The body from the model of the object's render component, or from
-    // `model`.  False when there is no model to build from.
+    // `model` (an instance, or a model of a loaded gscene file).  False when
+    // there is no model to build from.
     bool CreateConvex(cPhysScene& scene);
     bool CreateConvex(cPhysScene& scene, cModelControllerBase* model);
+    bool CreateConvex(cPhysScene& scene, const cModel* model);
 
     void SetUpdateHandler(const std::shared_ptr<iPhysUpdateHandler>& handler) { m_handler = handler; }
     const std::shared_ptr<iPhysUpdateHandler>& GetUpdateHandler() const { return m_handler; }
@@ -138,7 +141,7 @@ public:
 
 class cPhysScene : public b2World {
 public:
-    // The fixed step: 1/60 s.
+    // The fixed step unless set otherwise: 1/60 s.
     static constexpr float kStep = 1.f / 60.f;
 
     cPhysScene();
@@ -160,6 +163,9 @@ public:
 
     float GetAccumulatedTime() const { return m_accumulated; }
     float GetStep() const { return m_step; }
+    // The fixed step from now on (seconds); a step that is not a positive
+    // number is refused (logged) and the old one stays.
+    void SetStep(float step);
 
     // Called before every step (not owned; null: none).
     iPhysPreStepListener* m_preStep = nullptr;
