@@ -310,6 +310,15 @@ void SetUniform(GLint location, uint32_t kind, uint32_t count, const void* data,
     v.data.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + bytes);
 }
 
+template <class T, class A>
+void Set4(T* to, A a, A b, A c, A d)
+{
+    to[0] = static_cast<T>(a);
+    to[1] = static_cast<T>(b);
+    to[2] = static_cast<T>(c);
+    to[3] = static_cast<T>(d);
+}
+
 }  // namespace
 
 // --- the calls followed --------------------------------------------------------
@@ -704,6 +713,15 @@ GL_APICALL void GL_APIENTRY glBlendFuncSeparate(GLenum sr, GLenum dr, GLenum sa,
     st.blendDstAlpha = da;
 }
 
+// A call that sets one field of the context's state.
+#define STATE_FIELD(name, type, field)            \
+    GL_APICALL void GL_APIENTRY name(type value)   \
+    {                                             \
+        REAL(name);                               \
+        real(value);                              \
+        t_context.state.field = value;            \
+    }
+
 GL_APICALL void GL_APIENTRY glBlendEquation(GLenum mode)
 {
     REAL(glBlendEquation);
@@ -719,81 +737,33 @@ GL_APICALL void GL_APIENTRY glBlendEquationSeparate(GLenum rgb, GLenum alpha)
     t_context.state.blendEqAlpha = alpha;
 }
 
-GL_APICALL void GL_APIENTRY glDepthFunc(GLenum f)
-{
-    REAL(glDepthFunc);
-    real(f);
-    t_context.state.depthFunc = f;
-}
-
-GL_APICALL void GL_APIENTRY glDepthMask(GLboolean on)
-{
-    REAL(glDepthMask);
-    real(on);
-    t_context.state.depthMask = on;
-}
-
-GL_APICALL void GL_APIENTRY glCullFace(GLenum mode)
-{
-    REAL(glCullFace);
-    real(mode);
-    t_context.state.cullFace = mode;
-}
-
-GL_APICALL void GL_APIENTRY glFrontFace(GLenum mode)
-{
-    REAL(glFrontFace);
-    real(mode);
-    t_context.state.frontFace = mode;
-}
-
+STATE_FIELD(glDepthFunc, GLenum, depthFunc)
+STATE_FIELD(glDepthMask, GLboolean, depthMask)
+STATE_FIELD(glCullFace, GLenum, cullFace)
+STATE_FIELD(glFrontFace, GLenum, frontFace)
 GL_APICALL void GL_APIENTRY glScissor(GLint x, GLint y, GLsizei w, GLsizei h)
 {
     REAL(glScissor);
     real(x, y, w, h);
-    int32_t* b = t_context.state.scissorBox;
-    b[0] = x;
-    b[1] = y;
-    b[2] = w;
-    b[3] = h;
+    Set4(t_context.state.scissorBox, x, y, w, h);
 }
 
 GL_APICALL void GL_APIENTRY glViewport(GLint x, GLint y, GLsizei w, GLsizei h)
 {
     REAL(glViewport);
     real(x, y, w, h);
-    int32_t* b = t_context.state.viewport;
-    b[0] = x;
-    b[1] = y;
-    b[2] = w;
-    b[3] = h;
+    Set4(t_context.state.viewport, x, y, w, h);
 }
 
 GL_APICALL void GL_APIENTRY glClearColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a)
 {
     REAL(glClearColor);
     real(r, g, b, a);
-    float* c = t_context.state.clearColor;
-    c[0] = r;
-    c[1] = g;
-    c[2] = b;
-    c[3] = a;
+    Set4(t_context.state.clearColor, r, g, b, a);
 }
 
-GL_APICALL void GL_APIENTRY glClearDepthf(GLfloat d)
-{
-    REAL(glClearDepthf);
-    real(d);
-    t_context.state.clearDepth = d;
-}
-
-GL_APICALL void GL_APIENTRY glClearStencil(GLint s)
-{
-    REAL(glClearStencil);
-    real(s);
-    t_context.state.clearStencil = s;
-}
-
+STATE_FIELD(glClearDepthf, GLfloat, clearDepth)
+STATE_FIELD(glClearStencil, GLint, clearStencil)
 GL_APICALL void GL_APIENTRY glBindFramebuffer(GLenum target, GLuint framebuffer)
 {
     REAL(glBindFramebuffer);

@@ -98,6 +98,8 @@ TEST(XmlReader, Dialect)
         {"an end tag skips to its >", "<r><c></c  junk></r>\n", true, "r[c]"},
         {"&amp; is decoded last, so it does not chain", "<r a=\"&amp;quot;\">&amp;quot;</r>\n", true,
          "r(a=&quot;){&quot;}"},
+        {"a delimiter read as a name right after another name", "<r><g==\"x\"/><=/></r>\n", true,
+         "r[g(==x),=]"},
     };
     for (const DialectCase& c : cases) {
         auto [ok, tree] = LoadText(c.input);

@@ -294,19 +294,7 @@ void cXmlNode::operator delete(void* p)
 
 const char cXmlString::kEmpty[1] = {'\0'};
 
-cXmlString::cXmlString(cXmlString&& o) noexcept
-{
-    if (o.m_owned) {
-        m_data = o.m_data;
-        m_size = o.m_size;
-        m_owned = true;
-        o.m_data = kEmpty;
-        o.m_size = 0;
-        o.m_owned = false;
-    } else {
-        assign(o.m_data, o.m_size);
-    }
-}
+cXmlString::cXmlString(cXmlString&& o) noexcept { *this = std::move(o); }
 
 cXmlString& cXmlString::operator=(const cXmlString& o)
 {
@@ -1118,6 +1106,13 @@ __attribute__((always_inline)) inline void XmlLoader::view(cXmlString& out, cons
 {
     if (n == 0) {
         out.clear();
+        return;
+    }
+    // A delimiter read as a name (a damaged document: "<a =...") is the
+    // byte a name before it ended at, where that name's 0 byte went: it
+    // takes a copy of its own.
+    if (n == 1 && is_delimiter(*b)) {
+        out.assign(reinterpret_cast<const char*>(b), 1);
         return;
     }
     char* c = copy_of(b);
