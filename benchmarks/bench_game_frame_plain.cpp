@@ -7,7 +7,8 @@
 // every recorded frame lies in a buffer object from the start; one that
 // changes between the frames is uploaded before each of its draws.  State
 // and uniforms are set only when they change.  Each frame ends with
-// glFinish and a swap.
+// glFinish and a swap, and frames keep the game's pace: one per refresh of
+// a 60 Hz grid at most (the program sleeps until the next).
 //
 //     game_frame_plain SCRIPT WARM_FRAMES FRAMES
 //     game_frame_plain SCRIPT --describe     a line per draw of the first
@@ -21,10 +22,13 @@
 #include <GLES2/gl2.h>
 #include <SDL.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game_frame_script.h"
@@ -526,7 +530,12 @@ int main(int argc, char** argv)
         return 0;
     }
     constexpr long kTail = 30;
+    using Clock = std::chrono::steady_clock;
+    const Clock::duration refresh = std::chrono::microseconds(16667);
+    Clock::time_point next = Clock::now();
     for (long n = 0; n < warm + frames + (describe ? 0 : kTail); ++n) {
+        std::this_thread::sleep_until(next);
+        next = std::max(next + refresh, Clock::now());
         if (n == warm)
             std::fprintf(stderr, "plain: frame_start\n");
         if (n == warm + frames)
