@@ -169,11 +169,12 @@ sParsedText::sParsedText()
     m_vb.set_fvf(kTextFvf, nullptr, 0);
     // A text is laid out seldom and drawn every frame: under OpenGL ES 2
     // its vertices live in a buffer object (drawn from memory, the driver
-    // would copy them at every draw); the fixed pipeline draws them from
-    // memory.
+    // would copy them at every draw), sent at the draw after a layout (a
+    // layout on a loader thread or laid out again before it is drawn costs
+    // no GL work); the fixed pipeline draws them from memory.
     const cGraphics* device = Device();
     if (device != nullptr && device->IsShadersOn())
-        m_vb.make_gl_backed();
+        m_vb.make_gl_backed(true);
     else
         m_vb.set_dynamic(true);
     m_bbox = cBoundingBox(cVector3d(0, 0, 0), cVector3d(0, 0, 0));

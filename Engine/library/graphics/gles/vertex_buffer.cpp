@@ -241,8 +241,9 @@ void cVertexBuffer::set_dynamic(bool dynamic)
     reserve(0);
 }
 
-void cVertexBuffer::make_gl_backed()
+void cVertexBuffer::make_gl_backed(bool atDraw)
 {
+    m_uploadAtDraw = atDraw;
     if (m_glBacked)
         return;
     set_dynamic(true);
@@ -261,7 +262,11 @@ void cVertexBuffer::reserve(unsigned n)
     m_count = std::min(m_count, n);
     if (m_keepMemory)
         m_data.resize(static_cast<std::size_t>(bytes));
-    if (m_glBacked && LockExistingDevice())
+    if (m_glBacked && m_uploadAtDraw)
+    {
+        m_stale = true;  // the GL buffer takes the new size at the next draw
+    }
+    else if (m_glBacked && LockExistingDevice())
     {
         if (m_glName == 0)
             glGenBuffers(1, &m_glName);
@@ -333,7 +338,8 @@ void cVertexBuffer::UploadWhole()
 
 void cVertexBuffer::CreateGlBuffer()
 {
-    glGenBuffers(1, &m_glName);
+    if (m_glName == 0)
+        glGenBuffers(1, &m_glName);
     glBindBuffer(GL_ARRAY_BUFFER, m_glName);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_data.size()),
                  m_data.empty() ? nullptr : m_data.data(), GlUsage());
@@ -343,7 +349,12 @@ void cVertexBuffer::unlock()
 {
     if (m_lockFlags == 0)
         return;
-    if (m_glBacked && LockExistingDevice())
+    if (m_glBacked && m_uploadAtDraw && !m_mapped)
+    {
+        if ((m_lockFlags & LOCK_READONLY) == 0)
+            m_stale = true;
+    }
+    else if (m_glBacked && LockExistingDevice())
     {
         if (m_glName == 0)
             CreateGlBuffer();
@@ -394,8 +405,11 @@ bool cVertexBuffer::BindToGl(cShaderEffectImpl* effect, unsigned baseVertex)
         return false;
     }
 
-    if (m_glBacked && m_glName == 0)
-        CreateGlBuffer();  // first draw of a GL-backed buffer
+    if (m_glBacked && (m_glName == 0 || m_stale))
+    {
+        CreateGlBuffer();  // first draw of a GL-backed buffer, or vertices written since
+        m_stale = false;
+    }
     const bool fromGl = m_glBacked && m_glName != 0;
 
     const unsigned layout = m_layout;
