@@ -127,6 +127,38 @@ TEST_F(FormFlowTest, ASwitchToAScreenThisBuildCannotMakeIsLeftOut)
     EXPECT_EQ(Flow()->GetPendingTarget(), GameManager::RUN_BOARD);
 }
 
+TEST_F(FormFlowTest, ABoardLeavingForAScreenThisBuildCannotMakeEndsOnTheMainMenu)
+{
+    Profile& p = ActivateProfile();
+    p.GetLevel().SetUpTimed(2);
+    for (enFlowForm kind : {FLOW_BOARD, FLOW_LEVEL_BACKGROUND})
+        GameSeams().flow_forms[kind] = &MakeCountingForm;
+    const struct {
+        const char* action;
+        enFlowForm screen;
+        bool built;
+        GameManager::enRunForm next;
+    } cases[] = {{"on_ls", FLOW_LEVEL_SCREEN, false, GameManager::RUN_MAIN_MENU},
+                 {"on_shop", FLOW_STORE, false, GameManager::RUN_MAIN_MENU},
+                 {"on_ls", FLOW_LEVEL_SCREEN, true, GameManager::RUN_LEVEL_SCREEN},
+                 {"on_shop", FLOW_STORE, true, GameManager::RUN_STORE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + (c.built ? " built" : " missing"));
+        GameSeams().flow_forms[c.screen] = c.built ? &MakeCountingForm : nullptr;
+        Flow()->RunForm(GameManager::RUN_BOARD);
+        ASSERT_TRUE(RunUntilSwitched());
+        cGameForm* board = Flow()->GetBoard();
+        ASSERT_NE(board, nullptr);
+        // The board has stopped and raises where it leaves for.
+        board->Stop();
+        StderrCapture log;
+        board->CallAction(c.action);
+        EXPECT_EQ(Flow()->GetPendingTarget(), c.next);
+        ASSERT_TRUE(RunUntilSwitched());
+        EXPECT_EQ(Flow()->GetBoard(), nullptr) << "the stopped board went with the switch";
+    }
+}
+
 int LevelShown(cGameForm*) { return 7; }
 
 TEST_F(FormFlowTest, PlayFromTheLevelScreenStopsItAtOnceAndSetsUpItsLevel)

@@ -1,8 +1,10 @@
-// The road from start to the main menu on the shipped packs: the start-up,
-// the loading screen, the intro movie (asked of the platform's player) and
-// the main menu working, with no error logged on the way.  The last frame
-// is written to main_menu.png in the folder the test was started in.  The
-// start button of a new player opens the difficulty choice.
+// The roads on the shipped packs, with no error logged on the way: from the
+// start to the main menu (the start-up, the loading screen, the intro movie
+// asked of the platform's player, the main menu working; the start button
+// of a new player opens the difficulty choice), and the developer's
+// "-match3" start through a timed level to its results and on to the next
+// play.  Their frames are written to main_menu.png, match3_level.png and
+// match3_results.png in the folder the test was started in.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "board.h"
 #include "game.h"
 #include "game_main.h"
 #include "game_manager.h"
@@ -20,6 +23,7 @@
 #include "main_menu.h"
 #include "platform.h"
 #include "platform_linux.h"
+#include "profile.h"
 #include "render_manager.h"
 #include "scratch_dir.h"
 #include "stderr_capture.h"
@@ -59,6 +63,34 @@ protected:
     {
         SetFullScreenMoviePlayer(nullptr);
         GameWindowTest::TearDown();
+    }
+
+    // A frame of the game read back and written under the test's folder.
+    void Snapshot(cGame& game, const std::string& png)
+    {
+        game.Update(1.f / 30.f);
+        cRenderManager* render = Singletone<cRenderManager>::instance();
+        render->Begin();
+        render->Render();
+        sViewImage image;
+        EXPECT_TRUE(ReadViewFrameBuffer(image));
+        render->End();
+        EXPECT_TRUE(WritePngFile(folder + "/" + png, image));
+    }
+    // Frames (updated and drawn) until the condition holds; false after
+    // `limit` frames.
+    template <class F>
+    bool FramesUntil(cGame& game, F condition, int limit)
+    {
+        for (int frame = 0; frame < limit; ++frame) {
+            game.Update(1.f / 30.f);
+            game.Render();
+            player.Frame();
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
     }
 
     std::string folder = ".";
@@ -146,6 +178,57 @@ TEST_F(RoadTest, FromStartThroughLoadingAndTheIntroToTheMainMenuWithoutErrors)
                                "The form flow leaves out the help window",
                                "The form flow leaves out the achievements window"})
         EXPECT_EQ(CountOf(text, notice), 0) << notice;
+}
+
+TEST_F(RoadTest, FromMatch3ThroughATimedLevelToItsResultsAndTheNextPlayWithoutErrors)
+{
+    ASSERT_TRUE(view);
+    StderrCapture log;
+    StartGameServices(sApplicationData());
+    ASSERT_NE(Profile::m_active, nullptr);
+    Profile& player = *Profile::m_active;
+    // A player who has seen the tutorials: nothing holds the level.
+    for (const char* id : {"tutor_match3", "tutor_match4", "tutor_match5", "tutor_bonus", "tutor_totem", "tutor_crystal",
+                           "tutor_time", "tutor_hint", "tutor_shuffle"})
+        player.SetHelpShown(id, true);
+    {
+        cGame game;
+        ASSERT_TRUE(StartGameFlow(game, {"-match3"}));
+        GameManager* flow = Singletone<GameManager>::instance();
+        cBoard* board = nullptr;
+        ASSERT_TRUE(FramesUntil(
+            game,
+            [&] {
+                board = dynamic_cast<cBoard*>(flow->GetBoard());
+                return board != nullptr && board->GetState() == FORM_STATE_WORKING && board->m_state == BS_PLAYING;
+            },
+            3000))
+            << log.Text();
+        EXPECT_EQ(player.GetLevel().m_mode, Match3Level::MODE_TIMED);
+        ASSERT_TRUE(FramesUntil(game, [&] { return board->GetGameField().IsIdle(); }, 300));
+        Snapshot(game, "match3_level.png");
+
+        // Two seconds before the end (the developer's touch on the clock).
+        player.GetLevel().m_elapsedTime = 58.f;
+        ASSERT_TRUE(FramesUntil(game, [&] { return board->m_state == BS_RESULTS; }, 900));
+        TimedStatsForm* results = board->GetTimedStatsSlot().m_pForm;
+        ASSERT_NE(results, nullptr);
+        ASSERT_TRUE(FramesUntil(game, [&] { return results->GetAnimState() == TimedStatsForm::asDone; }, 900));
+        Snapshot(game, "match3_results.png");
+
+        // "Next": the same board plays the level again.
+        ASSERT_EQ(results->GetState(), FORM_STATE_WORKING);
+        results->OnOk(nullptr);
+        ASSERT_TRUE(FramesUntil(game, [&] { return board->m_state == BS_PLAYING; }, 600));
+        EXPECT_EQ(flow->GetBoard(), board);
+        EXPECT_LT(player.GetLevel().m_elapsedTime, 5.f);
+        EXPECT_EQ(player.GetLevel().m_mode, Match3Level::MODE_TIMED);
+    }
+    const std::string text = log.Text();
+    EXPECT_EQ(CountOf(text, "Error"), 0) << text;
+    EXPECT_EQ(CountOf(text, "missing"), 0) << text;
+    EXPECT_EQ(CountOf(text, "not found"), 0) << text;
+    EXPECT_EQ(CountOf(text, "The form flow leaves out"), 0) << text;
 }
 
 }  // namespace
