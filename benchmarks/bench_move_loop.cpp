@@ -169,6 +169,10 @@ public:
         m_board->SetVisible(true);
         m_board->Run();
         m_scene->Update(0.f);
+        // Straight into play, on a level of no mode: the field alone moves
+        // (no countdown, no shuffle or hint when it rests).
+        m_board->m_state = BS_PLAYING;
+        m_profile->GetLevel().m_mode = 3;
     }
     ~cBench()
     {
