@@ -92,6 +92,7 @@ TEST_F(GamePacksTest, EverySourceIsInItsPackUnderItsName)
         {"texts/en", ".xml", &Exists<cXmlResource>},
         {"sounds", ".sound", &Exists<cSoundResource>},
         {"movies", ".movie", &Exists<WebmMovieResourceBase>},
+        {"levels", ".level", &Exists<cDataResource>},
     };
     for (const Case& c : cases) {
         const std::vector<std::string> names = SourceNames(c.folder, c.extension);
