@@ -136,6 +136,7 @@ TEST_F(RoadTest, FromStartThroughLoadingAndTheIntroToTheMainMenuWithoutErrors)
                                "The form flow leaves out the tutorial hints", "Start-up leaves out the light manager",
                                "Start-up leaves out the decal manager",
                                "Start-up leaves out the chip explosion settings",
+                               "Start-up leaves out the match-3 settings",
                                "Start-up leaves out the bump-lit geometry type",
                                "Start-up leaves out the bonus factory",
                                "The form flow leaves out the in-game options",
