@@ -68,6 +68,9 @@ bool cBoard::DoProcessInput()
     const bool modal = cGameForm::DoProcessInput();
     if (!life)
         return modal;
+    // A tap on the special-bonus panel is the panel's before the field sees it.
+    if (IsRunning())
+        m_specialBonusPanel.DoProcessInput();
     for (sCell& cell : m_gameField.GetCells())
         if (cell.m_chip != nullptr)
             cell.m_chip->DoProcessInput();
@@ -82,6 +85,9 @@ void cBoard::CacheData()
     for (int colour = CHIP_RED; colour <= CHIP_STEEL; ++colour)
         if (Profile::m_active == nullptr || Profile::m_active->IsColorEnabled(static_cast<eChipColor>(colour)))
             CacheChipFragments(front, Singletone<cChipDesc>::instance()->GetName(colour));
+    // The dynamite's shards fly nearest the camera.
+    CreateFragmentsCache("dynamite_explosion_shards", m_cameraFragments->GetSimulator<cFragmentPhysSimultor>("phys"),
+                         res_ptr<cSceneResource>("dynamite_explosion_shards"), "parent");
     cBonus::Cache(this);
     // The match-three effect's bars and glows.
     Singletone<v2::cMatch3Settings>::instance();
