@@ -38,7 +38,8 @@ void MoveLoopTest::SetUp()
     // The field's own scorer scores (the board fixture's recorder stands for
     // the rest).
     board->GetParts().scorer = &Field().GetScorer();
-    board->Run();
+    if (RunsBoard())
+        board->Run();
 }
 
 bool MoveLoopTest::Layout(const std::vector<std::string>& rows)
