@@ -200,6 +200,47 @@ TEST_F(SmallBoardRecordTest, TheExampleRecordIsWhatTheFieldWrites)
     EXPECT_EQ(Save(), Bytes(example->GetStream()));
 }
 
+TEST_F(BoardRecordTest, TheLevelFilesOfTheBundleLoadAndWriteBackAsTheyAre)
+{
+    const std::vector<std::string> names = SourceNames("levels", ".level");
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names) {
+        if (name == "record_example")
+            continue;  // a 7 x 7 board (above)
+        res_ptr<cDataResource> level(name);
+        ASSERT_FALSE(level.empty()) << name;
+        Field().Reset();
+        StderrCapture log;
+        ASSERT_TRUE(Field().LoadBinary(&level->GetStream())) << name;
+        EXPECT_EQ(log.Text().find("Error"), std::string::npos) << name << ": " << log.Text();
+        EXPECT_EQ(Save(), Bytes(level->GetStream())) << name;
+    }
+
+    // One chip of each offered kind in the first row, at level 2, then a
+    // blocked chip and a crystal.
+    res_ptr<cDataResource> bonuses("bonus_chips");
+    Field().Reset();
+    ASSERT_TRUE(Field().LoadBinary(&bonuses->GetStream()));
+    const char* kinds[] = {"color_discard_bonus",    "dynamite_bonus",   "linear_explosion_bonus",
+                           "score_multiplier_bonus", "time_adder_bonus", "hint_bonus"};
+    for (int x = 0; x < 6; ++x) {
+        const cChip* chip = Cell(x, 0).m_chip;
+        ASSERT_NE(chip, nullptr);
+        ASSERT_NE(chip->GetBonus(), nullptr) << x;
+        EXPECT_EQ(chip->GetBonus()->GetName(), kinds[x]);
+        EXPECT_EQ(chip->GetBonus()->GetLevel(), 2);
+    }
+    EXPECT_TRUE(Cell(6, 0).m_chip->IsBlocked());
+    EXPECT_TRUE(Cell(7, 0).m_chip->HasCrystal());
+
+    res_ptr<cDataResource> blocked("blocked_row");
+    Field().Reset();
+    ASSERT_TRUE(Field().LoadBinary(&blocked->GetStream()));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(Cell(x, y).m_chip->IsBlocked(), y == 4) << x << " " << y;
+}
+
 TEST_F(BoardRecordTest, ADamagedRecordChangesNoCellAndIsLogged)
 {
     sBoardRecord good = FullRecord(8);
