@@ -216,21 +216,24 @@ TEST_F(BoardRecordTest, TheLevelFilesOfTheBundleLoadAndWriteBackAsTheyAre)
         EXPECT_EQ(Save(), Bytes(level->GetStream())) << name;
     }
 
-    // One chip of each offered kind in the first row, at level 2, then a
-    // blocked chip and a crystal.
+    // One chip of each offered kind at level 2, a blocked chip and a
+    // crystal.
     res_ptr<cDataResource> bonuses("bonus_chips");
     Field().Reset();
     ASSERT_TRUE(Field().LoadBinary(&bonuses->GetStream()));
-    const char* kinds[] = {"color_discard_bonus",    "dynamite_bonus",   "linear_explosion_bonus",
-                           "score_multiplier_bonus", "time_adder_bonus", "hint_bonus"};
-    for (int x = 0; x < 6; ++x) {
-        const cChip* chip = Cell(x, 0).m_chip;
+    const struct {
+        int x, y;
+        const char* kind;
+    } kinds[] = {{0, 0, "color_discard_bonus"}, {5, 1, "score_multiplier_bonus"}, {3, 2, "linear_explosion_bonus"},
+                 {1, 5, "time_adder_bonus"},    {2, 6, "hint_bonus"},             {6, 7, "dynamite_bonus"}};
+    for (const auto& k : kinds) {
+        const cChip* chip = Cell(k.x, k.y).m_chip;
         ASSERT_NE(chip, nullptr);
-        ASSERT_NE(chip->GetBonus(), nullptr) << x;
-        EXPECT_EQ(chip->GetBonus()->GetName(), kinds[x]);
+        ASSERT_NE(chip->GetBonus(), nullptr) << k.kind;
+        EXPECT_EQ(chip->GetBonus()->GetName(), k.kind);
         EXPECT_EQ(chip->GetBonus()->GetLevel(), 2);
     }
-    EXPECT_TRUE(Cell(6, 0).m_chip->IsBlocked());
+    EXPECT_TRUE(Cell(0, 7).m_chip->IsBlocked());
     EXPECT_TRUE(Cell(7, 0).m_chip->HasCrystal());
 
     res_ptr<cDataResource> blocked("blocked_row");
