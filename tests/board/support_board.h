@@ -98,6 +98,17 @@ protected:
     cChip* PutChip(int x, int y, eChipColor colour, bool crystal = false);
     // The centre of a cell (the origin for a cell off the grid).
     cVector3d CellCenter(int x, int y);
+    // The live effects of the field that are of class T, in start order.
+    template <class T>
+    std::vector<T*> Live()
+    {
+        std::vector<T*> out;
+        cInterfaceHandler<cGameEffect>& live = Field().GetLiveEffects();
+        for (cGameEffect* e = live.First(); e != nullptr; e = live.Next(e))
+            if (T* t = dynamic_cast<T*>(e))
+                out.push_back(t);
+        return out;
+    }
 
     // Frames of dt seconds each: the board's physics world, then the
     // scene's update (as the game object runs them).

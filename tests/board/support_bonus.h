@@ -30,17 +30,6 @@ protected:
     void Fire(int x, int y, const std::string& bonus, int level, eChipColor colour = CHIP_RED);
     // Frames of dt until no effect is live; false after `limit` frames.
     bool RunEffects(int limit = 600, float dt = 1.f / 60.f);
-    // The live effects that are of class T, in start order.
-    template <class T>
-    std::vector<T*> Live()
-    {
-        std::vector<T*> out;
-        cInterfaceHandler<cGameEffect>& live = Field().GetLiveEffects();
-        for (cGameEffect* e = live.First(); e != nullptr; e = live.Next(e))
-            if (T* t = dynamic_cast<T*>(e))
-                out.push_back(t);
-        return out;
-    }
     // Whether any live effect holds the field back.
     bool Blocked() { return Field().IsUpdateBlocked(); }
     // The number of cells without a chip.

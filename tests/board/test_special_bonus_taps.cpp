@@ -27,16 +27,6 @@ protected:
         Press(at);
         Release(at);
     }
-    template <class T>
-    std::vector<T*> Live()
-    {
-        std::vector<T*> out;
-        cInterfaceHandler<cGameEffect>& live = Field().GetLiveEffects();
-        for (cGameEffect* e = live.First(); e != nullptr; e = live.Next(e))
-            if (T* t = dynamic_cast<T*>(e))
-                out.push_back(t);
-        return out;
-    }
     void Give(int i, SpecialBonusType::en type, int charges, int level = 1)
     {
         Slot(i).m_type = type;

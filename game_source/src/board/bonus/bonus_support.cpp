@@ -58,4 +58,10 @@ cGameEffectAnimation* TakeAnimation(cBoard* board, const res_ptr<cSceneResource>
     return anim;
 }
 
+void ScoreAtCell(const sCell* cell)
+{
+    if (cBoard::sm_this != nullptr && cell != nullptr)
+        cBoard::sm_this->GetGameField().GetScorer().SetPosition(cell->m_center);
+}
+
 cMatrix4x4 FlatAt(const cVector3d& at) { return cMatrix4x4(at, cVector3d(1.f, 1.f, 0.01f)); }

@@ -40,9 +40,7 @@ cGameObject* MakePart(const res_ptr<cSceneResource>& scene, const std::string& p
 
 void cDynamiteBonus::Score(sCell* cell)
 {
-    if (cBoard* board = GetBoard())
-        if (cell != nullptr)
-            board->GetGameField().GetScorer().SetPosition(cell->m_center);
+    ScoreAtCell(cell);
 }
 
 void cDynamiteBonus::Apply(sCell* cell)

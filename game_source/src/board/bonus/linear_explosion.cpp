@@ -47,9 +47,7 @@ void PlaceChild(cGameObject* parent, const char* name, const cVector3d& at)
 
 void cLinearExplosionBonus::Score(sCell* cell)
 {
-    if (cBoard* board = GetBoard())
-        if (cell != nullptr)
-            board->GetGameField().GetScorer().SetPosition(cell->m_center);
+    ScoreAtCell(cell);
 }
 
 void cLinearExplosionBonus::Apply(sCell* cell)

@@ -18,6 +18,7 @@ class cBoard;
 class cGameEffectAnimation;
 class cGameObject;
 class cSceneResource;
+struct sCell;
 
 // Plays the named sound once: no loop, no fade-in, full volume.
 void PlayBonusSound(const std::string& name);
@@ -36,6 +37,9 @@ void PlayMotion(cGameObject* object, const std::string& name);
 // board or a template.
 cGameEffectAnimation* TakeAnimation(cBoard* board, const res_ptr<cSceneResource>& scene, const char* path,
                                     const cMatrix4x4& at);
+// The score text of the explosion being scored shows at the cell (the live
+// board's field scorer).
+void ScoreAtCell(const sCell* cell);
 // A translation to `at` with the scale (1, 1, 0.01) that lays a picture
 // flat at its depth.
 cMatrix4x4 FlatAt(const cVector3d& at);
