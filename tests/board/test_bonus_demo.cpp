@@ -1,12 +1,11 @@
 // The bonus kinds on the board: the level file "bonus_chips" (one chip of
 // each offered kind, at level 2, out of each other's way) is loaded into the
 // field and its bonuses are fired one after the other, each left to play
-// out, with frames drawn on the way (bonus_demo_<kind>_<n>.png under the
-// test output folder).  The field stands still (no falls, no refill), so
+// out, with frames drawn on the way under both GL APIs
+// (bonus_demo_<kind>_<n>_<api>.png under the test output folder).  The field stands still (no falls, no refill), so
 // each bonus leaves its own mark on the board.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -18,8 +17,14 @@
 
 namespace {
 
-class BonusDemoTest : public BonusEffectTest {
+class BonusDemoTest : public BonusEffectTest, public ::testing::WithParamInterface<GlApi> {
 protected:
+    GlApi Api() const override { return GetParam(); }
+    void Picture(const std::string& name)
+    {
+        sViewImage image;
+        Draw(image, name + "_" + GlApiName(Api()) + ".png");
+    }
     // The cell whose chip carries a bonus of that kind, or null.
     sCell* Carrying(const std::string& kind)
     {
@@ -31,7 +36,7 @@ protected:
     }
 };
 
-TEST_F(BonusDemoTest, EachBonusOfTheLevelFileFiresInTurn)
+TEST_P(BonusDemoTest, EachBonusOfTheLevelFileFiresInTurn)
 {
     std::srand(39);
     profile->GetLevel().SetUpTimed(9);
@@ -40,8 +45,7 @@ TEST_F(BonusDemoTest, EachBonusOfTheLevelFileFiresInTurn)
     ASSERT_FALSE(level.empty());
     ASSERT_TRUE(Field().LoadBinary(&level->GetStream()));
     Frames(10, 1.f / 60.f);
-    sViewImage start;
-    Draw(start, "bonus_demo_start.png");
+    Picture("bonus_demo_start");
 
     const struct {
         const char* kind;
@@ -58,12 +62,8 @@ TEST_F(BonusDemoTest, EachBonusOfTheLevelFileFiresInTurn)
         cell->m_chip->Explode("match3", true);
         for (int frame = 1; frame <= 24; ++frame) {
             Frames(1, 1.f / 60.f);
-            if (frame % 8 == 0) {
-                char name[96];
-                std::snprintf(name, sizeof(name), "bonus_demo_%s_%d.png", k.kind, frame / 8);
-                sViewImage image;
-                Draw(image, name);
-            }
+            if (frame % 8 == 0)
+                Picture(std::string("bonus_demo_") + k.kind + "_" + std::to_string(frame / 8));
         }
         ASSERT_TRUE(RunEffects(1200));
         EXPECT_GE(profile->GetLevel().m_chipsDestroyed - destroyed, k.least);
@@ -72,8 +72,9 @@ TEST_F(BonusDemoTest, EachBonusOfTheLevelFileFiresInTurn)
     }
     ASSERT_NE(Field().GetCell(0, 7)->m_chip, nullptr);
     EXPECT_FALSE(Field().GetCell(0, 7)->m_chip->IsBlocked()) << "the discard's beam took the block only";
-    sViewImage end;
-    Draw(end, "bonus_demo_end.png");
+    Picture("bonus_demo_end");
 }
+
+INSTANTIATE_TEST_SUITE_P(Api, BonusDemoTest, ::testing::ValuesIn(AllGlApis()), GlApiName<::testing::TestParamInfo<GlApi>>);
 
 }  // namespace
