@@ -2,7 +2,8 @@
 // its level (cells at the same distance go together, the grid's border
 // cuts the mask), it holds the field for the first 0.6 s of its picture
 // only, its pieces and sounds, and a dynamite reused from the pool never
-// explodes what an earlier run left.
+// explodes what an earlier run left; the field's scripted demonstration
+// sets its dynamite off in its second step.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -125,6 +126,39 @@ TEST_F(DynamiteTest, AReusedDynamiteLeavesWhatAnEarlierRunLeft)
                 EXPECT_EQ(is, was) << x << " " << y << "\n" << before << "\n" << after;
             }
         }
+}
+
+TEST_F(DynamiteTest, TheScriptedDemonstrationSetsItsDynamiteOffInItsSecondStep)
+{
+    Layout(kFull);
+    if (cGameField::IsScenarioChipSet())
+        Field().Scenario_DynamiteBonus(CHIP_BLUE);
+    // First step: an empty, locked field but for a blue row of three, the
+    // middle chip carrying the dynamite.
+    Field().Scenario_DynamiteBonus(CHIP_BLUE);
+    sCell* middle = Field().GetCell(4, 4);
+    ASSERT_NE(middle->m_chip, nullptr);
+    ASSERT_NE(middle->m_chip->GetBonus(), nullptr);
+    EXPECT_EQ(middle->m_chip->GetBonus()->GetName(), "dynamite_bonus");
+    EXPECT_TRUE(Live<cDynamitEffect>().empty());
+    EXPECT_EQ(EmptyCount(), 61);
+
+    // Second step: the row explodes and the dynamite goes off on its cell,
+    // at the player's level (at least 1), with nothing else to blow up.
+    const int destroyed = profile->GetLevel().m_chipsDestroyed;
+    Field().Scenario_DynamiteBonus(CHIP_BLUE);
+    const std::vector<cDynamitEffect*> live = Live<cDynamitEffect>();
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live[0]->GetLevel(), 1);
+    EXPECT_EQ(live[0]->geometry().GetLocalMatrix().GetTranslation().x, middle->m_center.x);
+    EXPECT_EQ(live[0]->geometry().GetLocalMatrix().GetTranslation().y, middle->m_center.y);
+    EXPECT_EQ(others.shakes, std::vector<int>{10});
+    ASSERT_TRUE(RunEffects());
+    EXPECT_EQ(profile->GetLevel().m_chipsDestroyed - destroyed, 3);
+    for (const sCell& cell : Field().GetCells()) {
+        EXPECT_EQ(cell.m_chip, nullptr);
+        EXPECT_TRUE(cell.m_locked) << "the cells stay locked";
+    }
 }
 
 }  // namespace
