@@ -34,7 +34,8 @@ void MoveLoopTest::SetUp()
     // The field's own scorer scores (the board fixture's recorder stands for
     // the rest).
     board->GetParts().scorer = &Field().GetScorer();
-    RunIntoPlay();
+    if (RunsBoard())
+        RunIntoPlay();
     // A level of none of the three modes: the board plays its field but
     // applies no mode's rules (no shuffle or hint when the field rests, no
     // end of the level); a case that wants them sets a mode up.

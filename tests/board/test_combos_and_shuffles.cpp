@@ -168,6 +168,9 @@ TEST_F(RewardsTest, PointsAreGroupedByThousands)
 
 TEST_F(RewardsTest, AMoveMakesACombo)
 {
+    // No tutorial holds the swap (a bonus that falls in may call one).
+    for (const char* id : {"tutor_match3", "tutor_match4", "tutor_match5", "tutor_bonus", "tutor_crystal"})
+        profile->SetHelpShown(id, true);
     Fill();
     Field().m_refillEnabled = false;
     ASSERT_TRUE(Layout({"RRGR...."}));

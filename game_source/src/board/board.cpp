@@ -322,18 +322,22 @@ void cBoard::CacheData()
     Singletone<cChipExplosionSettings>::instance();
     Singletone<v2::cMatch3Settings>::instance();
 
+    // The fragment sets (a set is built once: building one again would add
+    // its pieces a second time).
     cFragmentPhysSimultor* front = m_frontFragments->GetSimulator<cFragmentPhysSimultor>("phys");
     for (int colour = CHIP_RED; colour <= CHIP_STEEL; ++colour)
-        if (IsEnabledColour(colour))
+        if (IsEnabledColour(colour) && front->FindCache(ChipFragmentSet(desc->GetName(colour), "chip_frag04")) == nullptr)
             CacheChipFragments(front, desc->GetName(colour));
+    const auto cacheOnce = [](const std::string& set, iFragmentSimulator* simulator, const char* object) {
+        if (simulator->FindCache(set) == nullptr)
+            CreateFragmentsCache(set, simulator, res_ptr<cSceneResource>(set), object);
+    };
     // The pieces exploding chips pour onto the sand.
     cFragmentPreSandSimultor* presand = m_backFragments->GetSimulator<cFragmentPreSandSimultor>("presand");
     for (int colour : {CHIP_YELLOW, CHIP_WHITE, CHIP_RED, CHIP_PURPLE, CHIP_ORANGE, CHIP_BLUE, CHIP_GREEN})
-        if (IsEnabledColour(colour)) {
-            const std::string set = SandFragmentSet(static_cast<eChipColor>(colour));
-            CreateFragmentsCache(set, presand, res_ptr<cSceneResource>(set),
-                                 colour == CHIP_GREEN ? "leafs_explode_parent" : "sand1");
-        }
-    CreateFragmentsCache("dynamite_explosion_shards", m_cameraFragments->GetSimulator<cFragmentPhysSimultor>("phys"),
-                         res_ptr<cSceneResource>("dynamite_explosion_shards"), "parent");
+        if (IsEnabledColour(colour))
+            cacheOnce(SandFragmentSet(static_cast<eChipColor>(colour)), presand,
+                      colour == CHIP_GREEN ? "leafs_explode_parent" : "sand1");
+    // The dynamite's shards fly nearest the camera.
+    cacheOnce("dynamite_explosion_shards", m_cameraFragments->GetSimulator<cFragmentPhysSimultor>("phys"), "parent");
 }

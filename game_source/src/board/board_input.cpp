@@ -58,6 +58,9 @@ bool cBoard::DoProcessInput()
     if (profile != nullptr && profile->GetLevel().m_mode == Match3Level::MODE_PUZZLE)
         ShowPuzzleCaptions();
 
+    // A tap on the special-bonus panel is the panel's before the field sees it.
+    if (IsRunning())
+        m_specialBonusPanel.DoProcessInput();
     for (sCell& cell : m_gameField.GetCells())
         if (cell.m_chip != nullptr) {
             cell.m_chip->DoProcessInput();

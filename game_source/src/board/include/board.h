@@ -116,7 +116,8 @@ public:
     // --- The form ----------------------------------------------------------------
     // One frame of the level (board_states.cpp).
     void Update(float dt) override;
-    // The level's input (board_input.cpp).
+    // The level's input (board_input.cpp): the special-bonus panel's taps,
+    // then the touch handed to every chip and the field's input pass.
     bool DoProcessInput() override;
     // Resumes a level saved in the profile, opens the editor's level file,
     // or starts the level record's level; then the form appears.
