@@ -83,10 +83,15 @@ void cBoard::Run()
         Match3Level& level = profile->GetLevel();
         level.m_board.seek(0, SEEK_OFFSET_BEGIN);
         board_parts::LoadField(*this, &level.m_board);
-        m_scoreAnimator.SetValue(level.m_score);
-        LoadCrystals(level.m_collectedColors);
         m_snapshotPending = false;
+        // Startup empties the crystal receiver and gives the add-score
+        // bonus: a resumed level keeps the score it was left with (the bonus
+        // was given when it began) and shows its crystals once.
+        const int score = level.m_score;
         Startup();
+        level.m_score = score;
+        m_scoreAnimator.SetValue(score);
+        LoadCrystals(level.m_collectedColors);
     } else {
         Restart(true);
     }

@@ -42,8 +42,12 @@ void UpdateTotems(cBoard&, float) { }
 
 // --- The field as a whole ----------------------------------------------------------------------
 
-void SaveField(cBoard&, cStream*) { }
-bool LoadField(cBoard&, cStream*) { return false; }
+void SaveField(cBoard& board, cStream* stream) { board.GetGameField().SaveBinary(stream); }
+
+bool LoadField(cBoard& board, cStream* stream)
+{
+    return stream != nullptr && stream->size() != 0 && board.GetGameField().LoadBinary(stream);
+}
 
 bool IsShuffling(cBoard& board)
 {

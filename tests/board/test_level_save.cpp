@@ -1,0 +1,265 @@
+// A level kept and taken up again: a level left in play resumed with its
+// field, score and crystals, the record rewritten whole, the developer's
+// level file written whole when the board goes, the puzzle's undo, and the
+// tutorial layout a fresh level opens with.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "board_level_parts.h"
+#include "chip.h"
+#include "crystal_receiver.h"
+#include "file.h"
+#include "game_core_hooks.h"
+#include "resource.h"
+#include "scratch_dir.h"
+#include "special_bonus_panel.h"
+#include "support_level.h"
+
+namespace {
+
+class LevelSaveTest : public LevelTest {
+protected:
+    // The crystals the receiver shows (on its shelf or arrived).
+    std::size_t CrystalsShown()
+    {
+        const cCrystalReceiver& receiver = board->GetCrystalReceiver();
+        return receiver.GetShelf().size() + receiver.GetArrived().size();
+    }
+    // The field's record as the board writes it.
+    std::string Record()
+    {
+        cMemoryStream stream;
+        board_parts::SaveField(*board, &stream);
+        return std::string(reinterpret_cast<const char*>(stream.data()), stream.size());
+    }
+    // The letters of the field loaded from a level file of the packs.
+    std::string LettersOfLayout(const std::string& name)
+    {
+        res_ptr<cDataResource> layout(name);
+        if (layout.empty())
+            return "(no " + name + ")";
+        board->Kill();
+        layout->GetStream().seek(0, SEEK_OFFSET_BEGIN);
+        board_parts::LoadField(*board, &layout->GetStream());
+        return Letters();
+    }
+};
+
+TEST_F(LevelSaveTest, ALevelLeftInPlayIsResumedWithItsFieldScoreAndCrystals)
+{
+    ASSERT_TRUE(StartLevel(Match3Level::MODE_CLASSIC, 3));
+    ASSERT_TRUE(PlayUntil([&] { return Field().IsIdle(); }, 5.f));
+    // The add-score bonus was given as the level began; it is not given again.
+    SpecialBonusPanel& panel = board->GetSpecialBonusPanel();
+    ASSERT_FALSE(panel.m_slots.empty());
+    panel.m_slots[0].m_type = SpecialBonusType::ADD_SCORE;
+    panel.m_slots[0].m_level = 2;
+    Level().m_score = 4321;
+    Level().m_collectedColors = {CHIP_RED, CHIP_BLUE, CHIP_GREEN};
+    // An earlier, longer record in the stream leaves nothing behind.
+    Level().m_board.write(std::string(20000, 'x').data(), 20000);
+    const std::string letters = Letters();
+    const std::string record = Record();
+
+    board->Stop();
+    ASSERT_TRUE(PlayUntil([&] { return board->GetState() == FORM_STATE_STOPPED; }, 3.f));
+    const cMemoryStream& saved = Level().m_board;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(saved.data()), saved.size()), record);
+
+    board->Run();
+    ASSERT_TRUE(PlayUntil([&] { return board->m_state == BS_PLAYING && board->GetState() == FORM_STATE_WORKING; },
+                          12.f));
+    ASSERT_TRUE(PlayUntil([&] { return Field().IsIdle(); }, 5.f));
+    EXPECT_EQ(Letters(), letters);
+    EXPECT_EQ(Level().m_score, 4321);
+    EXPECT_FLOAT_EQ(board->GetScoreAnimator().m_target, 4321.f);
+    EXPECT_EQ(CrystalsShown(), 3u);
+    EXPECT_EQ(Level().m_collectedColors.size(), 3u);
+}
+
+TEST_F(LevelSaveTest, ALevelLeftAfterItsMinuteOrInTheResultsKeepsNoBoard)
+{
+    struct Case {
+        const char* what;
+        float elapsed;
+        int state;
+        bool saved;
+    } cases[] = {
+        {"in play", 30.f, BS_PLAYING, true},
+        {"time up", 60.f, BS_PLAYING, false},
+        {"results", 30.f, BS_RESULTS, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(StartLevel(Match3Level::MODE_TIMED, 2)) << c.what;
+        Level().m_board.resize(0);
+        Level().m_elapsedTime = c.elapsed;
+        board->m_state = c.state;
+        board->Stop();
+        EXPECT_EQ(Level().m_board.size() != 0, c.saved) << c.what;
+        PlayUntil([&] { return board->GetState() == FORM_STATE_STOPPED; }, 3.f);
+        Level().m_board.resize(0);
+    }
+}
+
+TEST_F(LevelSaveTest, TheDevelopersLevelFileIsWrittenWholeWhenTheBoardGoes)
+{
+    ScratchDir dir("level_save");
+    const std::string path = dir.path() + "/mine.m3level";
+    {
+        std::ofstream old(path, std::ios::binary);
+        old << std::string(50000, 'z');
+    }
+    ASSERT_TRUE(StartLevel(Match3Level::MODE_CLASSIC, 1));
+    ASSERT_TRUE(PlayUntil([&] { return Field().IsIdle(); }, 5.f));
+    profile->SetEditorLevelPath(path);
+    const std::string record = Record();
+    m_scene->Update(0.f);
+    cGameObject::Delete(board);
+    board = nullptr;
+    std::ifstream in(path, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written.size(), record.size());
+    EXPECT_EQ(written, record);
+    profile->SetEditorLevelPath("");
+}
+
+class UndoTest : public LevelSaveTest {
+protected:
+    // A puzzle round in play on the case's own chips: a move of the reds on
+    // the bottom row, and the blues' move after it.
+    bool PlayRound()
+    {
+        Level().SetUpPuzzle(1);
+        board->Run();
+        if (!PlayUntil([&] { return board->m_state == BS_COUNTDOWN; }, 12.f))
+            return false;
+        board->Kill();
+        Field().m_refillEnabled = false;
+        if (!Layout({"", "", "", "", "", "", "", "RRGRBBGB"}))
+            return false;
+        // The round's first snapshot is taken once the field rests.
+        return PlayUntil([&] { return board->m_state == BS_PLAYING && !profile->GetLevelHistory().empty(); }, 12.f);
+    }
+    void Swap(int x0, int x1)
+    {
+        Press(CellCenter(x0, 7));
+        Frames(1, 1.f / 60.f);
+        Release(CellCenter(x0, 7));
+        Frames(1, 1.f / 60.f);
+        Press(CellCenter(x1, 7));
+        Frames(1, 1.f / 60.f);
+        Release(CellCenter(x1, 7));
+        Frames(1, 1.f / 60.f);
+    }
+};
+
+TEST_F(UndoTest, TheUndoGoesBackToTheFieldBeforeTheLastMoveWithItsCrystalsOnce)
+{
+    ASSERT_TRUE(PlayRound());
+    ASSERT_EQ(profile->GetLevelHistory().size(), 1u);
+    // The round had one crystal in when it began.
+    profile->GetLevelHistory()[0].m_collectedColors = {CHIP_RED};
+    const std::string start = Letters();
+    const int startScore = Level().m_score;
+
+    struct Case {
+        const char* what;
+        bool settled;  // the move's cascade has ended before the undo
+    } cases[] = {{"after the move", true}, {"during the move", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Swap(2, 3);
+        if (c.settled) {
+            ASSERT_TRUE(PlayUntil([&] { return Field().IsIdle() && profile->GetLevelHistory().size() == 2; }, 5.f));
+            EXPECT_GT(Level().m_score, startScore);
+            EXPECT_EQ(Level().m_movesMade, 1);
+        } else {
+            ASSERT_TRUE(PlayUntil([&] { return Letters() != start; }, 1.f));
+            EXPECT_FALSE(Field().IsIdle());
+        }
+        // The receiver shows more crystals than the snapshot had.
+        board->GetCrystalReceiver().LoadCrystals({CHIP_BLUE, CHIP_GREEN});
+        board->OnBackButtonClicked(nullptr);
+        EXPECT_EQ(Letters(), start);
+        EXPECT_EQ(Level().m_score, startScore);
+        EXPECT_EQ(Level().m_movesMade, 0);
+        EXPECT_EQ(CrystalsShown(), 1u);
+        EXPECT_EQ(profile->GetLevelHistory().size(), 1u);
+        EXPECT_EQ(board->m_state, BS_PLAYING);
+        ASSERT_TRUE(PlayUntil([&] { return Field().IsIdle(); }, 3.f));
+    }
+}
+
+TEST_F(UndoTest, TheUndoIsLeftAloneOutsideAPuzzleInPlay)
+{
+    ASSERT_TRUE(StartLevel(Match3Level::MODE_CLASSIC, 2));
+    ASSERT_TRUE(PlayUntil([&] { return Field().IsIdle(); }, 5.f));
+    const std::string letters = Letters();
+    Level().m_score = 900;
+    board->OnBackButtonClicked(nullptr);
+    EXPECT_EQ(Letters(), letters);
+    EXPECT_EQ(Level().m_score, 900);
+}
+
+// The bonus kinds a player may own in these cases.
+void TwoBonusKinds(std::vector<std::string>& out) { out = {"color_discard_bonus", "dynamite_bonus"}; }
+// The buildings that give them and the red totem.
+void ThreeBuildings(std::vector<sCityBuildingInfo>& out)
+{
+    out = {{"factory", "color_discard_bonus"}, {"mine", "dynamite_bonus"}, {"shrine", "red_totem"}};
+}
+
+TEST_F(LevelSaveTest, AFreshLevelOpensOnTheTutorialLayoutThatIsDue)
+{
+    GetGameCoreHooks().bonus_names = &TwoBonusKinds;
+    GetGameCoreHooks().city_buildings = &ThreeBuildings;
+    struct Case {
+        const char* what;
+        std::vector<const char*> seen;
+        std::vector<const char*> owned;  // bonus kinds with a star
+        int redTotemStars;
+        const char* layout;  // null: none
+        bool match4Pending, totemPending;
+    } cases[] = {
+        {"new player", {}, {}, 0, "m3level_tutor_match3", false, false},
+        {"first match seen, a dynamite owned", {"tutor_match3"}, {"dynamite_bonus"}, 0, "m3level_tutor_bonus4", true, false},
+        {"first match seen, a discard owned", {"tutor_match3"}, {"color_discard_bonus"}, 0, "m3level_tutor_bonus5", true,
+         false},
+        {"first match seen, no bonus", {"tutor_match3"}, {}, 0, nullptr, false, false},
+        {"bonus seen, the red totem raised", {"tutor_match3", "tutor_bonus"}, {}, 1, "m3level_tutor_red_totem", false,
+         true},
+        {"bonus seen, no totem", {"tutor_match3", "tutor_bonus"}, {}, 0, nullptr, false, false},
+        {"all seen", {"tutor_match3", "tutor_bonus", "tutor_totem"}, {}, 1, nullptr, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SeeTutorials(false);
+        for (const char* id : c.seen)
+            profile->SetHelpShown(id, true);
+        for (const char* kind : {"color_discard_bonus", "dynamite_bonus"})
+            profile->setBonusStars(kind, 0);
+        for (const char* kind : c.owned)
+            profile->setBonusStars(kind, 1);
+        profile->setBonusStars("red_totem", c.redTotemStars);
+        board->Kill();
+        Field().m_match4TutorialPending = false;
+        Field().m_totemTutorialPending = false;
+        const bool loaded = board->StartupHintLevel();
+        const std::string letters = Letters();
+        EXPECT_EQ(loaded, c.layout != nullptr);
+        EXPECT_EQ(Field().m_match4TutorialPending, c.match4Pending);
+        EXPECT_EQ(Field().m_totemTutorialPending, c.totemPending);
+        if (c.layout != nullptr) {
+            EXPECT_EQ(letters, LettersOfLayout(c.layout));
+        } else {
+            EXPECT_EQ(letters.find_first_not_of(".\n"), std::string::npos) << letters;
+        }
+    }
+}
+
+}  // namespace
