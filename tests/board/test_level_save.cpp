@@ -262,4 +262,26 @@ TEST_F(LevelSaveTest, AFreshLevelOpensOnTheTutorialLayoutThatIsDue)
     }
 }
 
+TEST_F(LevelSaveTest, TheFirstTutorialsMoveSettlesWithTheTutorialsCrystalOnTheField)
+{
+    // A new player's first level: the match-three tutorial's layout, then
+    // its move once the tutorial has shown; the crystal tutorial's refill
+    // follows (orange, blue, green with a crystal from the top).
+    SeeTutorials(false);
+    ASSERT_TRUE(StartLevel(Match3Level::MODE_CLASSIC, 1));
+    ASSERT_TRUE(PlayUntil([&] { return Field().IsIdle(); }, 5.f));
+    ASSERT_EQ(Letters(), LettersOfLayout("m3level_tutor_match3"));
+    profile->SetHelpShown("tutor_match3", true);
+    Field().Swap(*Field().GetCell(5, 4), *Field().GetCell(4, 4));
+    // At rest two frames running: the frame in which a match explodes can
+    // end at rest with its holes still open.
+    int rest = 0;
+    ASSERT_TRUE(PlayUntil([&] { return (rest = Field().IsIdle() ? rest + 1 : 0) == 2; }, 8.f)) << Letters();
+    int crystals = 0;
+    for (const sCell& cell : Field().GetCells())
+        if (cell.m_chip != nullptr && cell.m_chip->HasCrystal())
+            ++crystals;
+    EXPECT_EQ(crystals, 1) << Letters();
+}
+
 }  // namespace
