@@ -284,4 +284,17 @@ TEST_F(LevelSaveTest, TheFirstTutorialsMoveSettlesWithTheTutorialsCrystalOnTheFi
     EXPECT_EQ(crystals, 1) << Letters();
 }
 
+TEST_F(LevelSaveTest, APuzzleRoundOpensOnItsLayout)
+{
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        Level().SetUpPuzzle(5);
+        board->m_puzzleRound = round - 1;
+        board->LoadPuzzleLevel();
+        const std::string letters = Letters();
+        EXPECT_NE(letters.find_first_not_of(".\n"), std::string::npos) << "chips on the field";
+        EXPECT_EQ(letters, LettersOfLayout("puzzle_l5_r" + std::to_string(round)));
+    }
+}
+
 }  // namespace
