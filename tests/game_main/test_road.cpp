@@ -3,8 +3,10 @@
 // asked of the platform's player, the main menu working; the start button
 // of a new player opens the difficulty choice), and the developer's
 // "-match3" start through a timed level to its results and on to the next
-// play.  Their frames are written to main_menu.png, match3_level.png and
-// match3_results.png in the folder the test was started in.
+// play, and a puzzle left in play taken up again on the same board.  Their
+// frames are written to main_menu.png, match3_level.png, match3_results.png,
+// puzzle_left.png and puzzle_resumed.png in the folder the test was started
+// in.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -15,11 +17,13 @@
 #include <vector>
 
 #include "board.h"
+#include "chip.h"
 #include "game.h"
 #include "game_main.h"
 #include "game_manager.h"
 #include "gl_view.h"
 #include "levels.h"
+#include "match_hints.h"
 #include "main_menu.h"
 #include "platform.h"
 #include "platform_linux.h"
@@ -66,7 +70,7 @@ protected:
     }
 
     // A frame of the game read back and written under the test's folder.
-    void Snapshot(cGame& game, const std::string& png)
+    sViewImage Snapshot(cGame& game, const std::string& png)
     {
         game.Update(1.f / 30.f);
         cRenderManager* render = Singletone<cRenderManager>::instance();
@@ -76,6 +80,7 @@ protected:
         EXPECT_TRUE(ReadViewFrameBuffer(image));
         render->End();
         EXPECT_TRUE(WritePngFile(folder + "/" + png, image));
+        return image;
     }
     // Frames (updated and drawn) until the condition holds; false after
     // `limit` frames.
@@ -228,6 +233,96 @@ TEST_F(RoadTest, FromMatch3ThroughATimedLevelToItsResultsAndTheNextPlayWithoutEr
     EXPECT_EQ(CountOf(text, "Error"), 0) << text;
     EXPECT_EQ(CountOf(text, "missing"), 0) << text;
     EXPECT_EQ(CountOf(text, "not found"), 0) << text;
+    EXPECT_EQ(CountOf(text, "The form flow leaves out"), 0) << text;
+}
+
+// The chips of the field, cell by cell: colour and crystal ('-' for none).
+std::string FieldChips(cBoard& board)
+{
+    std::string out;
+    for (const sCell& cell : board.GetGameField().GetCells()) {
+        const cChip* chip = cell.m_chip;
+        out += chip == nullptr ? '-' : static_cast<char>('a' + chip->GetColor() + (chip->HasCrystal() ? 16 : 0));
+    }
+    return out;
+}
+
+// The share of pixels in the rectangle whose colour differs by more than a
+// quarter in some channel.
+double DifferingShare(const sViewImage& a, const sViewImage& b, int x0, int y0, int x1, int y1)
+{
+    int differing = 0, all = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t p = a.Pixel(x, y), q = b.Pixel(x, y);
+            bool differs = false;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int d = static_cast<int>((p >> shift) & 0xffu) - static_cast<int>((q >> shift) & 0xffu);
+                differs = differs || d > 64 || d < -64;
+            }
+            differing += differs ? 1 : 0;
+            ++all;
+        }
+    return all > 0 ? static_cast<double>(differing) / all : 1.0;
+}
+
+TEST_F(RoadTest, APuzzleLeftInPlayIsTakenUpAgainOnTheSameBoard)
+{
+    ASSERT_TRUE(view);
+    StderrCapture log;
+    StartGameServices(sApplicationData());
+    ASSERT_NE(Profile::m_active, nullptr);
+    Profile& player = *Profile::m_active;
+    for (const char* id : {"tutor_match3", "tutor_match4", "tutor_match5", "tutor_bonus", "tutor_totem", "tutor_crystal",
+                           "tutor_time", "tutor_hint", "tutor_shuffle", "tutor_puzzle"})
+        player.SetHelpShown(id, true);
+    {
+        cGame game;
+        ASSERT_TRUE(StartGameFlow(game, {"-puzzle", "1"}));
+        GameManager* flow = Singletone<GameManager>::instance();
+        cBoard* board = nullptr;
+        const auto inPlay = [&] {
+            board = dynamic_cast<cBoard*>(flow->GetBoard());
+            return board != nullptr && board->GetState() == FORM_STATE_WORKING && board->m_state == BS_PLAYING &&
+                   board->GetGameField().IsIdle();
+        };
+        ASSERT_TRUE(FramesUntil(game, inPlay, 3000)) << log.Text();
+        ASSERT_EQ(player.GetLevel().m_mode, Match3Level::MODE_PUZZLE);
+
+        // One move of the round, so that the board is no longer the round's
+        // layout, then the rest of the field's settling.
+        std::vector<sMatchHint> moves;
+        cMatchHelper(&board->GetGameField()).findHints(moves);
+        ASSERT_FALSE(moves.empty());
+        board->GetGameField().Swap(*moves.front().cell, *moves.front().target);
+        int rest = 0;
+        ASSERT_TRUE(FramesUntil(game, [&] { return (rest = inPlay() ? rest + 1 : 0) == 30; }, 600));
+        ASSERT_EQ(player.GetLevel().m_movesMade, 1);
+        const std::string chips = FieldChips(*board);
+        const int score = player.GetLevel().m_score;
+        const sViewImage left = Snapshot(game, "puzzle_left.png");
+
+        // Left: the board saves the round as it stands and goes.
+        {
+            cGameObject::cLifeGuard alive(board);
+            board->Stop();
+            ASSERT_TRUE(FramesUntil(game, [&] { return !alive || board->GetState() == FORM_STATE_STOPPED; }, 600));
+        }
+        ASSERT_NE(player.GetLevel().m_board.size(), 0u);
+
+        // Taken up again: a new board on the saved field.
+        flow->OnContinueMatch3(nullptr);
+        ASSERT_TRUE(FramesUntil(game, [&] { return (rest = inPlay() ? rest + 1 : 0) == 30; }, 3000)) << log.Text();
+        EXPECT_EQ(FieldChips(*board), chips);
+        EXPECT_EQ(player.GetLevel().m_score, score);
+        EXPECT_EQ(player.GetLevel().m_movesMade, 1);
+        const sViewImage resumed = Snapshot(game, "puzzle_resumed.png");
+        // The field's picture (the cells' square) as it was; the glints and
+        // the sand may move.
+        EXPECT_LT(DifferingShare(left, resumed, 272, 80, 912, 720), 0.03);
+    }
+    const std::string text = log.Text();
+    EXPECT_EQ(CountOf(text, "Error"), 0) << text;
     EXPECT_EQ(CountOf(text, "The form flow leaves out"), 0) << text;
 }
 
