@@ -5,6 +5,10 @@
 // of a resting field (hints, tutorials, the shuffle, the glint).
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,7 @@
 #include "sand.h"
 #include "scene_resource.h"
 #include "support_level.h"
+#include "xml_parameters.h"
 
 namespace {
 
@@ -167,6 +172,65 @@ TEST_F(PuzzleFlowTest, ARoundWithNoMoveLeftIsPlayedAgain)
     EXPECT_EQ(board->m_puzzleRound, 0);
     EXPECT_EQ(Level().m_mode, Match3Level::MODE_PUZZLE);
     EXPECT_FALSE(IsPlaying("puzzle_start"));
+}
+
+// The solution a puzzle round's source gives ("# solution: x,y-x,y ..."),
+// one swap of two cells a move.
+std::vector<std::vector<int>> RoundSolution(int level, int round)
+{
+    const char* data = std::getenv("ENGINE_TEST_DATA");
+    std::ifstream in(std::string(data != nullptr ? data : "tests/data") + "/../../data/levels/puzzle_l" +
+                     std::to_string(level) + "_r" + std::to_string(round) + ".level");
+    std::vector<std::vector<int>> moves;
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("# solution:", 0) == 0) {
+            std::istringstream words(line.substr(11));
+            std::string move;
+            int x0, y0, x1, y1;
+            while (words >> move)
+                if (std::sscanf(move.c_str(), "%d,%d-%d,%d", &x0, &y0, &x1, &y1) == 4)
+                    moves.push_back({x0, y0, x1, y1});
+        }
+    return moves;
+}
+
+TEST_F(PuzzleFlowTest, EveryRoundIsClearedByItsSolutionInItsCountWithoutRefill)
+{
+    // A level in play under no mode's rules, so that a round cleared or
+    // stuck does not move the level on.
+    ASSERT_TRUE(StartLevel(Match3Level::MODE_CLASSIC, 1));
+    for (int level = 1; level <= 14; ++level)
+        for (int round = 1; round <= 3; ++round) {
+            SCOPED_TRACE("puzzle " + std::to_string(level) + " round " + std::to_string(round));
+            board->Kill();
+            Level().SetUpPuzzle(level);
+            board->m_puzzleRound = round - 1;
+            board->LoadPuzzleLevel();
+            Level().m_mode = 3;
+            Field().m_refillEnabled = false;
+            int rest = 0;
+            const auto settled = [&] { return (rest = Field().IsIdle() ? rest + 1 : 0) == 2; };
+            // The chips fall onto the grid's floor first.
+            Field().MoveDown(0, 0);
+            ASSERT_TRUE(PlayUntil(settled, 5.f));
+            const std::vector<std::vector<int>> moves = RoundSolution(level, round);
+            const std::string count =
+                "puzzle_levels/l" + std::to_string(level) + "/round" + std::to_string(round) + "/count";
+            EXPECT_EQ(static_cast<int>(moves.size()), Singletone<XmlParameters>::instance()->GetInt(count));
+            for (const std::vector<int>& m : moves) {
+                sCell* a = Field().GetCell(m[0], m[1]);
+                sCell* b = Field().GetCell(m[2], m[3]);
+                ASSERT_TRUE(a != nullptr && b != nullptr && a->m_chip != nullptr && b->m_chip != nullptr)
+                    << m[0] << "," << m[1] << "-" << m[2] << "," << m[3] << "\n" << Letters();
+                Field().Swap(*a, *b);
+                rest = 0;
+                ASSERT_TRUE(PlayUntil(settled, 5.f));
+            }
+            std::vector<sCell*> left;
+            Field().GetCellsWithChips(left, true);
+            EXPECT_TRUE(left.empty()) << Letters();
+        }
 }
 
 TEST_F(LevelFlowTest, TheClockRunsOnlyInPlayWithTheTimeTutorialSeenAndNothingInFront)
