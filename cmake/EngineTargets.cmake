@@ -158,8 +158,9 @@ function(engine_share_test_helpers)
     endwhile()
     add_library(${objects} OBJECT ${helpers})
     foreach(prop ${props})
-      get_target_property(v ${first} ${prop})
-      if(v)
+      get_property(given TARGET ${first} PROPERTY ${prop} SET)
+      if(given)
+        get_target_property(v ${first} ${prop})
         set_property(TARGET ${objects} PROPERTY ${prop} "${v}")
       endif()
     endforeach()
@@ -188,9 +189,9 @@ endfunction()
 # programs are the executables of tests/; engine libraries are the static
 # libraries outside tests/, fuzz/ and benchmarks/.  Everything a test
 # program reaches through its link list, directly or through the tests'
-# support libraries, joins the shared library.  A library two of which
-# define the same symbol cannot join (the shared library would not link);
-# a test program that defines a function of the engine itself replaces the
+# support libraries, joins the shared library.  Should two of those
+# libraries define the same symbol, the shared library does not link; a
+# test program that defines a function of the engine itself replaces the
 # engine's (the dynamic linker prefers the program's definition).
 function(engine_share_libraries_with_tests)
   set(tests_dir ${CMAKE_SOURCE_DIR}/tests)
@@ -205,7 +206,8 @@ function(engine_share_libraries_with_tests)
     set(in_tests FALSE)
     set(own FALSE)
     foreach(o ${own_dirs})
-      if(dir STREQUAL o OR dir MATCHES "^${o}/")
+      string(FIND "${dir}/" "${o}/" at)
+      if(at EQUAL 0)
         set(own TRUE)
         if(o STREQUAL tests_dir)
           set(in_tests TRUE)
