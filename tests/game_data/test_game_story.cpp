@@ -209,14 +209,14 @@ TEST_F(GameStoryTest, TheStoryStepsVisitByVisitOverTheStore)
     sViewImage frame;
     Draw(frame, "story_elder_line.png");
     EXPECT_GT(Near(frame, 60, -240, 100, kCloud), 150) << "the elder's cloud";
-    EXPECT_GT(Near(frame, -300, -400, -300, kRobe), 20) << "the elder's robe";
+    EXPECT_GT(Near(frame, -244, -400, -300, kRobe), 20) << "the elder's robe";
 
     // The scout's line slides in beside him once his is tapped away.
     ASSERT_TRUE(VisitUntilLine("scout_tala", "story_arrival_2"));
     EXPECT_EQ("", LineOf("elder_moku", "story_arrival_1"));  // his cloud went
     Draw(frame, "story_scout_line.png");
     EXPECT_GT(Near(frame, 90, -60, 260, kCloud), 150) << "the scout's cloud";
-    EXPECT_GT(Near(frame, -250, 300, 400, kTunic), 10) << "the scout's tunic";
+    EXPECT_GT(Near(frame, -194, 300, 400, kTunic), 10) << "the scout's tunic";
 
     // The last step of the arrival waits for the play button's hint.
     ASSERT_TRUE(VisitUntilLine("scout_tala", "story_arrival_4"));
