@@ -266,6 +266,10 @@ function(engine_share_libraries_with_tests)
   endif()
   list(REMOVE_DUPLICATES shared_libs)
   list(SORT shared_libs)
+  # Code that goes into a shared library must be position independent
+  # (the top folder asks it of every target; this keeps the shared copy
+  # linking should that ever change).
+  set_target_properties(${shared_libs} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
   set(source ${CMAKE_BINARY_DIR}/engine_for_tests.cpp)
   file(CONFIGURE OUTPUT ${source} CONTENT "// The engine libraries, whole, for the test programs.\n")
