@@ -47,6 +47,7 @@ cBoard::cBoard(const std::string& name, cGameObject* parent) : cGameForm(name, p
         m_gameField.InitGrid(cVector3d(at.x, at.y, Singletone<cLayerHeight>::instance()->m_field), step);
     }
     m_specialBonusPanel.Init(this);
+    m_totemBoard.Init(this);
 }
 
 cBoard::~cBoard()
@@ -87,6 +88,7 @@ void cBoard::Update(float dt)
     cGameForm::Update(dt);
     if (!life)
         return;
+    m_totemBoard.Update(dt);
     m_flyAnimator.Update(dt);
     m_specialBonusPanel.Update(dt);
 }

@@ -20,8 +20,8 @@
 // effect root: parent of chips and pooled effects, holder of "cells_clip",
 // what a shake moves), "grid_start" (anywhere below: a box of one cell's
 // size whose position is the top-left cell's centre), "clock",
-// "yellow_totem_end" and the special-bonus slots "special_slot_<n>".  A
-// missing one leaves what needs it out.
+// "yellow_totem_end", the special-bonus slots "special_slot_<n>" and the
+// totem panel "totem_place".  A missing one leaves what needs it out.
 #include <string>
 
 #include "board_objects_manager.h"
@@ -33,6 +33,7 @@
 #include "help_manager.h"
 #include "phys_engine2d.h"
 #include "special_bonus_panel.h"
+#include "totem_board.h"
 
 class cBoard : public cGameForm, public iHelpManagerHolder {
 public:
@@ -47,7 +48,7 @@ public:
 
     // The form's input, then the touch handed to every chip on the field.
     bool DoProcessInput() override;
-    // The form's update, then the flying objects and the panel.
+    // The form's update, then the totems, the flying objects and the panel.
     void Update(float dt) override;
 
     // A level is prepared: the pools and caches filled ahead (the chips'
@@ -61,6 +62,7 @@ public:
     cGameField& GetGameField() { return m_gameField; }
     cBoardObjectsManager& GetObjectsManager() { return m_objectsManager; }
     SpecialBonusPanel& GetSpecialBonusPanel() { return m_specialBonusPanel; }
+    cTotemBoard& GetTotemBoard() { return m_totemBoard; }
     cFlyObjectAnimator& GetFlyAnimator() { return m_flyAnimator; }
     cPhysScene& GetPhysScene() { return m_physScene; }
     // The fragment animators: behind the field, in front of it and nearest
@@ -97,6 +99,7 @@ private:
     cGameField m_gameField;
     cFlyObjectAnimator m_flyAnimator;
     SpecialBonusPanel m_specialBonusPanel;
+    cTotemBoard m_totemBoard;
     cBoardObjectsManager m_objectsManager;
     HelpManager* m_helpManager = nullptr;
     cGameObject* m_frameParent = nullptr;

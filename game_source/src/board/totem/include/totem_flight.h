@@ -1,0 +1,87 @@
+#pragma once
+// What the totems' effects need around the board's fly animator: the path
+// every totem flight takes (a bow to one side of the straight line, at the
+// depth of the effects) and arrival callbacks that stay safe when the effect
+// that started a flight is gone or was reused before the flight lands.
+//
+//     sSplineAnimatorCalc path = TotemPath(from, to, side, speed);
+//     sFlyObjectDesc flight;
+//     flight.trail = emitter;
+//     flight.onArrival = GuardedArrival(this, &cMyEffect::OnArrive);
+//     m_ticket.Issue(flight);               // a pooled effect: which flight
+//     board->GetFlyAnimator().Animate(flight, path);
+//     ...
+//     void cMyEffect::OnArrive(sFlyObjectDesc& d) { if (!m_ticket.Take(d)) return; ... }
+//
+// A plain effect deletes itself when it stops (a level's reset stops every
+// live effect), while its flights may still be in the air: the guarded
+// callback forgets the effect when it is deleted and then calls nothing.
+// A pooled effect is not deleted but handed out again: the ticket tells its
+// current flight from one of an earlier use.  Game thread only.
+#include <string>
+
+#include "callback.h"
+#include "fly_object_animator.h"
+#include "game_object.h"
+#include "math_lib.h"
+
+// The depth every totem flight runs at.
+constexpr float kTotemFlightDepth = -500.f;
+
+// From `from` to `to` (x and y; both at the flight depth), the two inner
+// points a third and two thirds of the way (0.33, 0.66) and pushed sideways
+// by `side` (added to both), at `speed` units per second.
+sSplineAnimatorCalc TotemPath(const cVector3d& from, const cVector3d& to, const cVector3d& side, float speed);
+
+// A member of a scene object called on arrival for as long as the object
+// lives.
+template <class C>
+class cGuardedArrival : public cDelegate<sFlyObjectDesc&>, private cGameObject::iDeletionListener {
+public:
+    typedef void (C::*Method)(sFlyObjectDesc&);
+
+    cGuardedArrival(C* object, Method method) : m_object(object), m_method(method)
+    {
+        if (m_object != nullptr)
+            m_object->AddDeletionListener(this);
+    }
+    ~cGuardedArrival() override
+    {
+        if (m_object != nullptr)
+            m_object->RemoveDeletionListener(this);
+    }
+    std::uintptr_t GetArg1() const override { return reinterpret_cast<std::uintptr_t>(m_object); }
+    std::uintptr_t GetArg2() const override { return 0; }
+    void Call(sFlyObjectDesc& desc) override
+    {
+        if (m_object != nullptr)
+            (m_object->*m_method)(desc);
+    }
+
+private:
+    void OnObjectDeleted(cGameObject*) override { m_object = nullptr; }
+
+    C* m_object;
+    Method m_method;
+};
+
+template <class C>
+cCallback<sFlyObjectDesc&> GuardedArrival(C* object, void (C::*method)(sFlyObjectDesc&))
+{
+    return cCallback<sFlyObjectDesc&>(new cGuardedArrival<C>(object, method));
+}
+
+// The flight a pooled effect waits for, written into the flight's tag.
+class cFlightTicket {
+public:
+    // A new ticket for the flight (any earlier one is void).
+    void Issue(sFlyObjectDesc& desc);
+    // Whether the flight is the one waited for; the ticket is then used up.
+    bool Take(const sFlyObjectDesc& desc);
+    // No flight is waited for.
+    void Clear() { m_tag.clear(); }
+    bool IsWaiting() const { return !m_tag.empty(); }
+
+private:
+    std::string m_tag;
+};
