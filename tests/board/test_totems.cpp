@@ -700,6 +700,46 @@ TEST_F(RedTotemTest, WithoutCometStartsOrMasksTheFiringCountsAndThrowsNothing)
     EXPECT_EQ(LockedCells(), 0);
 }
 
+// --- A reset while trails fly -----------------------------------------------------------
+
+class TotemResetTest : public TotemTest {};
+
+TEST_F(TotemResetTest, TrailsThatLandAfterTheLevelWasResetDoNothing)
+{
+    // The field's reset stops every live effect: the yellow one is deleted,
+    // the orange and red ones go back to their pools, while their trails
+    // and comets fly on.
+    FillField();
+    SetTotemLevels({{CHIP_ORANGE, 1}, {CHIP_YELLOW, 1}, {CHIP_RED, 1}});
+    board->m_state = 2;
+    profile->GetLevel().m_elapsedTime = 30.f;
+    for (eChipColor colour : {CHIP_ORANGE, CHIP_YELLOW, CHIP_RED}) {
+        Totem(colour)->Prepare();
+        Totem(colour)->Activate();
+    }
+    Frames(20);
+    ASSERT_GT(board->GetFlyAnimator().GetRunningCount(), 2u);
+    const int score = profile->GetLevel().m_score;
+    Field().Reset();
+    EXPECT_EQ(Field().GetLiveEffects().First(), nullptr);
+    FillField();
+
+    // An orange effect handed out again meanwhile waits for its own trail;
+    // the old ones all land within the next 1.9 seconds, before it does.
+    Totem(CHIP_ORANGE)->Hide(false);
+    Totem(CHIP_ORANGE)->Prepare();
+    Totem(CHIP_ORANGE)->Activate();
+    std::vector<cOrangeTotemEffect*> fresh = LiveEffects<cOrangeTotemEffect>();
+    ASSERT_EQ(fresh.size(), 1u);
+    Frames(57);
+    EXPECT_EQ(profile->GetLevel().m_score, score);
+    EXPECT_EQ(ChipCount(), static_cast<int>(Field().GetCells().size())) << "no comet exploded anything";
+    EXPECT_TRUE(fresh[0]->IsLive()) << "an old trail does not stop the new use";
+    EXPECT_FLOAT_EQ(profile->GetLevel().m_elapsedTime, 30.f);
+    ASSERT_TRUE(RunEffects());
+    EXPECT_FLOAT_EQ(profile->GetLevel().m_elapsedTime, 25.f);
+}
+
 // --- The names the totems use --------------------------------------------------------
 
 class TotemNamesTest : public TotemTest {};
