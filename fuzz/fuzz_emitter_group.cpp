@@ -17,81 +17,6 @@
 
 namespace {
 
-const std::vector<std::pair<const char*, const char*>> kDescriptions = {
-    {"sparks", R"(emitter_group sparks
-texture spark
-loop
-emitter
-track emitter emit curve
-key 0 120
-track emitter bounding_box curve
-key 0 40 0 0
-track emitter velocity range
-key 0 -10 30 0 10 60 0
-track emitter scale curve
-key 0 14
-track emitter life_time curve
-key 0 1.5
-track particle color particle_curve
-key 0 1 0.1 0.1 1
-key 1 1 0.6 0.1 0
-emitter
-track emitter emit event
-key 0 30
-key 0.5 10
-track emitter position curve
-key 0 0 40 -5
-track particle velocity particle_random
-key 0 -40 -40 0 40 -10 0
-track particle scale particle_curve
-key 0 10
-key 1 2
-)"},
-    {"alternatives", R"(emitter_group fx
-texture none
-emitter
-track emitter scale range
-key 0 1 2
-key 2.5 1 2
-track emitter angle event_range
-key 4 0 1
-track emitter color event_random
-key 0.5 1 0 0 1 0 0 1 0.5
-entry 2 0.1 0.2 0.3 0.4
-track emitter emit random
-key 0 50 200
-track particle scale particle_curve alternative
-key 0 1
-track particle scale particle_range alternative
-key 0 1 2
-track particle position_z particle_range
-key 1 4 5
-track particle angular_velocity particle_random
-key 0 -3 3
-)"},
-    {"components", R"(emitter_group parts
-emitter
-track emitter position_x curve
-key 0 -5
-key 1 5
-track emitter velocity_y random
-key 0 -1 1
-track emitter acceleration_z event
-key 0.25 -9.8
-track emitter angular_acceleration curve
-key 0 0.5
-track emitter mass curve
-key 0 2
-track emitter life_time event_random
-key 0 0.5 2
-track particle acceleration particle_curve
-key 0 0 -10 0
-key 1 0 10 0
-track particle velocity_x particle_curve
-key 0.5 3
-)"},
-};
-
 // The group's tracks in the file form: emitters, their two track lists and
 // the key lists, then an empty texture name, the name and the loop flag.
 cMemoryStream Written(const cEmitterGroupData& group)
@@ -123,7 +48,7 @@ bool SameBytes(const cMemoryStream& a, const cMemoryStream& b)
 
 }  // namespace
 
-FUZZ_SEEDS(seeds) { AddParticleSeeds(seeds, kDescriptions, ".emitter"); }
+FUZZ_SEEDS(seeds) { AddParticleSeeds(seeds, EmitterGroupDescriptions(), ".emitter"); }
 
 FUZZ_TARGET(data, size)
 {

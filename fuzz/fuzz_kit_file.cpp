@@ -5,9 +5,6 @@
 // Seeds: the game's effects (data/particles, written by the ptcwriter's
 // library from their descriptions).
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "fuzz_support.h"
 #include "kit_reader.h"
@@ -17,18 +14,14 @@
 FUZZ_SEEDS(seeds)
 {
     const std::string folder = FuzzSourcePath("data/particles");
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().extension() != ".ptcdesc")
-            continue;
-        std::ifstream in(entry.path());
-        std::stringstream text;
-        text << in.rdbuf();
+    for (const auto& file : FuzzSourceFiles("data/particles", ".ptcdesc")) {
         std::vector<uint8_t> bytes;
         std::string error;
-        if (CompilePtcDescription(text.str(), bytes, &error, folder))
-            seeds.Add(entry.path().stem().string() + ".ptc", bytes);
+        const std::string stem = file.first.substr(0, file.first.size() - std::string(".ptcdesc").size());
+        if (CompilePtcDescription(file.second, bytes, &error, folder))
+            seeds.Add(stem + ".ptc", bytes);
         else
-            std::fprintf(stderr, "%s: %s\n", entry.path().c_str(), error.c_str());
+            std::fprintf(stderr, "%s: %s\n", file.first.c_str(), error.c_str());
     }
 }
 

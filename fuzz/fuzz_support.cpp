@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -166,12 +167,26 @@ const std::string& FuzzScratch()
 
 std::string FuzzSourcePath(const std::string& relative) { return std::string(ENGINE_SOURCE_DIR) + "/" + relative; }
 
-std::string FuzzSourceFile(const std::string& relative)
+std::string FuzzReadFile(const std::string& path)
 {
-    std::ifstream in(FuzzSourcePath(relative), std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+std::string FuzzSourceFile(const std::string& relative) { return FuzzReadFile(FuzzSourcePath(relative)); }
+
+std::vector<std::pair<std::string, std::string>> FuzzSourceFiles(const std::string& folder,
+                                                                 const std::string& extension)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(FuzzSourcePath(folder), ignored))
+        if (entry.path().extension() == extension)
+            files.emplace_back(entry.path().filename().string(), FuzzReadFile(entry.path().string()));
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 bool FuzzDevice()

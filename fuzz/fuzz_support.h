@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "stream.h"
@@ -91,3 +92,9 @@ const std::string& FuzzScratch();
 std::string FuzzSourcePath(const std::string& relative);
 // The bytes of a file of the source folder ("" when it cannot be read).
 std::string FuzzSourceFile(const std::string& relative);
+// The files of a source folder with that extension (".model"): file name
+// and bytes, by name.
+std::vector<std::pair<std::string, std::string>> FuzzSourceFiles(const std::string& folder,
+                                                                 const std::string& extension);
+// The bytes of any file ("" when it cannot be read).
+std::string FuzzReadFile(const std::string& path);

@@ -8,6 +8,11 @@
 
 #include "fuzz_support.h"
 
+// Descriptions of every kind of emitter group (every parameter,
+// alternatives, events, loops) and of psys particle systems, by name.
+const std::vector<std::pair<const char*, const char*>>& EmitterGroupDescriptions();
+const std::vector<std::pair<const char*, const char*>>& PsysDescriptions();
+
 // One seed "<name><extension>" per description, the file the particle
 // writer makes of it (a description it refuses is reported and left out).
 void AddParticleSeeds(cFuzzSeeds& seeds, const std::vector<std::pair<const char*, const char*>>& descriptions,

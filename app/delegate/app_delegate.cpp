@@ -17,6 +17,7 @@
 #include "file.h"
 #include "frame_timer.h"
 #include "full_screen_movie.h"
+#include "game_variables.h"
 #include "gl_view.h"
 #include "http_client.h"
 #include "iphone_application.h"
@@ -24,11 +25,13 @@
 #include "log.h"
 #include "logo_images.h"
 #include "marketing_manager.h"
+#include "math_lib.h"
 #include "native_screens.h"
 #include "ombrix_framework.h"
 #include "platform.h"
 #include "platform_linux.h"
 #include "rating_req.h"
+#include "service_backends.h"
 #include "singleton.h"
 #include "sound_device.h"
 #include "text_input.h"
@@ -128,11 +131,11 @@ eaglAppDelegate::~eaglAppDelegate()
     // No worker outlives the services it uses (a game thread that did not
     // reach its loop's end left them running).
     cThread::StopAll(nullptr);
-    if (m_viewCreated) {
+    if (m_glview.HasSurface()) {
         // The engine's singletons go while the view (and so the share group
         // of their GL objects) is still there; the view after them.
         SingletoneManager::process().DeleteAll();
-        DestroyGLView();
+        m_glview.releaseView();
     }
     if (g_current == this)
         g_current = nullptr;
@@ -187,18 +190,17 @@ bool eaglAppDelegate::Launch(GameEntryPoint entry)
         view.width = width;
         view.height = height;
         view.title = GetAppSetting("product_display_name", "Match 3");
-        if (!CreateGLView(view)) {
+        if (!m_glview.initWithFrame(view)) {
             LOG_ERROR("launch: no window with a GL view");
             return false;
         }
-        m_viewCreated = true;
-        width = GetGLViewWidth();
-        height = GetGLViewHeight();
+        width = m_glview.backingWidth();
+        height = m_glview.backingHeight();
         UpdateViewScale();
     }
     device.SetScreenSize(static_cast<float>(width), static_cast<float>(height));
     SetPlatformType(device);
-    m_mapper.SetViewSize(width, height);
+    m_glview.SetViewSize(width, height);
 
     // The logo sequence; without it the view takes touches at once.
     if (GetAppSettingBool("logos.play", false) && !GetAppSettingBool("skip_fixed_waits", false)) {
@@ -222,7 +224,7 @@ bool eaglAppDelegate::Launch(GameEntryPoint entry)
     // The native screens (web page, mail, newsletter form, alerts) over the
     // game's frame, with the movie; a headless run has nobody to answer
     // alerts.
-    if (m_viewCreated) {
+    if (m_glview.HasSurface()) {
         m_screens.reset(new cNativeScreens(this, !m_options.headless && m_options.inputFile.empty()));
         SetNativeUi(m_screens.get());
         cFullScreenMovie* movie = m_movie.get();
@@ -254,11 +256,9 @@ void eaglAppDelegate::UpdateViewScale()
     int w = 0;
     int h = 0;
     SDL_GetWindowSize(window, &w, &h);
-    if (w > 0 && h > 0) {
-        m_scaleX = static_cast<float>(GetGLViewWidth()) / static_cast<float>(w);
-        m_scaleY = static_cast<float>(GetGLViewHeight()) / static_cast<float>(h);
-        m_mapper.SetScale(m_scaleX, m_scaleY);
-    }
+    if (w > 0 && h > 0)
+        m_glview.SetContentScale(static_cast<float>(m_glview.backingWidth()) / static_cast<float>(w),
+                                 static_cast<float>(m_glview.backingHeight()) / static_cast<float>(h));
 }
 
 void eaglAppDelegate::ApplyLanguage()
@@ -288,6 +288,10 @@ void eaglAppDelegate::BeforeFrame(long frame)
 {
     // Game thread: what only it may ask.
     m_developerKeys.store(cCheatManager::AreDeveloperKeysAllowed());
+    // What a run without a player reports at its end is the quit's save:
+    // saves that failed before this frame are forgotten.
+    if (IsUnattendedRun())
+        TakeUnsavedFiles();
     if (m_script) {
         m_script->Play(frame);
         if (m_script->Failed())
@@ -391,7 +395,7 @@ void eaglAppDelegate::onCloseModalVC() { m_nativeScreenUp.store(false); }
 void eaglAppDelegate::onLogosEnded()
 {
     LOG_MESSAGE("logos ended");
-    m_mapper.SetCanReceiveTouches(true);
+    m_glview.setCan_recieve_touches(true);
 }
 
 // ---------------------------------------------------------------------------
@@ -415,7 +419,7 @@ void eaglAppDelegate::PlayScriptFocus()
 {
     const int asked = m_focusAsked.exchange(0);
     if (asked == 1 && !m_pauseHeld) {
-        m_mapper.CancelTouches();
+        m_glview.CancelTouches();
         WillResignActive();
         m_scriptPaused = m_pauseHeld;
         m_pausedTicks = 0;
@@ -463,7 +467,7 @@ void eaglAppDelegate::HandleEvent(const SDL_Event& e)
         switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
         case SDL_WINDOWEVENT_MINIMIZED:
-            m_mapper.CancelTouches();
+            m_glview.CancelTouches();
             WillResignActive();
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -483,44 +487,37 @@ void eaglAppDelegate::HandleEvent(const SDL_Event& e)
     }
     if (m_screens && m_screens->IsUp()) {
         // The screen over the game takes the pointer and the typed text.
-        if (m_mapper.GetLiveTouchCount() > 0)
-            m_mapper.CancelTouches();
+        if (m_glview.GetLiveTouchCount() > 0)
+            m_glview.CancelTouches();
         std::wstring typed;
+        float x = 0.f;
+        float y = 0.f;
         if (TypedTextOf(e, typed))
             m_screens->QueueText(typed);
-        else if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT)
-            m_screens->QueueTap(static_cast<float>(e.button.x) * m_scaleX, static_cast<float>(e.button.y) * m_scaleY);
-        else if (e.type == SDL_FINGERUP)
-            m_screens->QueueTap(e.tfinger.x * static_cast<float>(GetGLViewWidth()),
-                                e.tfinger.y * static_cast<float>(GetGLViewHeight()));
+        else if (((e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT) || e.type == SDL_FINGERUP) &&
+                 m_glview.ViewPosition(e, x, y))
+            m_screens->QueueTap(x, y);
         return;
     }
     if (QueueTextInputEvent(e))
         return;
     if (IsNativeScreenUp()) {
         // The game's touches end as the screen comes up.
-        if (m_mapper.GetLiveTouchCount() > 0)
-            m_mapper.CancelTouches();
-        if (m_movie && (e.type == SDL_MOUSEBUTTONUP || e.type == SDL_FINGERUP)) {
-            float x = 0.f;
-            float y = 0.f;
-            if (e.type == SDL_MOUSEBUTTONUP) {
-                x = static_cast<float>(e.button.x);
-                y = static_cast<float>(e.button.y);
-            } else {
-                x = e.tfinger.x * static_cast<float>(GetGLViewWidth());
-                y = e.tfinger.y * static_cast<float>(GetGLViewHeight());
-            }
+        if (m_glview.GetLiveTouchCount() > 0)
+            m_glview.CancelTouches();
+        // The skip button is placed in view pixels, as the game's touches are.
+        float x = 0.f;
+        float y = 0.f;
+        if (m_movie && (e.type == SDL_MOUSEBUTTONUP || e.type == SDL_FINGERUP) && m_glview.ViewPosition(e, x, y))
             m_movie->OnTap(x, y);
-        }
         return;
     }
     if (m_logos && m_logos->isWorking() && (e.type == SDL_MOUSEBUTTONUP || e.type == SDL_FINGERUP)) {
         m_logos->OnImageTouch();
         return;
     }
-    m_mapper.SetDeveloperKeys(m_developerKeys.load());
-    m_mapper.Map(e);
+    m_glview.SetDeveloperKeys(m_developerKeys.load());
+    m_glview.Map(e);
 }
 
 int eaglAppDelegate::RunLoop()
@@ -539,7 +536,7 @@ int eaglAppDelegate::RunLoop()
         const auto now = Clock::now();
         const int wait = static_cast<int>(
             std::chrono::duration_cast<std::chrono::milliseconds>(nextTimer - now).count());
-        if (m_viewCreated) {
+        if (m_glview.HasSurface()) {
             if (SDL_WaitEventTimeout(&e, wait > 0 ? wait : 0) != 0) {
                 HandleEvent(e);
                 while (SDL_PollEvent(&e) != 0)
@@ -565,6 +562,16 @@ int eaglAppDelegate::RunLoop()
         App()->GetPauseLock().Leave();
     }
     cMainLoop::Destroy();
+    if (IsUnattendedRun()) {
+        const std::vector<std::string> unsaved = TakeUnsavedFiles();
+        if (!unsaved.empty()) {
+            std::string list;
+            for (const std::string& path : unsaved)
+                list += (list.empty() ? "\"" : ", \"") + path + "\"";
+            LOG_ERROR("quit: the game's save failed, not saved: %s", list.c_str());
+            return 1;
+        }
+    }
     if (m_scriptFailed.load())
         return 1;
     if (m_script && !m_script->IsFinished()) {
@@ -576,22 +583,38 @@ int eaglAppDelegate::RunLoop()
 
 // ---------------------------------------------------------------------------
 
+void RemoveStaleTemporaries()
+{
+    // A save killed half way leaves its temporary beside the file; in the
+    // documents folder itself only our own files' temporaries go.
+    const std::string user = GetUserDirectory();
+    RemoveStaleSaveTemporaries(user, {cAppSettings::kFileName, kDeviceIdFile});
+    RemoveStaleSaveTemporaries(cServiceBackends::Folder(), {}, 2);
+    RemoveStaleSaveTemporaries(user + "/" + cGameVariables::kStudioFolder, {}, 3);
+}
+
 int RunApplication(int argc, char** argv, GameEntryPoint entry)
 {
     CatchQuitSignals();
     sRunOptions options;
     std::string error;
     if (!ParseRunOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        std::fprintf(stderr, "%s\n%s", error.c_str(),
+                     RunOptionsUsage(argc > 0 && argv[0] != nullptr ? argv[0] : "match3").c_str());
         return 2;
     }
-    // The folders first: the settings file lives in the documents folder.
+    // The folders first (made absolute by the parser, before the engine
+    // changes into the resource folder): the settings file lives in the
+    // documents folder.
     if (!options.userDir.empty())
         SetUserDirectory(options.userDir);
     if (!options.resourceDir.empty())
         SetResourceFilePath(options.resourceDir);
     if (!options.captureDir.empty())
         CreateDirectory(options.captureDir.c_str());
+    RemoveStaleTemporaries();
+    if (options.seeded)
+        math_lib::seed(options.seed);
     SetApplicationData(argc, argv);
 
     int status = 1;

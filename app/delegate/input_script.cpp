@@ -1,15 +1,17 @@
 #include "input_script.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "converter.h"
 #include "game_scene.h"
-#include "input_mapping.h"
+#include "egl_view.h"
 #include "log.h"
 #include "text_field.h"
 
@@ -32,14 +34,16 @@ bool ReadFrames(const std::string& word, long& out)
     return true;
 }
 
-bool ReadFloat(std::istringstream& in, float& out)
+// A coordinate: a finite number.  `word` keeps what was read.
+bool ReadFloat(std::istringstream& in, float& out, std::string& word)
 {
-    std::string word;
+    word.clear();
     if (!(in >> word))
         return false;
+    errno = 0;
     char* end = nullptr;
     out = std::strtof(word.c_str(), &end);
-    return *end == '\0';
+    return *end == '\0' && errno == 0 && std::isfinite(out);
 }
 
 // The quoted text after the action, with its escapes.
@@ -78,7 +82,7 @@ int KeyByName(const std::string& name)
                                  {"Left", SDLK_LEFT}, {"Right", SDLK_RIGHT}, {"Escape", SDLK_ESCAPE}};
     for (const Entry& k : keys)
         if (name == k.name)
-            return cInputMapper::DeveloperKeyCode(k.sdl);
+            return eglView::DeveloperKeyCode(k.sdl);
     return -1;
 }
 
@@ -111,10 +115,15 @@ bool cInputScript::Load(const std::string& text, std::string& error)
     std::istringstream all(text);
     std::string raw;
     int number = 0;
+    long previous = 0;  // the earliest frame of the line above
     while (std::getline(all, raw)) {
         ++number;
         if (!raw.empty() && raw.back() == '\r')
             raw.pop_back();
+        if (raw.find('\0') != std::string::npos) {
+            error = "line " + std::to_string(number) + ": a NUL character";
+            return false;
+        }
         // A comment starts at "#" outside a quoted text.
         bool quoted = false;
         for (size_t i = 0; i < raw.size(); ++i) {
@@ -142,13 +151,20 @@ bool cInputScript::Load(const std::string& text, std::string& error)
         line.relative = when[0] == '+';
         if (!ReadFrames(when.substr(1), line.frames))
             return fail("bad frame count \"" + when + "\"");
+        // The earliest frame the line can play at: lines play in their order.
+        const long earliest = line.relative ? previous + line.frames : line.frames;
+        if (!line.relative && earliest < previous)
+            return fail("frame " + std::to_string(line.frames) + " comes before the line above (frame " +
+                        std::to_string(previous) + " at the earliest)");
+        previous = earliest;
         std::string action;
         if (!(in >> action))
             return fail("no action");
         if (action == "tap" || action == "down" || action == "move" || action == "up") {
             line.kind = action == "tap" ? TAP : action == "down" ? DOWN : action == "move" ? MOVE : UP;
-            if (!ReadFloat(in, line.x) || !ReadFloat(in, line.y))
-                return fail(action + " needs X and Y");
+            std::string word;
+            if (!ReadFloat(in, line.x, word) || !ReadFloat(in, line.y, word))
+                return fail(word.empty() ? action + " needs X and Y" : "bad position \"" + word + "\"");
         } else if (action == "key") {
             std::string name;
             in >> name;
@@ -209,6 +225,11 @@ bool cInputScript::Load(const std::string& text, std::string& error)
 
 bool cInputScript::LoadFile(const std::string& path, std::string& error)
 {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = path + " is not a file";
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         error = "cannot read " + path;

@@ -32,12 +32,14 @@ cAppSettings& cAppSettings::Shared()
     return *settings;
 }
 
+const char* const cAppSettings::kFileName = "app_settings.xml";
+
 std::string cAppSettings::DefaultPath()
 {
     const char* path = std::getenv("ENGINE_APP_SETTINGS");
     if (path != nullptr && path[0] != '\0')
         return path;
-    return GetUserDirectory() + "/app_settings.xml";
+    return GetUserDirectory() + "/" + kFileName;
 }
 
 bool cAppSettings::Load(const std::string& path)

@@ -7,10 +7,27 @@
 
 #include "file.h"
 #include "platform.h"
+#include "platform_linux.h"
+
+const char kDeviceIdFile[] = "device_id";
+
+bool ParseDeviceId(const std::string& bytes, std::string& id)
+{
+    if (bytes.size() > kDeviceIdFileLimit)
+        return false;
+    std::string line = bytes;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    if (line.empty() || line.size() > kDeviceIdMaxLength)
+        return false;
+    for (char c : line)
+        if (c < 0x21 || c > 0x7E)
+            return false;
+    id = line;
+    return true;
+}
 
 namespace {
-
-const char kIdFile[] = "device_id";
 
 std::string MakeUuid()
 {
@@ -28,25 +45,16 @@ std::string MakeUuid()
     return text;
 }
 
-// A stored identifier: one line of at most 64 printable characters.
 bool ReadStoredId(const std::string& path, std::string& out)
 {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         return false;
-    char buffer[65];
-    const size_t n = std::fread(buffer, 1, sizeof(buffer) - 1, file);
+    // One byte past the limit, so a longer file shows.
+    char buffer[kDeviceIdFileLimit + 1];
+    const size_t n = std::fread(buffer, 1, sizeof(buffer), file);
     std::fclose(file);
-    std::string id(buffer, n);
-    while (!id.empty() && (id.back() == '\n' || id.back() == '\r'))
-        id.pop_back();
-    if (id.empty())
-        return false;
-    for (char c : id)
-        if (c < 0x21 || c > 0x7E)
-            return false;
-    out = id;
-    return true;
+    return ParseDeviceId(std::string(buffer, n), out);
 }
 
 }  // namespace
@@ -62,7 +70,7 @@ void GetUDID(std::string& out)
     static std::string madeFor;  // the user folder the identifier below was made for
     static std::string made;
     std::lock_guard<std::mutex> guard(lock);
-    const std::string path = GetUserDirectory() + "/" + kIdFile;
+    const std::string path = GetUserDirectory() + "/" + kDeviceIdFile;
     if (madeFor != path || made.empty()) {
         if (!ReadStoredId(path, made)) {
             made = MakeUuid();

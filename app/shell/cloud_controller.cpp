@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -341,8 +343,12 @@ void iCloudController::readCloudValue()
     const std::string path = Join(m_iCloudRoot, kVersionFile);
     if (cFileSystem::IsFileExists(path)) {
         std::string text;
-        if (ReadFile(path, text) && !text.empty())
-            m_cloudValue = static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+        int value = 0;
+        if (ReadFile(path, text) && !text.empty()) {
+            if (!ReadVersionValue(text, value))
+                LOG_ERROR("cloud: \"%s\" holds no compare value; taken as 0", path.c_str());
+            m_cloudValue = value;
+        }
     } else if (m_cloudValue.load() == -1) {
         m_cloudValue = 0;
     }
@@ -438,10 +444,24 @@ bool iCloudController::CopySyncedFiles(const std::string& from, const std::strin
         ok = WriteChecked(Join(staging, it->first), it->second);
     for (auto it = current.begin(); ok && it != current.end(); ++it)
         ok = WriteChecked(Join(previous, it->first), it->second);
+    std::vector<std::string> placed;
     for (auto it = incoming.begin(); ok && it != incoming.end(); ++it) {
         ok = cFileSystem::RenameFile(Join(staging, it->first), Join(to, it->first));
-        if (!ok)
+        if (ok)
+            placed.push_back(it->first);
+        else
             LOG_ERROR("cloud: cannot put \"%s\" in place in \"%s\"", it->first.c_str(), to.c_str());
+    }
+    if (!ok) {
+        // The files already put in place go back to what they were.
+        for (const std::string& name : placed) {
+            const auto was = current.find(name);
+            const bool back = was != current.end() ? WriteChecked(Join(to, name), was->second)
+                                                   : ::unlink(Join(to, name).c_str()) == 0;
+            if (!back)
+                LOG_ERROR("cloud: \"%s\" in \"%s\" could not be put back; its copy is in \"%s\"", name.c_str(),
+                          to.c_str(), previous.c_str());
+        }
     }
     if (ok) {
         for (const std::string& name : replaced)
@@ -469,6 +489,28 @@ void iCloudController::onSyncComplete(int status)
 // ---------------------------------------------------------------------------
 // Files
 // ---------------------------------------------------------------------------
+
+bool iCloudController::ReadVersionValue(const std::string& text, int& value)
+{
+    value = 0;
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return false;
+    const size_t last = text.find_last_not_of(" \t\r\n");
+    const std::string number = text.substr(first, last - first + 1);
+    size_t i = number[0] == '-' ? 1 : 0;
+    if (i == number.size())
+        return false;
+    for (size_t k = i; k < number.size(); ++k)
+        if (number[k] < '0' || number[k] > '9')
+            return false;
+    errno = 0;
+    const long long read = std::strtoll(number.c_str(), nullptr, 10);
+    if (errno != 0 || read > INT_MAX || read < INT_MIN)
+        return false;
+    value = read < 0 ? 0 : static_cast<int>(read);
+    return true;
+}
 
 bool iCloudController::shouldBeCopied(const std::string& name)
 {

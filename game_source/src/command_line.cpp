@@ -60,8 +60,8 @@ bool cGame::UseCommandLine(const std::vector<std::string>& args, const cCallback
 {
     if (args.empty())
         return false;
-    const std::string& first = args.front();
-    if (first == "-location") {
+    // Every option counts wherever it stands.
+    if (Has(args, "-location")) {
         if (Profile::m_active == nullptr) {
             cProfileManager* profiles = Singletone<cProfileManager>::instance();
             profiles->CreateNew(L"Test");
@@ -69,12 +69,12 @@ bool cGame::UseCommandLine(const std::vector<std::string>& args, const cCallback
         }
         return false;
     }
-    if (first == "-load") {
+    if (Has(args, "-load")) {
         if (Profile::m_active != nullptr)
             start = MakeCallback(this, &cGame::OnGame);
         return false;
     }
-    if (first == "-empty")
+    if (Has(args, "-empty"))
         return true;
 
     Profile* profile = Profile::m_active;
@@ -100,9 +100,13 @@ bool cGame::UseCommandLine(const std::vector<std::string>& args, const cCallback
         if (profile != nullptr)
             start = MakeCallback(&game_start::OnStore);
     }
-    if (!tried && profile != nullptr && first.find(".m3level") != std::string::npos) {
-        profile->SetEditorLevelPath(first);
-        start = MakeCallback(&game_start::OnMatch3);
+    if (!tried && profile != nullptr) {
+        auto level = std::find_if(args.begin(), args.end(),
+                                  [](const std::string& a) { return a.find(".m3level") != std::string::npos; });
+        if (level != args.end()) {
+            profile->SetEditorLevelPath(*level);
+            start = MakeCallback(&game_start::OnMatch3);
+        }
     }
     if (profile == nullptr)
         return false;

@@ -75,6 +75,10 @@ cGame::cGame() : m_debug(ScreenWidth(), ScreenHeight(), 1.f, 2000.f, cVector3d(0
     }
     world_scale::SetOneMeterSizeInPixels(meter);
 
+    // The cursor the frame updates is made with the game, during the
+    // start-up, as the other singletons of the frame are.
+    Singletone<cCursor>::instance();
+
     m_menuMusic = "music_menu_1";
     Singletone<cSoundManager>::instance()->PlayMusic(m_menuMusic, 0.f, 1.f, true);
 

@@ -34,6 +34,7 @@
 #include "render_seams.h"
 #include "reporting_api.h"
 #include "resource_manager.h"
+#include "run_options.h"
 #include "reward_api.h"
 #include "screenplay_start_up.h"
 #include "shader_resource.h"
@@ -78,23 +79,7 @@ std::vector<std::string>& StartUpSteps()
     return steps;
 }
 
-std::vector<std::string> DeveloperArguments(int argc, char** argv)
-{
-    std::vector<std::string> out;
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i] == nullptr)
-            continue;
-        const std::string arg = argv[i];
-        if (arg == "--frames" || arg == "--capture" || arg == "--input") {
-            ++i;  // and its value
-            continue;
-        }
-        if (arg.compare(0, 2, "--") == 0)
-            continue;
-        out.push_back(arg);
-    }
-    return out;
-}
+std::vector<std::string> DeveloperArguments(int argc, char** argv) { return GameArguments(argc, argv); }
 
 std::string MountGamePacks(int target, std::string& prefix, bool cheats,
                            const std::function<bool(const std::string&)>& mount)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ended_process.h"
 #include "file.h"
 #include "scratch_dir.h"
 #include "stderr_capture.h"
@@ -459,6 +460,43 @@ TEST_F(FileTest, SafeSaveThroughANamedTemporaryAndRefusedSteps)
         EXPECT_EQ(Content("index.data"), c.saved ? "new bytes" : "old");
         EXPECT_EQ(Entries(), (std::vector<std::string>{"index.data"}));
         EXPECT_EQ(log.Text().empty(), c.saved);
+        // What was not saved is noted for the run's end.
+        const std::vector<std::string> unsaved = TakeUnsavedFiles();
+        const std::vector<std::string> expected(c.saved ? 0 : 2, Path("index.data"));
+        EXPECT_EQ(unsaved, expected);
     }
+    EXPECT_TRUE(TakeUnsavedFiles().empty());
     EXPECT_FALSE(SaveFileReplacing(Path("index.data"), "x", 1, "sub/temp_file"));  // not a bare name
+}
+
+TEST_F(FileTest, StaleSaveTemporariesOfEndedProcessesGo)
+{
+    const std::string dead = std::to_string(EndedProcess());
+    const std::string live = std::to_string(getppid());
+    fs::create_directories(Path("studio/game"));
+    const struct {
+        std::string name;
+        bool stays;
+    } cases[] = {
+        {"settings.xml.tmp" + dead + "_0", false},
+        {"studio/game/game.xml.tmp" + dead + "_12", false},
+        {"settings.xml.tmp" + live + "_0", true},           // its process still runs
+        {"settings.xml.tmp" + dead, true},                  // not a name of ours
+        {"settings.xml.tmp" + dead + "_x", true},
+        {"notes.txt.tmp" + dead + "_1", true},              // not one of the names asked for
+        {"settings.xml", true},
+    };
+    for (const auto& c : cases)
+        Touch(c.name);
+    EXPECT_EQ(RemoveStaleSaveTemporaries(m_dir, {"settings.xml", "game.xml"}, 2), 2);
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(Path(c.name)), c.stays) << c.name;
+
+    // Without names every temporary of ours goes; only `depth` levels down.
+    Touch("notes.txt.tmp" + dead + "_1");
+    Touch("studio/game/game.xml.tmp" + dead + "_12");
+    EXPECT_EQ(RemoveStaleSaveTemporaries(m_dir, {}, 1), 1);
+    EXPECT_FALSE(fs::exists(Path("notes.txt.tmp" + dead + "_1")));
+    EXPECT_TRUE(fs::exists(Path("studio/game/game.xml.tmp" + dead + "_12")));
+    EXPECT_EQ(RemoveStaleSaveTemporaries(Path("no_such_folder")), 0);
 }

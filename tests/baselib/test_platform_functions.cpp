@@ -134,6 +134,14 @@ TEST(PlatformType, UnknownDeviceUntilTheShellSetsOne)
     EXPECT_EQ(GetPlatformType().GetDeviceType(), 4);
 }
 
+std::string FirstLine(const std::string& path)
+{
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
 // The identifier comes from the environment when it names one, else from
 // the user folder's "device_id", made there on first use; a folder that
 // cannot keep it still gives one identifier for the whole run.
@@ -151,10 +159,7 @@ TEST(DeviceId, FromTheEnvironmentOrKeptInTheUserFolder)
     SetUserDirectory(fresh.path());
     GetUDID(id);
     EXPECT_EQ(id.size(), 36u) << id;
-    std::ifstream file(fresh.Abs("device_id"));
-    std::string line;
-    std::getline(file, line);
-    EXPECT_EQ(line, id);
+    EXPECT_EQ(FirstLine(fresh.Abs("device_id")), id);
     std::string again;
     GetUDID(again);
     EXPECT_EQ(again, id);
@@ -169,6 +174,48 @@ TEST(DeviceId, FromTheEnvironmentOrKeptInTheUserFolder)
     GetUDID(again);
     EXPECT_EQ(id.size(), 36u);
     EXPECT_EQ(again, id);
+    SetUserDirectory(before);
+}
+
+// A stored identifier is one line of at most 64 printable characters;
+// anything else (before, the first 64 characters of a longer line were
+// taken as they came) is no identifier, and a fresh one replaces it.
+TEST(DeviceId, AFileThatHoldsNoIdentifierGetsAFreshOne)
+{
+    const std::string longest(kDeviceIdMaxLength, 'A');
+    const struct {
+        std::string bytes;
+        bool read;
+        const char* id;
+    } cases[] = {
+        {"stored-id-42\n", true, "stored-id-42"},
+        {"stored-id-42\r\n\n", true, "stored-id-42"},
+        {longest, true, longest.c_str()},
+        {longest + "B", false, ""},
+        {"two words\n", false, ""},
+        {"one\ntwo\n", false, ""},
+        {std::string("nul\0id", 6), false, ""},
+        {"\n", false, ""},
+        {"id" + std::string(kDeviceIdFileLimit, '\n'), false, ""},
+    };
+    for (const auto& c : cases) {
+        std::string id = "before";
+        EXPECT_EQ(ParseDeviceId(c.bytes, id), c.read) << c.bytes;
+        EXPECT_EQ(id, c.read ? std::string(c.id) : std::string("before")) << c.bytes;
+    }
+
+    // Through the folder: a fresh identifier takes the place of a line that
+    // is too long.
+    const std::string before = GetUserDirectory();
+    EnvScope env;
+    env.Set("ENGINE_DEVICE_ID", nullptr);
+    ScratchDir stored("device_id");
+    stored.Write("device_id", longest + "TAIL\n");
+    SetUserDirectory(stored.path());
+    std::string id;
+    GetUDID(id);
+    EXPECT_EQ(id.size(), 36u) << id;
+    EXPECT_EQ(FirstLine(stored.Abs("device_id")), id);
     SetUserDirectory(before);
 }
 

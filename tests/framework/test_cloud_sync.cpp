@@ -11,12 +11,14 @@
 #include <filesystem>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "cloud_api.h"
 #include "cloud_controller.h"
 #include "file.h"
 #include "stream.h"
+#include "scratch_dir.h"
 #include "stream_text.h"
 #include "support_profiles.h"
 
@@ -278,6 +280,65 @@ TEST_F(CloudFolderTest, AnUploadCopiesEveryProfileFileAndKeepsTheLocalOnes)
     // In step afterwards.
     Tick();
     EXPECT_EQ(Statuses().back(), ICLOUD_NOTHING_DONE);
+}
+
+// A version file is the cloud's word on its progress: anything but a
+// number counts as none.  Before, a number read as -1 (also "4294967295")
+// stood for "not read yet", and no refresh ever reported again.
+TEST(CloudVersionFile, TheValueIsANumberOfZeroOrMoreAndAnythingElseCountsAsZero)
+{
+    const struct {
+        const char* text;
+        bool read;
+        int value;
+    } cases[] = {
+        {"5", true, 5},           {" 12\n", true, 12},      {"2147483647", true, 2147483647},
+        {"-1", true, 0},          {"-7", true, 0},           {"0", true, 0},
+        {"4294967295", false, 0}, {"2147483648", false, 0}, {"99999999999999999999", false, 0},
+        {"", false, 0},           {"abc", false, 0},         {"12abc", false, 0},
+        {"1 2", false, 0},        {"-", false, 0},           {"+3", false, 0},
+    };
+    for (const auto& c : cases) {
+        int value = -5;
+        EXPECT_EQ(iCloudController::ReadVersionValue(c.text, value), c.read) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+}
+
+// A copy that cannot put one of its files in place (here a folder of that
+// name is in the way) puts back the files it had already put in place.
+TEST_F(CloudFolderTest, ACopyThatFailsHalfWayPutsBackWhatItReplaced)
+{
+    ScratchDir from("cloud_copy_from"), to("cloud_copy_to");
+    from.Write("profiles.data", "new index");
+    from.Write("a.profile", "new a");
+    from.Write("b.profile", "only in the cloud");
+    from.Write("z.profile", "new z");
+    to.Write("profiles.data", "old index");
+    to.Write("a.profile", "old a");
+    std::filesystem::create_directory(to.Abs("z.profile"));
+    EXPECT_FALSE(iCloudController::CopySyncedFiles(from.path(), to.path()));
+    const std::map<std::string, std::string> before = {{"a.profile", "old a"}, {"profiles.data", "old index"}};
+    EXPECT_EQ(Synced(to.path()), before);
+    EXPECT_FALSE(std::filesystem::exists(to.Abs(iCloudController::kStagingDir)));
+}
+
+TEST_F(CloudFolderTest, ADamagedVersionFileInTheCloudStillLetsTheRefreshesReport)
+{
+    for (const char* damaged : {"4294967295", "-1", "garbled"}) {
+        SCOPED_TRACE(damaged);
+        WipeAll();
+        Restart();
+        MakeSavedProfile(L"amy", "a", 5);
+        cloud.Write("version.data", damaged);
+        Cloud()->SetCloudEnable(true);
+        Settle();
+        EXPECT_EQ(Controller()->GetCloudValue(), 0);
+        Tick();
+        Tick();
+        ASSERT_FALSE(Statuses().empty());
+        EXPECT_EQ(Statuses().back(), ICLOUD_UPLOADED) << "the local progress is newer";
+    }
 }
 
 TEST_F(CloudFolderTest, ADownloadBringsAnotherMachinesProgressAndKeepsTheLocalFiles)

@@ -127,7 +127,7 @@ TEST_F(GamePacksTest, TheNamesTheRoadReadsResolve)
     for (int stage = 1; stage <= 5; ++stage)
         EXPECT_TRUE(Exists<cTextureResource>("match3_back_" + std::to_string(stage) + "_blurred")) << stage;
     for (const char* name : {"game_config", "system_settings", "game_params", "puzzle_levels", "levels", "medals",
-                             "chip_desc", "mask", "screenplay_timed", "city_data"})
+                             "chip_desc", "mask", "screenplay_timed", "city_data", "match3_v2_settings"})
         EXPECT_TRUE(Exists<cXmlResource>(name)) << "xml " << name;
 }
 
@@ -212,7 +212,9 @@ TEST_F(GamePacksTest, TheTextsOfTheRoadAndTheWindowsAreThere)
           "delete_profile_text_0", "delete_profile_text_1", "name_conflict_title", "name_conflict_text", "rename",
           "sound_error_title", "sound_error_text", "window_mode_title", "window_mode_text", "support",
           "tell_a_friend/support", "tell_a_friend/tell_a_friend_1", "subscribe", "not_supported", "loading",
-          "continue_match3_text", "twitter_not_sent", "tutor_star", "tutor_progress"})
+          "continue_match3_text", "twitter_not_sent", "tutor_star", "tutor_progress",
+          "enjoy_five_match3_two_seconds", "enjoy_three_bonuses", "enjoy_three_match_crystals", "enjoy_five_chips",
+          "enjoy_seven_chips", "enjoy_double_match3", "enjoy_three_crystals", "enjoy_two_crystals"})
         EXPECT_FALSE(Text(key).empty()) << key;
     EXPECT_NE(Text("tell_a_friend/tell_a_friend_2").find(L"%link%"), std::wstring::npos);
     // The level results' share texts carry the total.

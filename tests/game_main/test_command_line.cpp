@@ -49,8 +49,12 @@ TEST_F(CommandLineTest, EachOptionDecidesTheStartAndTheLevelRecord)
     const sCase cases[] = {
         {{}, true, false, START_GAME, classic, 1},
         {{"-empty"}, true, true, START_GAME, classic, 1},
-        {{"-store", "-empty"}, true, false, START_STORE, classic, 1},  // "-empty" counts only first
+        // The first three count wherever they stand, before the start options.
+        {{"-store", "-empty"}, true, true, START_GAME, classic, 1},
+        {{"-level", "3", "-empty"}, true, true, START_GAME, classic, 1},
         {{"-load"}, true, false, START_GAME, classic, 1},
+        {{"-store", "-load"}, true, false, START_GAME, classic, 1},
+        {{"-store", "-location"}, true, false, START_GAME, classic, 1},
         {{"-store"}, true, false, START_STORE, classic, 1},
         {{"-store", "-city"}, true, false, START_CITY, classic, 1},  // "-city" wins in any order
         {{"-city", "-match3"}, true, false, START_CITY, classic, 1},
@@ -59,6 +63,7 @@ TEST_F(CommandLineTest, EachOptionDecidesTheStartAndTheLevelRecord)
         {{"-puzzle", "0x0A"}, true, false, START_PUZZLE, puzzle, 10},
         {{"-puzzle", "010"}, true, false, START_PUZZLE, puzzle, 8},  // a leading 0 is octal
         {{"levels/test.m3level"}, true, false, START_MATCH3, classic, 1},
+        {{"-level", "2", "levels/test.m3level"}, true, false, START_MATCH3, classic, 2},
         {{"-match3"}, false, false, START_GAME, classic, 1},  // no profile: nothing changes
         {{"-store", "-level", "6"}, true, false, START_STORE, classic, 6},
         {{"-level"}, true, false, START_GAME, classic, 1},  // no value: no level

@@ -16,17 +16,20 @@ struct sArgsCase {
     std::vector<std::string> expected;
 };
 
-TEST(DeveloperArguments, TheRunCommandsOwnOptionsAndTheProgramNameAreLeftOut)
+TEST(DeveloperArguments, TheRunCommandsOwnOptionsWithTheirValuesAndTheProgramNameAreLeftOut)
 {
     const sArgsCase cases[] = {
         {{"game"}, {}},
         {{"game", "-empty"}, {"-empty"}},
         {{"game", "--headless", "--frames", "120", "-level", "4"}, {"-level", "4"}},
         {{"game", "--capture", "out", "--input", "in.txt", "-store"}, {"-store"}},
-        {{"game", "-progress", "--verbose", "-level", "3"}, {"-progress", "-level", "3"}},
+        {{"game", "--user-dir", "/tmp/u", "-empty"}, {"-empty"}},
+        {{"game", "--resources", "bundle", "level.m3level"}, {"level.m3level"}},
+        {{"game", "--step", "0.02", "--capture-every", "5", "--seed", "7", "-store"}, {"-store"}},
         // A value-taking option at the end has no value to take.
         {{"game", "-puzzle", "--frames"}, {"-puzzle"}},
-        {{"game", "level.m3level", "--", "-city"}, {"level.m3level", "-city"}},
+        // "--" ends the run command's options; what follows is the game's.
+        {{"game", "level.m3level", "--", "-city", "--frames", "3"}, {"level.m3level", "-city", "--frames", "3"}},
     };
     for (const sArgsCase& c : cases) {
         std::vector<char*> argv;

@@ -39,6 +39,9 @@ TEST(MovieWriter, RecipeMistakesAreReportedByLine)
         {"size 32 16\nframes 3\ntone 440 2\n", "line 3: the tone's amplitude"},
         {"size 32 16\nframes 3\nframe_rate_element maybe\n", "line 3: frame_rate_element is yes or no"},
         {"size 32 16\nframes 3\nloop\n", "line 3: unknown statement \"loop\""},
+        // Before, the sound of such a movie (ten million seconds) was made.
+        {"size 32 16\nframes 100000\nfps 0.01\nsound 192000 2\ntone 440\n", "a movie lasts at most 300 seconds"},
+        {"size 32 16\nframes 9000\nfps 30\n", ""},
     };
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.recipe);

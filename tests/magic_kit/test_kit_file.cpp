@@ -112,6 +112,19 @@ TEST_F(KitFileTest, HeaderVersionsAndFormsAcceptedOrRefused)
 }
 
 // The tree in its two layouts and with nested folders; the search modes.
+// The kit finds its entries by their C-string names: a description whose
+// names would hold a NUL is refused (before, the file was written and its
+// emitter could not be found).
+TEST(KitDescription, ANulCharacterIsRefusedWithItsLine)
+{
+    std::string text = kSpark;
+    text.insert(text.find("spark") + 3, 1, '\0');
+    sPtcSource source;
+    std::string error;
+    EXPECT_FALSE(ParsePtcDescription(text, source, &error));
+    EXPECT_NE(error.find(": a NUL character"), std::string::npos) << error;
+}
+
 TEST_F(KitFileTest, EntryTreeAndSearch)
 {
     const char* const description = R"(

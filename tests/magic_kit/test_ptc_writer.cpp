@@ -42,6 +42,12 @@ TEST_F(PtcWriterTest, DescriptionErrorsNameTheirLine)
         {"end\n", "line 1: end: no folder is open"},
         {"identifier -3\n", "line 1: identifier: \"-3\" is not a whole number"},
         {"embed t /no/such/file.png\n", "line 1: embed: cannot read /no/such/file.png"},
+        // Before, the missing name was read past the line's words (here the
+        // freed name of the line above).
+        {"emitter a_name_longer_than_a_short_string\n  particles\n", "line 2: particles takes 1 value"},
+        {"emitter e\n  particles # a comment\n    life 10\n", "line 2: particles takes 1 value"},
+        {"version effect\n", "line 1: version: the kit reads \"1.18 (release)\" to \"1.45 (release)\", not \"effect\""},
+        {"version 1.46 (release)\n", "line 1: version: the kit reads"},
         {"emitter " + std::string(300, 'x'), "text longer than 255 bytes"},
     };
     for (const Case& c : cases) {

@@ -427,3 +427,66 @@ TEST(FullScreenMovieDrawing, TheSkipPictureAndTheSubtitleShowOverTheMovie)
     SetPresentCapture(false);
     SetFullScreenMoviePlayer(nullptr);
 }
+
+// ---------------------------------------------------------------------------
+// The skip tap through the app delegate
+// ---------------------------------------------------------------------------
+
+#include <SDL.h>
+
+#include "app_delegate.h"
+#include "app_settings.h"
+
+namespace {
+
+int EndAtOnce(const sApplicationData&) { return 0; }
+
+SDL_Event MouseUp(int x, int y)
+{
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+}  // namespace
+
+// A window of half the drawable's size: the window's points are scaled to
+// the view's pixels for the skip button as for the game's touches.
+TEST(FullScreenMovieSkip, TheSkipTapIsPlacedInViewPixelsAsTheGamesTouchesAre)
+{
+    SingletoneManager::process().DeleteAll();
+    cAppSettings::Shared().Reset();
+    cAppSettings::Shared().Set("skip_fixed_waits", "1");
+    {
+        sRunOptions options;
+        options.headless = true;
+        eaglAppDelegate delegate(options);
+        ASSERT_TRUE(delegate.DidFinishLaunching(&EndAtOnce));
+        delegate.glview().SetContentScale(2.f, 2.f);
+        cFullScreenMovie* movie = delegate.Movie();
+        ASSERT_NE(movie, nullptr);
+        movie->SetDrawing(false);
+        movie->SetPlayingProbe([] { return true; });
+        ASSERT_TRUE(movie->Show("intro"));
+        movie->Step(0.0);
+        ASSERT_EQ(movie->GetState(), cFullScreenMovie::PLAYING);
+        ASSERT_TRUE(delegate.IsNativeScreenUp());
+        float x, y, w, h;
+        movie->GetSkipRect(x, y, w, h);
+        ASSERT_GT(w, 4.f);
+        // A point left of the button, then its middle, in window points.
+        delegate.HandleEvent(MouseUp(int(x - 2.f) / 2, int(y + h / 2.f) / 2));
+        movie->Step(0.05);
+        EXPECT_EQ(movie->GetState(), cFullScreenMovie::PLAYING);
+        delegate.HandleEvent(MouseUp(int(x + w / 2.f) / 2, int(y + h / 2.f) / 2));
+        movie->Step(0.1);
+        EXPECT_EQ(movie->GetState(), cFullScreenMovie::FINISHED);
+        delegate.RunLoop();
+    }
+    SetFullScreenMoviePlayer(nullptr);
+    SingletoneManager::process().DeleteAll();
+    cAppSettings::Shared().Reset();
+}

@@ -241,7 +241,7 @@ TEST_F(LifecycleTest, TheLogosHoldTheTouchesUntilTheEnginesStopHasFadedThemOut)
     ASSERT_TRUE(Running());
     ASSERT_NE(delegate->Logos(), nullptr);
     EXPECT_FALSE(IsLogosPlayFinished());
-    EXPECT_FALSE(delegate->Mapper().CanReceiveTouches());
+    EXPECT_FALSE(delegate->glview().can_recieve_touches());
     for (int i = 0; i < 300; ++i)
         delegate->OnTimer(0.01f);
     EXPECT_FALSE(IsLogosPlayFinished());
@@ -249,7 +249,7 @@ TEST_F(LifecycleTest, TheLogosHoldTheTouchesUntilTheEnginesStopHasFadedThemOut)
     for (int i = 0; i < 600 && !IsLogosPlayFinished(); ++i)
         delegate->OnTimer(0.01f);
     EXPECT_TRUE(IsLogosPlayFinished());
-    EXPECT_TRUE(delegate->Mapper().CanReceiveTouches());
+    EXPECT_TRUE(delegate->glview().can_recieve_touches());
     delegate->WillTerminate();
     EXPECT_TRUE(GameThreadFinished());
 }

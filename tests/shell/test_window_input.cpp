@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "input.h"
-#include "input_mapping.h"
+#include "egl_view.h"
 #include "input_script.h"
 #include "run_options.h"
 #include "platform.h"
@@ -70,9 +71,9 @@ SDL_Event Key(Uint32 type, SDL_Keycode key, Uint8 repeat = 0)
 TEST(WindowInput, PointerFingersAndKeysBecomeTheEnginesEvents)
 {
     std::vector<std::string> sent;
-    cInputMapper mapper([&](const sInputEvent& e) { sent.push_back(Describe(e)); });
-    mapper.SetScale(2.f, 2.f);  // a window of half the drawable's size
-    mapper.SetViewSize(1000, 800);
+    eglView glview([&](const sInputEvent& e) { sent.push_back(Describe(e)); });
+    glview.SetContentScale(2.f, 2.f);  // a window of half the drawable's size
+    glview.SetViewSize(1000, 800);
 
     const struct Step {
         const char* what;
@@ -111,23 +112,23 @@ TEST(WindowInput, PointerFingersAndKeysBecomeTheEnginesEvents)
     for (const Step& s : steps) {
         sent.clear();
         if (std::string(s.what) == "accepting touches")
-            mapper.SetCanReceiveTouches(true);
+            glview.setCan_recieve_touches(true);
         else if (std::string(s.what) == "switch on")
-            mapper.SetDeveloperKeys(true);
+            glview.SetDeveloperKeys(true);
         else if (std::string(s.what) == "one touch at a time")
             EnableMultyTouch(false);
         else if (std::string(s.what) == "several at a time again")
             EnableMultyTouch(true);
         else
-            mapper.Map(s.event);
+            glview.Map(s.event);
         EXPECT_EQ(sent, s.expected) << s.what;
     }
 
     // The pointer leaves: what is down ends where it was last seen.
     sent.clear();
-    mapper.CancelTouches();
+    glview.CancelTouches();
     EXPECT_EQ(sent, (std::vector<std::string>{"6 1 600,200", "6 3 0,0"}));
-    EXPECT_EQ(mapper.GetLiveTouchCount(), 0);
+    EXPECT_EQ(glview.GetLiveTouchCount(), 0);
 }
 
 TEST(WindowInput, TypedTextBackspaceAndReturnReachTheInputQueue)
@@ -250,7 +251,7 @@ TEST(InputScript, TheFocusGoesAndTheMainThreadBringsItBack)
 TEST(InputScript, UnreadableLinesNameTheirLine)
 {
     const struct Case {
-        const char* text;
+        std::string text;
         const char* error;
     } cases[] = {
         {"tap 1 2\n", "line 1: a line starts with @FRAME or +FRAMES"},
@@ -267,6 +268,13 @@ TEST(InputScript, UnreadableLinesNameTheirLine)
         {"@1 wait a 0\n", "line 1: bad wait limit \"0\""},
         {"@1 jump\n", "line 1: unknown action \"jump\""},
         {"@1 quit now\n", "line 1: unexpected \"now\""},
+        {"@1 tap nan 2\n", "line 1: bad position \"nan\""},
+        {"@1 down 1 1e999\n", "line 1: bad position \"1e999\""},
+        {"@1 move -inf 0\n", "line 1: bad position \"-inf\""},
+        {std::string("@1 quit\n@2 mark a\0b\n", 20), "line 2: a NUL character"},
+        {"@5 tap 1 1\n@3 tap 2 2\n", "line 2: frame 3 comes before the line above (frame 5 at the earliest)"},
+        {"@5 quit\n+10 tap 1 1\n@12 quit\n",
+         "line 3: frame 12 comes before the line above (frame 15 at the earliest)"},
         {"@1 focus\n", "line 1: focus is \"lost\" or \"back\""},
         {"@1 focus gone\n", "line 1: focus is \"lost\" or \"back\""},
     };
@@ -276,24 +284,40 @@ TEST(InputScript, UnreadableLinesNameTheirLine)
         EXPECT_FALSE(script.Load(c.text, error)) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
     }
+    // Lines at the same frame, and "@N" after relative lines that end
+    // before it, are in order.
+    cInputScript script;
+    std::string error;
+    EXPECT_TRUE(script.Load("@5 tap 1 1\n@5 key End\n+2 quit\n@7 quit\n", error)) << error;
+    // A folder is not a script.
+    EXPECT_FALSE(script.LoadFile("/", error));
+    EXPECT_EQ(error, "/ is not a file");
 }
 
 TEST(RunOptions, TheShellsOptionsAndTheGamesArgumentsApart)
 {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    const std::string here = cwd;
     const struct Case {
         std::vector<const char*> args;
         bool ok;
         const char* error;
     } cases[] = {
         {{"game", "--headless", "-level", "3", "--frames", "120", "--step", "0.0166", "--capture", "out",
-          "--capture-every", "10", "--input", "run.txt", "--user-dir", "u", "--resources", "r"},
+          "--capture-every", "10", "--input", "run.txt", "--user-dir", "/u", "--resources", "r", "--seed", "4294967295"},
          true, ""},
         {{"game", "--frames"}, false, "--frames needs a value"},
         {{"game", "--frames", "0"}, false, "--frames: unusable value \"0\""},
         {{"game", "--frames", "12x"}, false, "--frames: unusable value \"12x\""},
+        {{"game", "--frames", "-3"}, false, "--frames: unusable value \"-3\""},
         {{"game", "--step", "2"}, false, "--step: unusable value \"2\""},
         {{"game", "--step", "nan"}, false, "--step: unusable value \"nan\""},
         {{"game", "--capture", ""}, false, "--capture: unusable value \"\""},
+        {{"game", "--seed", "4294967296"}, false, "--seed: unusable value \"4294967296\""},
+        {{"game", "--seed", "0x10"}, false, "--seed: unusable value \"0x10\""},
+        {{"game", "--verbose"}, false, "unknown option \"--verbose\""},
+        {{"game", "-level", "3", "--frame", "10"}, false, "unknown option \"--frame\""},
     };
     for (const Case& c : cases) {
         std::vector<char*> argv;
@@ -307,13 +331,48 @@ TEST(RunOptions, TheShellsOptionsAndTheGamesArgumentsApart)
             EXPECT_TRUE(o.headless);
             EXPECT_EQ(o.frames, 120);
             EXPECT_DOUBLE_EQ(o.step, 0.0166);
-            EXPECT_EQ(o.captureDir, "out");
+            // Relative paths are made absolute: the engine changes folder.
+            EXPECT_EQ(o.captureDir, here + "/out");
             EXPECT_EQ(o.captureEvery, 10);
-            EXPECT_EQ(o.inputFile, "run.txt");
-            EXPECT_EQ(o.userDir, "u");
-            EXPECT_EQ(o.resourceDir, "r");
+            EXPECT_EQ(o.inputFile, here + "/run.txt");
+            EXPECT_EQ(o.userDir, "/u");
+            EXPECT_EQ(o.resourceDir, here + "/r");
+            EXPECT_TRUE(o.seeded);
+            EXPECT_EQ(o.seed, 4294967295u);
         }
     }
+}
+
+// Every argument is either the shell's (an option of the table with its
+// value) or the game's, never both and never neither: after "--" they are
+// all the game's.  The usage lists every option of the table.
+TEST(RunOptions, TheShellAndTheGameShareTheArgumentsBetweenThem)
+{
+    std::vector<const char*> argv = {"game", "-empty"};
+    for (const sRunOption& option : RunOptionTable()) {
+        argv.push_back(option.name);
+        if (option.value == sRunOption::COUNT || option.value == sRunOption::SEED)
+            argv.push_back("2");
+        else if (option.value == sRunOption::STEP)
+            argv.push_back("0.5");
+        else if (option.value == sRunOption::PATH)
+            argv.push_back("some/where");
+        argv.push_back("-store");
+    }
+    argv.push_back("--");
+    argv.push_back("--headless");
+    sRunOptions o;
+    std::string error;
+    EXPECT_TRUE(ParseRunOptions(int(argv.size()), const_cast<char**>(argv.data()), o, error)) << error;
+    EXPECT_TRUE(o.headless);
+    std::vector<std::string> game(RunOptionTable().size() + 2, "-store");
+    game.front() = "-empty";
+    game.back() = "--headless";
+    EXPECT_EQ(GameArguments(int(argv.size()), const_cast<char**>(argv.data())), game);
+
+    const std::string usage = RunOptionsUsage("match3");
+    for (const sRunOption& option : RunOptionTable())
+        EXPECT_NE(usage.find(std::string("  ") + option.name + " "), std::string::npos) << option.name;
 }
 
 TEST(InputScript, TypedTextGoesIntoTheOpenTextFieldElseToTheInputQueue)

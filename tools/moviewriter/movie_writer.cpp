@@ -335,6 +335,8 @@ bool ParseMovieRecipe(const std::string& text, sMoviePlan& out, std::string* err
         return bad("a movie needs a size, a sound or both");
     if (out.width > 0 && out.frames == 0)
         return bad("a movie with pictures needs frames");
+    if (out.width > 0 && out.frames / out.fps > kMaxMovieSeconds)
+        return bad("a movie lasts at most " + std::to_string(int(kMaxMovieSeconds)) + " seconds (frames / fps)");
     if (imageWidth > 0 && (imageWidth != out.width || imageHeight != out.height))
         return bad("the image is " + std::to_string(imageWidth) + " x " + std::to_string(imageHeight) +
                    ", the movie " + std::to_string(out.width) + " x " + std::to_string(out.height));

@@ -157,6 +157,9 @@ private:
             if (!ParseNamed(w[3], kKindNames, TRACK_KIND_COUNT, t.kind))
                 return Fail("unknown kind: " + w[3]);
             t.alternative = w.size() == 5;
+            // A number past the tables names no track the engine can read.
+            if (t.parameter >= TRACK_PARAMETER_COUNT || t.kind >= TRACK_KIND_COUNT)
+                return Fail("no track of parameter " + w[2] + " and kind " + w[3]);
             auto& list = w[1] == "emitter" ? g.emitters.back().emitterTracks : g.emitters.back().particleTracks;
             list.push_back(t);
             m_track = &list.back();

@@ -363,6 +363,10 @@ private:
         if (w == "version") {
             if (m_words.size() < 2)
                 return Fail("version: the version text is missing");
+            // A version the kit does not read would make a file nothing opens.
+            if (!kit::IsAcceptedVersion(Rest(1)))
+                return Fail("version: the kit reads \"1.18 (release)\" to \"1.45 (release)\", not \"%s\"",
+                            Rest(1).c_str());
             m_out.header.version = Rest(1);
             return true;
         }
@@ -484,6 +488,8 @@ private:
             m_ok = Shape(s.shape);
         } else if (w == "particles") {
             m_ok = Count(1);
+            if (!m_ok)
+                return true;  // no name to read
             s.types.emplace_back();
             m_type = &s.types.back();
             m_type->name = m_words[1];

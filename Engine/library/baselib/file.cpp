@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <mutex>
 
 #include "log.h"
 #include "singleton.h"
@@ -481,6 +484,72 @@ namespace {
 
 std::atomic<tSaveStepHook> g_saveStepHook{nullptr};
 
+std::mutex g_unsavedLock;
+std::vector<std::string> g_unsaved;
+
+// "NAME.tmpPID_N" as SaveFileReplacing names its temporaries: NAME and the pid.
+bool ParseSaveTemporary(const std::string& name, std::string& target, long& pid)
+{
+    const size_t at = name.rfind(".tmp");
+    if (at == std::string::npos || at == 0)
+        return false;
+    target = name.substr(0, at);
+    const std::string rest = name.substr(at + 4);
+    const size_t bar = rest.find('_');
+    if (bar == std::string::npos || bar == 0 || bar + 1 == rest.size())
+        return false;
+    for (size_t i = 0; i < rest.size(); ++i)
+        if (i != bar && !std::isdigit(static_cast<unsigned char>(rest[i])))
+            return false;
+    if (bar > 9)
+        return false;
+    pid = std::strtol(rest.c_str(), nullptr, 10);
+    return pid > 0;
+}
+
+bool ProcessIsAlive(long pid)
+{
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+int RemoveStaleIn(const std::string& folder, const std::vector<std::string>& names, int depth)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return 0;
+    std::vector<std::string> stale;
+    std::vector<std::string> below;
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = folder + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0)
+            continue;
+        std::string target;
+        long pid = 0;
+        if (S_ISDIR(st.st_mode))
+            below.push_back(path);
+        else if (S_ISREG(st.st_mode) && ParseSaveTemporary(name, target, pid) &&
+                 (names.empty() || std::find(names.begin(), names.end(), target) != names.end()) &&
+                 pid != ::getpid() && !ProcessIsAlive(pid))
+            stale.push_back(path);
+    }
+    ::closedir(dir);
+    int removed = 0;
+    for (const std::string& path : stale) {
+        if (::unlink(path.c_str()) == 0) {
+            LOG_WARNING("removed \"%s\", left behind by a save that did not end", path.c_str());
+            ++removed;
+        }
+    }
+    if (depth > 0)
+        for (const std::string& path : below)
+            removed += RemoveStaleIn(path, names, depth - 1);
+    return removed;
+}
+
 // False when the installed hook refuses the step.
 bool SaveStepAllowed(enSaveStep step, const std::string& path)
 {
@@ -509,10 +578,33 @@ bool KeepDamagedCopy(const std::string& path)
     return true;
 }
 
+void NoteUnsavedFile(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(g_unsavedLock);
+    g_unsaved.push_back(path);
+}
+
+std::vector<std::string> TakeUnsavedFiles()
+{
+    std::lock_guard<std::mutex> guard(g_unsavedLock);
+    std::vector<std::string> out;
+    out.swap(g_unsaved);
+    return out;
+}
+
+int RemoveStaleSaveTemporaries(const std::string& folder, const std::vector<std::string>& names, int depth)
+{
+    std::string root = folder;
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    return root.empty() ? 0 : RemoveStaleIn(root, names, depth);
+}
+
 bool SaveFileReplacing(const std::string& path, const void* data, size_t size, const std::string& temporary_name)
 {
     if (path.empty() || (size != 0 && !data) || temporary_name.find('/') != std::string::npos) {
         LOG_ERROR("SaveFileReplacing: nothing to save to \"%s\"", path.c_str());
+        NoteUnsavedFile(path);
         return false;
     }
     std::string temporary;
@@ -537,6 +629,7 @@ bool SaveFileReplacing(const std::string& path, const void* data, size_t size, c
     if (fd < 0) {
         LOG_ERROR("SaveFileReplacing: cannot create a temporary file beside \"%s\": %s",
             path.c_str(), std::strerror(error));
+        NoteUnsavedFile(path);
         return false;
     }
 
@@ -584,6 +677,7 @@ bool SaveFileReplacing(const std::string& path, const void* data, size_t size, c
         LOG_ERROR("SaveFileReplacing: %s of \"%s\" failed: %s", failed, path.c_str(),
             std::strerror(error));
         ::unlink(temporary.c_str());
+        NoteUnsavedFile(path);
         return false;
     }
     // Make the rename itself durable (best effort: not every file system can).

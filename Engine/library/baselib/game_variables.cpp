@@ -105,6 +105,7 @@ bool cGameVariables::Save()
     // The folder may have been removed since start-up.
     if (!cFileSystem::CreateDirectory_(m_folder)) {
         LOG_ERROR("cGameVariables: cannot create the settings folder \"%s\"", m_folder.c_str());
+        NoteUnsavedFile(m_file);
         return false;
     }
     return doc.SaveToFile(m_file);

@@ -1,6 +1,7 @@
 #include "math_lib.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -570,9 +571,24 @@ sColor sColor::Min(const sColor& x, const sColor& y)
 
 namespace math_lib {
 
+namespace {
+std::atomic<bool> g_seeded{false};
+std::atomic<unsigned int> g_seed{0};
+}  // namespace
+
 void randomize()
 {
-    std::srand(static_cast<unsigned int>(std::time(nullptr)));
+    if (g_seeded.load())
+        std::srand(g_seed.load());
+    else
+        std::srand(static_cast<unsigned int>(std::time(nullptr)));
+}
+
+void seed(unsigned int value)
+{
+    g_seed.store(value);
+    g_seeded.store(true);
+    std::srand(value);
 }
 
 unsigned int rand()

@@ -22,6 +22,9 @@ bool cTextDescription::Parse(const std::string& text)
     std::string line;
     while (std::getline(in, line)) {
         ++m_line;
+        // Names are C strings in the files the tools write: a NUL would cut them.
+        if (line.find('\0') != std::string::npos)
+            return Fail("a NUL character");
         const size_t hash = line.find('#');
         if (hash != std::string::npos)
             line.erase(hash);

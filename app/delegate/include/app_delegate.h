@@ -35,7 +35,7 @@
 #include <memory>
 #include <string>
 
-#include "input_mapping.h"
+#include "egl_view.h"
 #include "input_script.h"
 #include "logo_images.h"
 #include "main_loop.h"
@@ -72,7 +72,9 @@ public:
     // One window event: lifecycle, typed text, pointer and keys.
     void HandleEvent(const SDL_Event& event);
     // The main thread's loop until the game thread has finished; answers the
-    // exit status (the entry point's result, 1 when the input script failed).
+    // exit status: the entry point's result, 1 when the input script failed
+    // or when a run with a script or a frame limit could not save at its
+    // quit (the files not saved are logged).
     int RunLoop();
 
     // Native screens over the game (the full-screen movie, the screens of
@@ -87,12 +89,15 @@ public:
     bool IsGameStarted() const { return m_gameStarted; }
     bool IsPauseHeld() const { return m_pauseHeld; }
     bool IsTerminated() const { return m_terminated; }
-    cInputMapper& Mapper() { return m_mapper; }
+    eglView& glview() { return m_glview; }
+    cFullScreenMovie* Movie() { return m_movie.get(); }
     LogoImagesViewController* Logos() { return m_logos.get(); }
     // The native screens (null without a view).
     cNativeScreens* Screens() { return m_screens.get(); }
 
 private:
+    // A script or a frame limit drives the run.
+    bool IsUnattendedRun() const { return !m_options.inputFile.empty() || m_options.frames > 0; }
     bool Launch(GameEntryPoint entry);
     void BecomeActive();
     // Routes one script event: to the native screen that is up, else to the
@@ -109,14 +114,13 @@ private:
 
     sRunOptions m_options;
     bool m_createView;
-    bool m_viewCreated = false;
     bool m_gameStarted = false;
     bool m_pauseHeld = false;
     bool m_terminated = false;
     std::atomic<bool> m_nativeScreenUp{false};
     std::atomic<bool> m_developerKeys{false};
     std::atomic<bool> m_scriptFailed{false};
-    cInputMapper m_mapper;
+    eglView m_glview;  // the window's surface, context and touches
     std::unique_ptr<cInputScript> m_script;
     std::unique_ptr<LogoImagesViewController::iDelegate> m_logoDelegate;
     std::unique_ptr<LogoImagesViewController> m_logos;
@@ -125,7 +129,6 @@ private:
     std::atomic<int> m_focusAsked{0};  // 1 lose it, 2 get it back (script)
     bool m_scriptPaused = false;        // main thread: the script took the focus
     long m_pausedTicks = 0;
-    float m_scaleX = 1.f, m_scaleY = 1.f;  // window to view pixels
 };
 
 // Keeps the arguments, launches and runs the main loop; answers the

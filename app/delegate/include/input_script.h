@@ -25,9 +25,12 @@
 //     +60  quit                 # quit as the end of --frames does
 //
 // Times: "@N" is frame N (counted from 0), "+N" is N frames after the frame
-// the line before was played (for a wait: the frame it was met).  A line
-// that cannot be read makes Load fail with its line number; a wait that
-// runs out fails the run (Failed()).  When the last line has played the
+// the line before was played (for a wait: the frame it was met); lines play
+// in their order, so an "@N" before the earliest frame of the line above is
+// refused.  A line that cannot be read (also a position that is not a finite
+// number, or a NUL character) makes Load fail with its line number, and so
+// does a file that is not a file (a folder); a wait that runs out fails the
+// run (Failed()).  When the last line has played the
 // script logs "input script finished".
 //
 //     cInputScript script;

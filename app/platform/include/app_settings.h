@@ -36,6 +36,9 @@ public:
     // The process's settings.
     static cAppSettings& Shared();
 
+    // The file's name in the documents folder: "app_settings.xml".
+    static const char* const kFileName;
+
     // $ENGINE_APP_SETTINGS when set, else "app_settings.xml" in the user's
     // documents folder (GetUserDirectory()).
     static std::string DefaultPath();

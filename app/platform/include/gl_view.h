@@ -5,7 +5,8 @@
 // declares in platform.h (InitializeEAGL, MakeCurrentContext,
 // MakeLoadingContext, BeginDraw, BindViewFrameBuffer, EndDraw, the
 // display-link interval, IsShadersEnable); this header adds what the app's
-// start-up, its shell and the tests need.
+// start-up, its shell and the tests need.  The shell's eglView (egl_view.h)
+// owns the view made here, with its touches.
 //
 // Video driver: SDL's normal driver when a display exists; SDL's "offscreen"
 // driver (software rendering, no window on screen) when none does or when

@@ -17,6 +17,16 @@ std::string ResolveUserDirectory();
 // Without a call, the first GetUserDirectory() fixes ResolveUserDirectory().
 void SetUserDirectory(const std::string& path);
 
+// The device identifier's file in the documents folder (GetUDID): "device_id".
+// It holds one line of 1 to kDeviceIdMaxLength printable characters (no
+// blanks; line ends after it do not count), in a file of at most
+// kDeviceIdFileLimit bytes; a file that holds anything else is made again.
+extern const char kDeviceIdFile[];
+constexpr size_t kDeviceIdMaxLength = 64;
+constexpr size_t kDeviceIdFileLimit = 1024;
+// The identifier a device_id file's bytes hold; false when they hold none.
+bool ParseDeviceId(const std::string& bytes, std::string& id);
+
 // Stores the detected device; GetPlatformType() answers it from then on.
 void SetPlatformType(const DeviceInfo& device);
 

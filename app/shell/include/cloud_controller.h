@@ -101,6 +101,14 @@ public:
     // one among the synced files of a folder (0 for none).
     static long long getModificationDate(const std::string& path);
     static long long getDirModificationDate(const std::string& dir);
+    // The compare value a "version.data" holds: a decimal number, blanks
+    // around it allowed; false for anything else.  Values below 0 count as
+    // 0 (no progress, as for every value up to 0).
+    static bool ReadVersionValue(const std::string& text, int& value);
+    // Copies the synced files of `from` over those of `to` as described
+    // above: true when `to` holds them afterwards (or held them already);
+    // false, with `to` as it was, otherwise.
+    static bool CopySyncedFiles(const std::string& from, const std::string& to);
 
 private:
     void Begin(const std::string& cloud_folder);
@@ -118,7 +126,6 @@ private:
     bool writeCurrentProfileValue();
     bool localToiCloudImpl();
     bool iCloudToLocalImpl();
-    bool CopySyncedFiles(const std::string& from, const std::string& to);
     void onSyncComplete(int status);
     bool isRefreshComplete() const { return m_refreshComplete; }
     const std::string& LocalRoot();

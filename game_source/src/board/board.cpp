@@ -3,7 +3,9 @@
 #include "bonus.h"
 #include "chip.h"
 #include "chip_desc.h"
+#include "game_effect.h"
 #include "layer_height.h"
+#include "match3_settings.h"
 #include "profile.h"
 #include "scene_resource.h"
 #include "screen_format.h"
@@ -48,6 +50,7 @@ cBoard::cBoard(const std::string& name, cGameObject* parent) : cGameForm(name, p
     }
     m_specialBonusPanel.Init(this);
     m_totemBoard.Init(this);
+    m_gameField.GetParts().totems = &m_totemBoard;
 }
 
 cBoard::~cBoard()
@@ -70,6 +73,8 @@ bool cBoard::DoProcessInput()
     for (sCell& cell : m_gameField.GetCells())
         if (cell.m_chip != nullptr)
             cell.m_chip->DoProcessInput();
+    if (IsRunning())
+        m_gameField.DoProcessInput();
     return modal;
 }
 
@@ -80,6 +85,15 @@ void cBoard::CacheData()
         if (Profile::m_active == nullptr || Profile::m_active->IsColorEnabled(static_cast<eChipColor>(colour)))
             CacheChipFragments(front, Singletone<cChipDesc>::instance()->GetName(colour));
     cBonus::Cache(this);
+    // The match-three effect's bars and glows.
+    Singletone<v2::cMatch3Settings>::instance();
+    auto& animations = m_objectsManager.GetKeyObjectManager<cKeyObjectManager<cGameEffectAnimationKey>>();
+    res_ptr<cSceneResource> bars("match_three");
+    for (const char* bar : {"match_three/upper_lightning_parent", "match_three/lower_lightning_parent",
+                            "match_three/upper_lightning_parent_frenzy", "match_three/lower_lightning_parent_frenzy"})
+        animations.Cache(cGameEffectAnimationKey(this, bars, bar, true), 10);
+    for (const char* glow : {"match_three_glow", "match_three_glow_frenzy"})
+        animations.Cache(cGameEffectAnimationKey(this, res_ptr<cSceneResource>(glow), true), 64);
 }
 
 void cBoard::Update(float dt)
@@ -91,6 +105,14 @@ void cBoard::Update(float dt)
     m_totemBoard.Update(dt);
     m_flyAnimator.Update(dt);
     m_specialBonusPanel.Update(dt);
+    if (IsRunning())
+        m_gameField.Update(dt);
+}
+
+bool cBoard::IsRunning() const
+{
+    const enGameFormState state = GetState();
+    return state == FORM_STATE_APPEAR || state == FORM_STATE_WORKING || state == FORM_STATE_DISAPPEAR;
 }
 
 void cBoard::Kill()

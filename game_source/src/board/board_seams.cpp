@@ -8,11 +8,18 @@
 #include "help_manager.h"
 #include "layer_height.h"
 #include "mask.h"
+#include "match3_settings.h"
 
 namespace {
 
 void MakeLayerHeight() { Singletone<cLayerHeight>::instance(); }
 void MakeMasks() { Singletone<cXmlDataManager<cMask>>::instance(); }
+void MakeMatch3Settings() { Singletone<v2::cMatch3Settings>::instance(); }
+int ComboLength(cGameForm* form)
+{
+    cBoard* board = dynamic_cast<cBoard*>(form);
+    return board != nullptr ? board->GetGameField().m_comboLength : 0;
+}
 void MakeBonusFactory() { Singletone<cBonusFactory>::instance(); }
 std::string ChipName(int colour) { return Singletone<cChipDesc>::instance()->GetName(colour); }
 
@@ -47,6 +54,8 @@ void InstallBoardSeams()
 
     seams.startup[STARTUP_LAYER_HEIGHT] = &MakeLayerHeight;
     seams.startup[STARTUP_MASK] = &MakeMasks;
+    seams.startup[STARTUP_MATCH3_SETTINGS] = &MakeMatch3Settings;
+    seams.board.combo_length = &ComboLength;
     seams.startup[STARTUP_BONUS_FACTORY] = &MakeBonusFactory;
     seams.board.physics = &BoardPhysics;
     seams.help_manager = &CreateHelpManager;

@@ -46,8 +46,9 @@ public:
     void OnGame(cGameObject*) { m_playIntro = true; }
     void OnActivate(bool) { }
 
-    // Applies the developer options; true when the loading screen is to be
-    // left out.  `onGame` is only read; `start` may be replaced.
+    // Applies the developer options, each found wherever it stands in
+    // `args`; true when the loading screen is to be left out ("-empty").
+    // `onGame` is only read; `start` may be replaced.
     bool UseCommandLine(const std::vector<std::string>& args, const cCallback<cGameObject*>& onGame,
                         cCallback<cGameObject*>& start);
 

@@ -26,9 +26,8 @@ class cGame;
 // The application's name (settings, log and window name).
 extern const char kApplicationName[];
 
-// The developer options of the process arguments: without the program's
-// name and without the run command's own options ("--headless", "--frames
-// N", "--capture DIR", "--input FILE" and any other "--" option).
+// The developer options of the process arguments: the arguments the shell
+// does not take (run_options.h), without the program's name.
 std::vector<std::string> DeveloperArguments(int argc, char** argv);
 
 // Mounts the resource packs for a target platform and answers the platform

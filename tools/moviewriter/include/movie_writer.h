@@ -80,7 +80,9 @@ std::vector<float> SineWave(double hz, float amplitude, int rate, int channels, 
 // Recipes (README.md): "size W H", "fps F", "frames N", "key_interval N",
 // "frame_rate_element yes|no", "picture index|bars|solid R G B|image FILE",
 // "fade IN OUT", "sound RATE CHANNELS", "tone HZ [AMPLITUDE]", "silence",
-// "quality Q".  An image's path is taken from the working directory.
+// "quality Q".  An image's path is taken from the working directory.  A
+// movie lasts at most kMaxMovieSeconds.
+constexpr double kMaxMovieSeconds = 300.0;
 bool ParseMovieRecipe(const std::string& text, sMoviePlan& out, std::string* error);
 // The tool: arguments RECIPE ("-" for standard input) and OUTPUT.  0 on
 // success, 1 for a recipe, codec or file error (on standard error), 2 for

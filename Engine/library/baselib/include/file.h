@@ -185,6 +185,21 @@ bool SaveFileReplacing(const std::string& path, const void* data, size_t size,
 // might want back.  Logs what was kept; false when no copy could be made.
 bool KeepDamagedCopy(const std::string& path);
 
+// Every path SaveFileReplacing could not write is noted (so is any other
+// save a caller notes); TakeUnsavedFiles answers the paths noted since its
+// last call, oldest first, and forgets them.  Any thread.
+void NoteUnsavedFile(const std::string& path);
+std::vector<std::string> TakeUnsavedFiles();
+
+// Removes, in `folder` (and in the folders below it, `depth` levels down),
+// the temporary files SaveFileReplacing names by itself ("NAME.tmpPID_N")
+// whose process is gone: a write that was killed leaves them behind.  With
+// `names`, only the temporaries of those NAMEs go.  Temporaries of a live
+// process, and files that only look alike, stay.  Answers how many were
+// removed (each is logged).
+int RemoveStaleSaveTemporaries(const std::string& folder, const std::vector<std::string>& names = {},
+                               int depth = 0);
+
 // The steps of SaveFileReplacing, for fault injection in tests: the hook is
 // called before each step with the target path; answering false makes that
 // step fail as if the system had refused it.  A test may also end the

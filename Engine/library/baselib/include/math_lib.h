@@ -388,8 +388,12 @@ constexpr float PI = 3.14159265358979f;
 // Degrees to radians factor.
 constexpr float DEG_TO_RAD = 0.017453292f;
 
-// Seeds the generator with the current time in seconds.
+// Seeds the generator with the current time in seconds, or with the value
+// given to seed() when there was one.
 void randomize();
+// Seeds the generator with a fixed value, which later randomize() calls
+// keep to: a run with the same seed and the same input replays.
+void seed(unsigned int value);
 // Next pseudo-random value, 0 <= value < 2^31.
 unsigned int rand();
 // rand() * 2^-31, in [0, 1).

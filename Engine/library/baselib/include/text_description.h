@@ -1,7 +1,8 @@
 #pragma once
 // The text descriptions our data tools read (gscene models, particle
 // effects): one statement per line, words separated by blanks, "#" starts a
-// comment that runs to the end of the line.  A parser derives from
+// comment that runs to the end of the line; a line with a NUL character is
+// refused (the names the tools write are C strings).  A parser derives from
 // cTextDescription, handles one statement at a time in Statement() (its
 // words in m_words, m_words[0] the keyword) and reports what is wrong
 // through Fail, which names the line.

@@ -144,6 +144,11 @@ private:
             std::vector<float> t;
             if (!Floats(1, t))
                 return false;
+            // Animators blend between neighbouring key times: they run forwards.
+            for (size_t i = 1; i < t.size(); ++i)
+                if (t[i] < t[i - 1])
+                    return Fail("keytimes: key time %zu (%g) comes before the one ahead of it (%g)", i, t[i],
+                                t[i - 1]);
             if (m_block == BLOCK_MODEL)
                 Model().key_times = t;
             else if (m_block == BLOCK_MOTION)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "board.h"
 #include "chip.h"
 #include "chip_model.h"
 #include "game_effect.h"
@@ -10,6 +11,7 @@
 #include "platform_manager.h"
 #include "profile.h"
 #include "scene_host.h"
+#include "selection_frame.h"
 
 // ---------------------------------------------------------------------------
 // sCell
@@ -61,11 +63,41 @@ bool sCell::IsInsideCell() const
 // ---------------------------------------------------------------------------
 // cGameField
 
-cGameField::cGameField() = default;
+cGameField::cGameField()
+{
+    m_newCells.reserve(64);
+    m_scorer.SetField(this);
+}
 
-cGameField::~cGameField() = default;
+cGameField::~cGameField()
+{
+    ClearCollections();
+    for (CellSwapper* s : m_freeSwappers)
+        delete s;
+    for (cChipAnimator* a : m_freeAnimators)
+        delete a;
+}
 
-void cGameField::init(cBoard* board) { m_board = board; }
+void cGameField::init(cBoard* board)
+{
+    m_board = board;
+    if (board != nullptr && m_selectionFrame == nullptr)
+        m_selectionFrame = new cSelectionFrame("selection_frame", board);
+    m_matcher.Init(this);
+    m_scorer.SetField(this);
+    if (board != nullptr)
+        board->GetParts().scorer = &m_scorer;
+}
+
+void cGameField::ClearCollections()
+{
+    for (CellSwapper* s : m_swappers)
+        delete s;
+    m_swappers.clear();
+    for (cChipAnimator* a : m_animators)
+        delete a;
+    m_animators.clear();
+}
 
 void cGameField::InitGrid(const cVector3d& origin, const cVector3d& step)
 {
@@ -119,7 +151,15 @@ cVector3d cGameField::GetCenterOfTheField() const
 void cGameField::Reset()
 {
     m_comboStartScore = 0;
+    if (m_parts.hints != nullptr)
+        m_parts.hints->Reset();
+    m_scorer.ResetAll();
     m_refillEnabled = true;
+    if (GetSelectedCell() != nullptr)
+        m_selectionFrame->Set(nullptr);
+    ClearCollections();
+    if (m_parts.mixer != nullptr)
+        m_parts.mixer->Reset();
     for (sCell& cell : m_cells)
         cell.Reset();
     // Every stop takes the effect out of the list.
@@ -136,4 +176,37 @@ bool cGameField::IsEffectPlaying(int tag) const
         if (e->m_tag == tag)
             return true;
     return false;
+}
+
+bool cGameField::IsUpdateBlocked() const
+{
+    for (cGameEffect* e = m_liveEffects.First(); e != nullptr; e = m_liveEffects.Next(e))
+        if (e->IsGameFieldUpdateBlocked())
+            return true;
+    return false;
+}
+
+bool cGameField::IsScoreFrenzy() const { return m_parts.sand != nullptr && m_parts.sand->IsScoreFrenzy(); }
+
+int cGameField::GetCrystalMultiplier() const
+{
+    return m_parts.crystals != nullptr ? m_parts.crystals->GetCurrentMultiplier() : 1;
+}
+
+bool cGameField::IsEditingLevel()
+{
+    return Profile::m_active != nullptr && !Profile::m_active->GetEditorLevelPath().empty();
+}
+
+sCell* cGameField::GetSelectedCell() const
+{
+    return m_selectionFrame != nullptr ? m_selectionFrame->GetCell() : nullptr;
+}
+
+void cGameField::AddComboLength(int n) { m_comboLength += n; }
+
+void cGameField::ResetComboLength()
+{
+    m_comboLength = 0;
+    m_comboStartScore = Profile::m_active != nullptr ? Profile::m_active->GetLevel().m_score : 0;
 }

@@ -46,14 +46,19 @@ public:
     // physics world becomes the current one.
     cBoard(const std::string& name, cGameObject* parent);
 
-    // The form's input, then the touch handed to every chip on the field.
-    bool DoProcessInput() override;
-    // The form's update, then the totems, the flying objects and the panel.
+    // The form's update, then the totems, the flying objects, the panel
+    // and, while the form runs, the field.
     void Update(float dt) override;
+    // The form's input, then the touch handed to every chip on the field
+    // and, while the form runs, the field's input pass.
+    bool DoProcessInput() override;
+    // Appearing, working or disappearing: the level is on screen and its
+    // field plays.
+    bool IsRunning() const;
 
     // A level is prepared: the pools and caches filled ahead (the chips'
     // fragment sets of every colour in play, the bonuses and what they
-    // start).
+    // start, the match-three effect's bars and glows).
     void CacheData();
     // The level is killed: the flying pieces cleared, the field reset.
     void Kill();

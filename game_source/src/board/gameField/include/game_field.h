@@ -7,27 +7,48 @@
 // the right, rows run down.  Every cell's size is the step.
 //
 // The level form holds one field, attaches it to itself and lays out the
-// grid once, and resets it before every level:
+// grid once, resets it before every level, and while it runs hands it the
+// touches and the time every frame:
 //
 //     cGameField field;                 // a member of the board
-//     field.init(board);
+//     field.init(board);                // the selection frame, matcher, scorer
 //     field.InitGrid(origin, step);     // from the board's "grid_start"
 //     ...
-//     field.Reset();                    // empty grid, no effect running
-//     if (sCell* cell = field.GetCell(x, y)) ...
+//     field.Reset();                    // empty grid, nothing moving, no effect running
+//     field.DoProcessInput();           // every frame: selection, taps and drags into swaps
+//     field.Update(dt);                 // swaps, falls, cascades, refill, the combo
+//     if (field.IsIdle()) ...           // the move has played out
+//
+// The move: a tap selects a chip; a tap on a neighbour, or a drag of the
+// selected chip past 0.3 of a cell towards one, swaps the two (CellSwapper).
+// A swap that makes a line is destroyed by the match-three effect and
+// scored as one sum; one that does not goes back.  While no swap runs and
+// no effect holds the field (IsGameFieldUpdateBlocked), the chips above the
+// holes fall (cChipAnimator, MoveDown) and new chips drop in, coloured so
+// that they make no line (cChipMixerAlg); the cascade check starts an
+// effect for every match that the landed chips make.  Every match lengthens
+// the combo, which ends when the field is at rest.
 //
 // The field also keeps the list every running board effect registers in
 // (cGameEffect), so that it can tell whether one still holds the field
-// back.  The field never owns the effects.  Game thread only.
+// back, and the table of the level's other parts it reports to
+// (field_parts.h).  The field never owns the effects or the parts.  Game
+// thread only.
+#include <algorithm>
 #include <vector>
 
+#include "cell_swapper.h"
+#include "chip_animator.h"
+#include "field_parts.h"
+#include "game_field_matcher.h"
 #include "interface_list.h"
 #include "math_lib.h"
+#include "scorer.h"
 
 class cBoard;
 class cChip;
 class cGameEffect;
-class CellSwapper;
+class cSelectionFrame;
 
 // One grid cell.
 struct sCell {
@@ -70,12 +91,20 @@ public:
     static constexpr int kSize = 8;
     static constexpr int kSmallSize = 7;
 
+    // The drag that swaps, in cell widths.
+    static constexpr float kDragThreshold = 0.3f;
+    // Falls and swaps during the score frenzy run this much faster.
+    static constexpr float kFrenzyFactor = 1.2f;
+
     cGameField();
+    // The swaps and falls go; effects still registered are let go.
     virtual ~cGameField();
     cGameField(const cGameField&) = delete;
     cGameField& operator=(const cGameField&) = delete;
 
-    // Attaches the field to its board (once, before InitGrid).
+    // Attaches the field to its board (once, before InitGrid): the selection
+    // frame "selection_frame" under the board, the matcher and the scorer
+    // bound to the field.
     void init(cBoard* board);
     // Lays out the grid: 8 x 8, or 7 x 7 on a small screen.  Cells that stay
     // keep their chips.
@@ -92,12 +121,84 @@ public:
     cVector3d GetCenterOfTheField() const;
 
     // Prepares the field for a new level, in this order: the combo's start
-    // score 0, refill on, every cell reset (chips back to their pools), the
-    // live effects stopped, the level's crystal-chip count 0, idle time 0.
+    // score 0, the hints and the scorer reset, refill on, the selection
+    // cleared, the running swaps and falls dropped, the mixer reset, every
+    // cell reset (chips back to their pools), the live effects stopped, the
+    // level's crystal-chip count 0, idle time 0.
     void Reset();
 
+    // --- Selection and swaps ---------------------------------------------------------
+    // The input pass (see the top of the file); answers 0.
+    int DoProcessInput();
+    // Shows the selection on a cell (null clears it).
+    void SelectCell(sCell* cell);
+    // Starts a swap of a's chip with b's as a player's move does (nothing
+    // unless both hold chips).
+    void Swap(sCell& a, sCell& b);
+    // A swap from the free pool (a new one when it is empty), not yet
+    // running: the caller puts it into the running ones.
+    CellSwapper* CreateCellSwapper();
+    typedef std::vector<CellSwapper*>::iterator tSwapperIterator;
+    // Back to the free pool; answers the running swap after it.
+    tSwapperIterator EraseCellSwapper(tSwapperIterator& it);
+    const std::vector<CellSwapper*>& GetSwappers() const { return m_swappers; }
+    std::vector<CellSwapper*>& GetSwappers() { return m_swappers; }
+    cSelectionFrame* GetSelectionFrame() const { return m_selectionFrame; }
+    // The selected cell, null when none.
+    sCell* GetSelectedCell() const;
+
+    // --- The update pass ---------------------------------------------------------------
+    // One frame: swaps, falls, field tutorials, the cascade check, gravity
+    // and refill, hints, the animation queue, the mixer, and at rest the end
+    // of the combo.
+    void Update(float dt);
+    // Nothing falls or swaps, no live effect holds the field and the mixer
+    // rests.
+    bool IsIdle() const;
     // Whether a live effect with that tag still runs.
     bool IsEffectPlaying(int tag) const;
+    // Whether a live effect holds back gravity, refill and matching.
+    bool IsUpdateBlocked() const;
+    // A fall from the free pool (a new one when it is empty), not yet
+    // running: the caller puts it into the running ones.
+    cChipAnimator* CreateChipAnimator();
+    typedef std::vector<cChipAnimator*>::iterator tAnimatorIterator;
+    tAnimatorIterator EraseChipAnimator(tAnimatorIterator& it);
+    const std::vector<cChipAnimator*>& GetChipAnimators() const { return m_animators; }
+    std::vector<cChipAnimator*>& GetChipAnimators() { return m_animators; }
+    // Gravity and refill: in each column the chips above the first locked
+    // cell fall into the holes below them; then (refill on) new chips drop
+    // into the holes left at the top, coloured by the colour draw, with
+    // crystals while the level allows more; then `bonusCount` random chips
+    // get a random bonus.
+    void MoveDown(int maxCrystals, int bonusCount);
+    // Starts the fall of the chip in `cell` from above the grid; rank 1 is
+    // a column's lowest new chip.
+    void AnimateFallFromTop(sCell& cell, float columnOffset, int rank);
+    // Pushes the chips' bodies away from a point of the physics world
+    // (metres): force / distance within `radius`, nothing within 0.5 m.
+    void AddExplosion(const cVector3d& centre, float radius, float force);
+
+    // --- The combo ------------------------------------------------------------------------
+    // Every match started adds one.
+    void AddComboLength(int n);
+    // The field is at rest: the combo ends.
+    void ResetComboLength();
+
+    // --- The level's other parts --------------------------------------------------------
+    sFieldParts& GetParts() { return m_parts; }
+    const sFieldParts& GetParts() const { return m_parts; }
+    // The sand's frenzy (off without sand).
+    bool IsScoreFrenzy() const;
+    // The crystal receiver's multiplier (1 without one).
+    int GetCrystalMultiplier() const;
+    // A level file is open for editing: touches only select, nothing
+    // matches or falls.
+    static bool IsEditingLevel();
+
+    cGameFieldMatcher& GetMatcher() { return m_matcher; }
+    Scorer& GetScorer() { return m_scorer; }
+    const cVector3d& GetPressPoint() const { return m_pressPoint; }
     // The running board effects, in the order they started.
     cInterfaceHandler<cGameEffect>& GetLiveEffects() { return m_liveEffects; }
     const cInterfaceHandler<cGameEffect>& GetLiveEffects() const { return m_liveEffects; }
@@ -116,13 +217,64 @@ public:
     bool m_match4TutorialPending = false;
     bool m_totemTutorialPending = false;
     bool m_refillEnabled = true; // falls are followed by new chips from the top
+    // The refills run so far and the colour draw's attempts in the last one.
+    int m_refills = 0;
+    int m_lastRefillAttempts = 0;
 
 private:
+    struct sGameFieldPerColumn {
+        float offset = 0.f;  // the extra start height of the column's new chips
+        int count = 0;       // the new chips the column needs
+    };
+
+    // The pools of swaps and falls: an object off the free list (a new one
+    // when it is empty), and a running one back onto it (once), answering
+    // the running one after it.
+    template <class T>
+    static T* FromPool(std::vector<T*>& free)
+    {
+        if (free.empty())
+            return new T();
+        T* object = free.back();
+        free.pop_back();
+        return object;
+    }
+    template <class T>
+    static typename std::vector<T*>::iterator ToPool(std::vector<T*>& running, std::vector<T*>& free,
+                                                       typename std::vector<T*>::iterator& it)
+    {
+        if (std::find(free.begin(), free.end(), *it) == free.end())
+            free.push_back(*it);
+        it = running.erase(it);
+        return it;
+    }
+
+    void StartSwap(sCell& a, sCell& b);
+    void UpdateSwaps(float dt);
+    void UpdateFalls(float dt);
+    void ShowFieldTutorials();
+    void Refill(int maxCrystals);
+    void SpreadBonuses(int count);
+    bool HasChips() const;
+    void ClearCollections();
+
     cInterfaceHandler<cGameEffect> m_liveEffects;
     std::vector<sCell> m_cells;
     cVector3d m_step;
     cVector3d m_origin;
     int m_width = 0;
     int m_height = 0;
+    std::vector<CellSwapper*> m_swappers;      // running, in start order; owned
+    std::vector<CellSwapper*> m_freeSwappers;  // owned
+    cGameFieldMatcher m_matcher;
+    std::vector<cChipAnimator*> m_animators;      // running, in start order; owned
+    std::vector<cChipAnimator*> m_freeAnimators;  // owned
+    cSelectionFrame* m_selectionFrame = nullptr;  // the board's child
+    cVector3d m_pressPoint;
     cBoard* m_board = nullptr;
+    Scorer m_scorer;
+    sFieldParts m_parts;
+    // A refill's scratch: the columns and the new cells.
+    std::vector<sGameFieldPerColumn> m_columns;
+    std::vector<sCell*> m_newCells;
 };

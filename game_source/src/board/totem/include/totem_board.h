@@ -7,7 +7,8 @@
 // often as its level allows (twice from level 3 on, else once).  It owns
 // the seven totems (cTotem), made under the board's "totem_place", and is a
 // member of the level form, which sets it up, resets and stops it and
-// updates it every frame.  In puzzle levels the totems take no part.
+// updates it every frame, and the field's totem part (sFieldParts), which
+// the matcher tells the colours.  In puzzle levels the totems take no part.
 //
 //     totems.Init(board);                 // the board's constructor
 //     totems.Run();                       // a level starts: levels reloaded
@@ -23,20 +24,21 @@
 #include <vector>
 
 #include "chip_color.h"
+#include "field_parts.h"
 
 class cBoard;
 class cGameObject;
 class cTexture;
 class cTotem;
 
-class cTotemBoard {
+class cTotemBoard : public iFieldTotems {
 public:
     // The help marked as shown once a totem was prepared.
     static const char kTotemHelpId[];  // "tutor_totem"
 
     // Inactive, without board, panel or totems.
     cTotemBoard();
-    ~cTotemBoard();
+    ~cTotemBoard() override;
     cTotemBoard(const cTotemBoard&) = delete;
     cTotemBoard& operator=(const cTotemBoard&) = delete;
 
@@ -57,11 +59,11 @@ public:
     void HideTotemPictures();
 
     // A match of that colour (a cascade's, or the board's cheat keys).
-    void OnMatch3(eChipColor colour);
+    void OnMatch3(eChipColor colour) override;
     // A swap that matched at both of its cells: the second colour when its
     // totem is the prepared one, else the first (when it is a colour), else
     // the second.
-    void OnMatch3(eChipColor first, eChipColor second);
+    void OnMatch3(eChipColor first, eChipColor second) override;
 
     // Between the totems' animations: hides a totem that is done, or
     // handles the queue's next colour.
