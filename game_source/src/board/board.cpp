@@ -109,6 +109,12 @@ void cBoard::Update(float dt)
         m_gameField.Update(dt);
 }
 
+void cBoard::Run()
+{
+    m_totemBoard.Run();
+    cGameForm::Run();
+}
+
 bool cBoard::IsRunning() const
 {
     const enGameFormState state = GetState();

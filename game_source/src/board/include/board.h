@@ -55,6 +55,9 @@ public:
     // Appearing, working or disappearing: the level is on screen and its
     // field plays.
     bool IsRunning() const;
+    // The level starts: the totems at the player's levels now, then the
+    // form runs.
+    void Run() override;
 
     // A level is prepared: the pools and caches filled ahead (the chips'
     // fragment sets of every colour in play, the bonuses and what they
