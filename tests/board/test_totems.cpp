@@ -747,7 +747,7 @@ class TotemNamesTest : public TotemTest {};
 TEST_F(TotemNamesTest, TheScenesSoundsTexturesAndEmittersTheTotemsNameAreShipped)
 {
     cResourceManager* resources = Singletone<cResourceManager>::instance();
-    for (const char* name : {"red_totem_comet", "red_totem_explosion", "green_totem_effect", "orange_totem_effect",
+    for (const char* name : {"blue_totem_effect", "red_totem_comet", "red_totem_explosion", "green_totem_effect", "orange_totem_effect",
                              "purple_totem_effect", "white_totem_effect"})
         EXPECT_TRUE(resources->IsExists<cSceneResource>(name)) << name;
     for (eChipColor colour : kAll) {
