@@ -18,6 +18,17 @@ void WinTrophy(const std::string& trophy, int level)
         GetGameCoreHooks().win_trophy(trophy, level);
 }
 
+void RunMinigame()
+{
+    if (GetGameCoreHooks().run_minigame != nullptr)
+        GetGameCoreHooks().run_minigame();
+}
+
+cGameForm* MinigameForm()
+{
+    return GetGameCoreHooks().minigame_form != nullptr ? GetGameCoreHooks().minigame_form() : nullptr;
+}
+
 int CrystalMultiplier(int crystals)
 {
     const sGameCoreHooks& hooks = GetGameCoreHooks();

@@ -64,6 +64,18 @@ void HookCheckTrophy(const std::string& id, int value)
         Singletone<GameManager>::instance()->CheckWinTrophyGreater(id, value);
 }
 
+void HookRunMinigame()
+{
+    if (Singletone<GameManager>::m_bReady)
+        Singletone<GameManager>::instance()->RunMinigame();
+}
+
+cGameForm* HookMinigameForm()
+{
+    return Singletone<GameManager>::m_bReady ? Singletone<GameManager>::instance()->GetSlot(FLOW_MINIGAME).m_pForm
+                                             : nullptr;
+}
+
 // Another profile was selected: the main menu, when it exists, starts its
 // stage map again.
 void HookProfileChanged()
@@ -234,6 +246,8 @@ GameManager::GameManager()
     hooks.win_trophy = &HookWinTrophy;
     hooks.check_win_trophy_greater = &HookCheckTrophy;
     hooks.profile_changed = &HookProfileChanged;
+    hooks.run_minigame = &HookRunMinigame;
+    hooks.minigame_form = &HookMinigameForm;
 }
 
 GameManager::~GameManager()
@@ -245,6 +259,10 @@ GameManager::~GameManager()
         hooks.check_win_trophy_greater = nullptr;
     if (hooks.profile_changed == &HookProfileChanged)
         hooks.profile_changed = nullptr;
+    if (hooks.run_minigame == &HookRunMinigame)
+        hooks.run_minigame = nullptr;
+    if (hooks.minigame_form == &HookMinigameForm)
+        hooks.minigame_form = nullptr;
     m_popups.clear();
     if (cSceneLoaderBase::GetPreloader() != nullptr)
         for (PreloaderFormOld* p : m_preloaders)
@@ -266,6 +284,8 @@ cFlowFormSlot& GameManager::GetSlot(enFlowForm kind)
         return m_levelScreen;
     case FLOW_LEVEL_BACKGROUND:
         return m_levelBackground;
+    case FLOW_MINIGAME:
+        return m_minigame;
     default:
         return m_board;
     }
@@ -778,6 +798,16 @@ void GameManager::RunCredits(cGameObject* sender)
     credits->m_bDeleteOnStop = true;
     credits->SetCallbackOnStateEntering(MakeCallback(this, &GameManager::OnCreditsStopped), FORM_STATE_STOPPED);
     credits->Run();
+}
+
+void GameManager::RunMinigame()
+{
+    if (m_minigame.m_pForm == nullptr && !m_minigame.LoadNoThread())
+        return;
+    cGameForm* form = m_minigame.m_pForm;
+    form->m_bDeleteOnStop = m_minigame.m_bDeleteOnStop;
+    form->Run();
+    m_minigame.m_onRun(form);
 }
 
 void GameManager::OnCreditsStopped(cGameObject*)

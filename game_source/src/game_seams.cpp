@@ -11,6 +11,7 @@ namespace {
 const char* const kFlowNames[FLOW_FORM_COUNT] = {
     "board", "store", "level screen", "level background", "trophy room", "in-game options",
     "continue box", "credits window", "stage map", "achievements window", "difficulty window", "help window",
+    "mini game",
 };
 
 const char* const kStartUpNames[STARTUP_SINGLETON_COUNT] = {
@@ -52,11 +53,27 @@ bool IsSeamFormAvailable(enFlowForm kind)
     return false;
 }
 
+cGameObject* CreateSeamObject(enFlowForm kind, const std::string& name, cGameObject* parent)
+{
+    if (!IsSeamFormAvailable(kind))
+        return nullptr;
+    cGameObject* object = GameSeams().flow_forms[kind](name, nullptr);
+    if (object != nullptr && parent != nullptr)
+        Singletone<cGameScene>::instance()->SetParent(object, parent);
+    return object;
+}
+
 cGameForm* CreateSeamForm(enFlowForm kind, const std::string& name, cGameObject* parent)
 {
     if (!IsSeamFormAvailable(kind))
         return nullptr;
-    cGameForm* form = GameSeams().flow_forms[kind](name, nullptr);
+    cGameObject* object = GameSeams().flow_forms[kind](name, nullptr);
+    cGameForm* form = dynamic_cast<cGameForm*>(object);
+    if (object != nullptr && form == nullptr) {
+        LOG_ERROR("The creator of the %s made no form", FlowFormName(kind));
+        cGameObject::Delete(object);
+        return nullptr;
+    }
     if (form != nullptr && parent != nullptr)
         Singletone<cGameScene>::instance()->SetParent(form, parent);
     return form;

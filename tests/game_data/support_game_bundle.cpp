@@ -8,7 +8,9 @@
 
 #include "camera.h"
 #include "framework_utils.h"
+#include "game_seams.h"
 #include "graphics.h"
+#include "screen_seams.h"
 #include "log.h"
 #include "magic_emitter_resource.h"
 #include "platform.h"
@@ -39,6 +41,10 @@ void GameBundleTest::SetUp()
     WebmMovieManager::Initialize(0.0f, false);
     cResourceManager* resources = Singletone<cResourceManager>::instance();
     resources->RegisterExtension("m3_lvl", "data");
+    // The screens' object types the scenes use, as the start-up registers
+    // them.
+    InstallScreenSeams();
+    RunStartUpSeam(STARTUP_SCREEN_TYPES);
 
     resources->SetResourceRoot(GetResourceFilePath());
     const bool data = resources->LoadFile("data");

@@ -172,6 +172,40 @@ sSceneNames TotemFigure(const std::string& colour, int level)
     return sSceneNames{scenes.back().c_str(), names};
 }
 
+// The level screen's objects and the form's motions.
+std::vector<std::string> LevelScreenNames()
+{
+    std::vector<std::string> names = {"~slide_area", "~chest_click", "~left", "~right", "~play", "~shop", "~map",
+                                      "~minigame", "~special_lift_up_fx", "!effect", "!movie_effect", "!reset",
+                                      "!set_brilliant", "!get_key", "!get_brilliant", "!show_panel", "!hide_panel",
+                                      "!hide_gamepanel", "!lift_up", "!lift_down", "!special_lift_up",
+                                      "!locked_chest_click"};
+    for (int n = 1; n <= 8; ++n)
+        for (const char* name : {"~column", "~progress_slot", "!chest_rotate_", "!chest_complete_"})
+            names.push_back(name + std::to_string(n));
+    for (int n = 1; n <= 8; ++n) {
+        names.push_back("~column" + std::to_string(n) + "/lift/holder/chest");
+        names.push_back("~column" + std::to_string(n) + "/lift/holder/chest_front");
+        names.push_back("!chest_rotate_" + std::to_string(n) + "_back");
+    }
+    return names;
+}
+
+// The stage map's motions on the menu (its objects are the menu's).
+std::vector<std::string> StageMapNames()
+{
+    std::vector<std::string> names = {"~stage_screen_text", "~restart_game", "~chain_window_text", "~stages",
+                                      "!hide_stage_screen_panel", "!show_restart_window", "!hide_restart_window",
+                                      "!game_completed", "!reset", "!effect", "!movie_effect"};
+    for (int n = 1; n <= 5; ++n)
+        for (const char* name : {"~stage_", "!door_open_", "!set_stage_completed_", "!light_up_stage_",
+                                 "!light_down_stage_", "!key_unlock", "!start_stage", "!locked_door"})
+            names.push_back(name + std::to_string(n));
+    for (int n = 1; n <= 3; ++n)
+        names.push_back("!random_birds_" + std::to_string(n));
+    return names;
+}
+
 const sSceneNames kSceneNames[] = {
     {"chips", ChipNames()},
     {"chip_explode_effect", {"anim1", "anim2", "!effect"}},
@@ -202,6 +236,13 @@ const sSceneNames kSceneNames[] = {
       "~achievements", "~credits", "~submenu", "~submenu/subscribe", "~stage_screen", "~polzova", "!start",
       "!game_start", "!main", "!switch_to_stage_screen", "!switch_to_main_menu", "!show_submenu", "!hide_submenu",
       "!firstrun", "!disappear"}},
+    {"mainmenu", StageMapNames()},
+    {"options", {"~options_difficulty", "~options_difficulty/choice/casual",
+                 "~options_difficulty/choice/expert",
+                 "~options_difficulty/difficulty_text"}},
+    {"window_timedstat_chests_level_screen",
+     {"chest_3/box/star_slot", "!unlock", "!unlock2_1", "!open_chest", "!idle_chest", "!show_slot_star", "!show_star",
+      "!set_locked", "!win_medal", "!reset"}},
     {"game_loading", {"!appear", "!disappear", "!progress", "!loading", "!movie_loading", "!movie_loading_looped"}},
     {"location_loading",
      {"~background", "~loading_hint_text", "!appear", "!disappear", "!progress", "!loading", "!movie_loading",
@@ -217,6 +258,27 @@ const sSceneNames kSceneNames[] = {
     {"main_scene",
      {"background", "frame_parent", "frame_parent/cells_clip", "~grid_start", "~special_slot_1", "~special_slot_2",
       "~special_slot_3"}},
+    {"level_screen_form", LevelScreenNames()},
+    {"back_landscape", {"background"}},
+    {"back_portrait", {"background"}},
+    {"difficulty_window", {"~casual", "~expert", "!appear", "!disappear"}},
+    {"help_window",
+     {"~page_1", "~page_2", "~page_3", "~page_4", "~page", "~scroll", "~pagecount", "~next", "~prev", "~credits",
+      "~continue", "~pic_1", "~pic_2", "~pic_3", "~pic_4", "!appear", "!disappear"}},
+    {"credits", {"!credits", "!appear", "!disappear"}},
+    {"achievement_window",
+     {"~gc", "~of", "~close", "~credit_parent", "~scroll", "~page", "~tabs", "~tab_1", "~tab_2", "~tab_button_1",
+      "~tab_button_2", "~total_crystals/title", "~total_crystals/text", "~total_crystals/level_3", "~score",
+      "~best_level_score", "~best_combo", "~res_crystals_per_level", "~res_crystals_total", "~res_chips_per_level",
+      "~res_chips_total", "~res_totems_per_level", "~res_totems_total", "~res_bonuses_per_level",
+      "~res_bonuses_total", "~res_super_mode_per_level", "~res_super_mode_total", "!appear", "!disappear"}},
+    {"game_finish_window",
+     {"~center", "~res_score", "~res_stars", "~res_diamond", "~stars_factor", "~stars_number", "~res_total_score",
+      "~text_rang1", "~text_rang8", "~res_rank", "!show_score", "!progress", "!show_rank", "!appear",
+      "!disappear"}},
+    {"tutor_up", {"window", "text", "ok", "background", "!appear", "!disappear"}},
+    {"tutor_up_left", {"window", "text", "ok", "background", "!appear", "!disappear"}},
+    {"tutor_up_right", {"window", "text", "ok", "background", "!appear", "!disappear"}},
     {"match_three",
      {"upper_lightning_parent", "lower_lightning_parent", "upper_lightning_parent_frenzy",
       "lower_lightning_parent_frenzy", "!match3_effect"}},
@@ -339,6 +401,46 @@ TEST_F(GameScenesTest, TheLabelsTheCodeWritesAreTextObjects)
         cGameObject* top = Instantiate(l.scene, nullptr);
         ASSERT_NE(top, nullptr) << l.scene;
         EXPECT_TRUE(IsText(top->children().FindChildRec(l.name))) << l.scene << ": " << l.name;
+    }
+}
+
+TEST_F(GameScenesTest, TheScreensSoundsTextsAndTuningAreShipped)
+{
+    cResourceManager* resources = Singletone<cResourceManager>::instance();
+    for (const char* sound :
+         {"chains_break", "chest_complete_gold", "brilliant_achieved", "key_achieved", "chest_medal_slot_open",
+          "columns_rotate_cw", "columns_rotate_ccw", "panel_appear", "panel_disappear", "columns_appear",
+          "column_play", "chest_locked_click", "door_highlight", "closed_door_click", "key_door_unlock",
+          "central_door_open", "side_door_open", "win"})
+        EXPECT_TRUE(resources->IsExists<cSoundResource>(sound)) << sound;
+    std::vector<std::string> texts = {"chest_empty_text",   "stage_closed",       "ask_start_new_game",
+                                      "casual_ description", "expert_ description", "tutor_level_screen",
+                                      "tutor_play",         "tutor_stage_screen"};
+    for (int n = 1; n <= 3; ++n) {
+        texts.push_back("stage_description_" + std::to_string(n));
+        texts.push_back("chain_window_" + std::to_string(n));
+    }
+    for (int n = 1; n <= 8; ++n)
+        texts.push_back("player_rank_" + std::to_string(n));
+    for (const std::string& t : texts)
+        EXPECT_FALSE(Singletone<cTextManager>::instance()->get_text(t).empty()) << t;
+    for (const char* texture : {"match3_back_1", "match3_back_5", "match3_back_3_portrait",
+                                "match3_back_2_blurred", "match3_back_4_blurred_portrait"})
+        EXPECT_TRUE(resources->IsExists<cTextureResource>(texture)) << texture;
+    res_ptr<cXmlResource> params("game_params");
+    ASSERT_FALSE(params.empty());
+    const cXmlNode* endgame = params->root()->find_child("endgame");
+    ASSERT_NE(endgame, nullptr);
+    EXPECT_NE(endgame->find_attrib("scoreForExtraStars"), nullptr);
+    EXPECT_NE(endgame->find_attrib("scoreForDiamond"), nullptr);
+    const cXmlNode* ranks = params->root()->find_child("ranks");
+    ASSERT_NE(ranks, nullptr);
+    int previous = 0;
+    for (int n = 1; n <= 8; ++n) {
+        const cXmlNode* rank = ranks->find_attrib(("l" + std::to_string(n)).c_str());
+        ASSERT_NE(rank, nullptr) << n;
+        EXPECT_GT(std::atoi(rank->value.c_str()), previous) << "the ladder rises";
+        previous = std::atoi(rank->value.c_str());
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "game.h"
 #include "game_form.h"
+#include "game_core_hooks.h"
 #include "game_manager.h"
 #include "game_scene.h"
 #include "game_seams.h"
@@ -16,6 +17,7 @@
 #include "match3_level.h"
 #include "movie_screen.h"
 #include "profile.h"
+#include "stderr_capture.h"
 #include "support_game_main.h"
 
 namespace {
@@ -38,7 +40,7 @@ protected:
 int CountingForm::sm_made = 0;
 int CountingForm::sm_runs = 0;
 
-cGameForm* MakeCountingForm(const std::string& name, cGameObject* parent) { return new CountingForm(name, parent); }
+cGameObject* MakeCountingForm(const std::string& name, cGameObject* parent) { return new CountingForm(name, parent); }
 
 class FormFlowTest : public GameMainTest {
 protected:
@@ -335,6 +337,32 @@ TEST_F(FormFlowTest, TheMovieFormClosesWhenThePlatformPlaysNothingAndCreditsAwar
         EXPECT_EQ(p.getAwardLevel("credits_viewed"), c.trophy) << c.movie;
         SingletoneManager::process().DeleteAll();
     }
+}
+
+TEST_F(FormFlowTest, TheMiniGameSlotMakesItsFormOnceAndRunsItOnEveryAsk)
+{
+    ActivateProfile();
+    StderrCapture log;
+    Flow();
+    // Without the mini game in the build the ask is left out, with one notice.
+    RunMinigame();
+    RunMinigame();
+    EXPECT_EQ(MinigameForm(), nullptr);
+    EXPECT_EQ(CountOf(log.Text(), "The form flow leaves out the mini game"), 1);
+
+    GameSeams().flow_forms[FLOW_MINIGAME] = &MakeCountingForm;
+    RunMinigame();
+    cGameForm* game = MinigameForm();
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->GetParent(), nullptr);  // no parent, no name
+    EXPECT_EQ(game->GetName(), "");
+    EXPECT_EQ(CountingForm::sm_runs, 1);
+    game->Stop();
+    RunMinigame();
+    EXPECT_EQ(MinigameForm(), game);
+    EXPECT_EQ(CountingForm::sm_made, 1);
+    EXPECT_EQ(CountingForm::sm_runs, 2);
+    EXPECT_EQ(game->GetState(), FORM_STATE_APPEAR);
 }
 
 }  // namespace

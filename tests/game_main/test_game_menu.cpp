@@ -23,7 +23,7 @@ protected:
     ~WindowForm() override = default;
 };
 
-cGameForm* MakeWindow(const std::string& name, cGameObject* parent) { return new WindowForm(name, parent); }
+cGameObject* MakeWindow(const std::string& name, cGameObject* parent) { return new WindowForm(name, parent); }
 
 struct sCounter {
     int calls = 0;

@@ -2,7 +2,7 @@
 // the loading screen, the intro movie (asked of the platform's player) and
 // the main menu working, with no error logged on the way.  The last frame
 // is written to main_menu.png in the folder the test was started in.  The
-// start button, with no stage map in this build, leaves the menu as it is.
+// start button of a new player opens the difficulty choice.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -108,17 +108,17 @@ TEST_F(RoadTest, FromStartThroughLoadingAndTheIntroToTheMainMenuWithoutErrors)
             render->End();
             EXPECT_TRUE(WritePngFile(folder + "/main_menu.png", image));
 
-            // "Play" leads to the stage map, which this build does not have:
-            // the menu says so and stays, taking input again.
+            // "Play" of a new player asks for the difficulty first.
             MainMenu* menu = flow->GetMainMenuSlot().m_pForm;
             menu->OnStart(nullptr);
             for (int i = 0; i < 90; ++i) {
                 game.Update(step);
                 game.Render();
             }
-            EXPECT_EQ(menu->GetState(), FORM_STATE_WORKING);
+            auto* difficulty = dynamic_cast<cGameForm*>(menu->children().FindChildRec("difficultytWindow"));
+            ASSERT_NE(difficulty, nullptr);
+            EXPECT_EQ(difficulty->GetState(), FORM_STATE_WORKING);
             EXPECT_FALSE(menu->IsSwitchingToStages());
-            EXPECT_TRUE(menu->IsEnabled());
         }
     }
     const std::string text = log.Text();
@@ -129,7 +129,6 @@ TEST_F(RoadTest, FromStartThroughLoadingAndTheIntroToTheMainMenuWithoutErrors)
     EXPECT_EQ(CountOf(text, "not found"), 0) << text;
     // Every singleton of the road is made during the start-up.
     EXPECT_EQ(CountOf(text, "singleton creation after app initialization"), 0) << text;
-    EXPECT_EQ(CountOf(text, "The form flow leaves out the stage map"), 1) << text;
     // The board's and the screens' parts of the start-up and the flow are
     // there, with the board's render library's.
     for (const char* notice : {"Start-up leaves out the layer heights", "Start-up leaves out the cell masks",
@@ -140,7 +139,11 @@ TEST_F(RoadTest, FromStartThroughLoadingAndTheIntroToTheMainMenuWithoutErrors)
                                "Start-up leaves out the bump-lit geometry type",
                                "Start-up leaves out the bonus factory",
                                "The form flow leaves out the in-game options",
-                               "The form flow leaves out the continue box"})
+                               "The form flow leaves out the continue box",
+                               "Start-up leaves out the screen object types", "The form flow leaves out the stage map",
+                               "The form flow leaves out the difficulty window",
+                               "The form flow leaves out the help window",
+                               "The form flow leaves out the achievements window"})
         EXPECT_EQ(CountOf(text, notice), 0) << notice;
 }
 

@@ -1,5 +1,7 @@
 #include "help_manager.h"
 
+#include <algorithm>
+
 #include "game_scene.h"
 #include "input.h"
 #include "profile.h"
@@ -23,7 +25,32 @@ HelpWindow::HelpWindow(const std::string& name, cGameObject* parent) : cGameForm
     m_bDeleteOnStop = true;
 }
 
-HelpWindow::~HelpWindow() = default;
+HelpWindow::~HelpWindow()
+{
+    for (cGameObject* target : m_watched)
+        target->RemoveDeletionListener(this);
+}
+
+void HelpWindow::WatchTargets()
+{
+    for (const HelpStage& stage : m_stages)
+        if (stage.target != nullptr &&
+            std::find(m_watched.begin(), m_watched.end(), stage.target) == m_watched.end()) {
+            stage.target->AddDeletionListener(this);
+            m_watched.push_back(stage.target);
+        }
+}
+
+void HelpWindow::OnObjectDeleted(cGameObject* object)
+{
+    m_watched.erase(std::remove(m_watched.begin(), m_watched.end(), object), m_watched.end());
+    m_stages.erase(std::remove_if(m_stages.begin(), m_stages.end(),
+                                  [object](const HelpStage& stage) { return stage.target == object; }),
+                   m_stages.end());
+    // Not marked shown: the player has not seen it through.
+    if (IsOnScreen())
+        cGameForm::Stop();
+}
 
 void HelpWindow::LoadWindow(const res_ptr<cSceneResource>& scene)
 {
@@ -69,6 +96,7 @@ void HelpWindow::Run()
     if (!Singletone<cTextManager>::instance()->get_text(m_helpId).empty())
         if (cGameObject* text = children().FindChild("text"))
             text->properties().SetVariable("text_id", m_helpId);
+    WatchTargets();
     cGameForm::Run();
 }
 
@@ -88,6 +116,7 @@ bool HelpWindow::IsTouched(const cGameObject* object)
 
 bool HelpWindow::DoProcessInput()
 {
+    WatchTargets();
     m_holdsInput = true;
     if (m_panel != nullptr && IsTouched(m_panel))
         return false;

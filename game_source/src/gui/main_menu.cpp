@@ -1,7 +1,5 @@
 #include "main_menu.h"
 
-#include <cstdio>
-
 #include "cloud_api.h"
 #include "game_center_api.h"
 #include "game_core_hooks.h"
@@ -19,16 +17,10 @@
 #include "rate_api.h"
 #include "reporting_api.h"
 #include "scene_loader.h"
-#include "sound_manager.h"
-#include "sound_resource.h"
+#include "screen_tools.h"
 #include "text_manager.h"
 
 namespace {
-
-void PlayEffect(const char* name)
-{
-    Singletone<cSoundManager>::instance()->PlaySound(res_ptr<cSoundResource>(name), false, 0.f, 1.f);
-}
 
 bool ProfileFlag(const char* name)
 {
@@ -71,7 +63,7 @@ MainMenu::MainMenu(const std::string&, cGameObject* parent) : cGameMainMenu("", 
     PlayBoth("main");
 
     cGameObject* container = children().FindChildRec("stage_screen");
-    m_stageScreen = CreateSeamForm(FLOW_STAGE_SCREEN, "stage_screen_root", this);
+    m_stageScreen = CreateSeamObject(FLOW_STAGE_SCREEN, "stage_screen_root", this);
     if (m_stageScreen != nullptr) {
         m_stageScreen->SetEnable(false);
         if (container != nullptr && Seam().stage_load != nullptr)
@@ -96,20 +88,12 @@ MainMenu::MainMenu(const std::string&, cGameObject* parent) : cGameMainMenu("", 
         m_pRatingButton->SetVisible(false);
         m_pRatingButton = nullptr;
     }
-    if (cGameForm* preloader = cSceneLoaderBase::GetPreloader()) {
-        char full[32];
-        std::snprintf(full, sizeof full, "%f", 1.0);
-        preloader->properties().SetVariable("progress", full);
-    }
+    SetPreloaderProgress(1.f);
 }
 
 MainMenu::~MainMenu() = default;
 
-void MainMenu::PlayBoth(const std::string& name)
-{
-    motion().Play(name);
-    animation().Play(name);
-}
+void MainMenu::PlayBoth(const std::string& name) { PlayName(this, name); }
 
 void MainMenu::BindHelpCredits()
 {
@@ -270,11 +254,7 @@ void MainMenu::Run()
     if (ProfileFlag("global.stageScreenOpened") && m_stageScreen != nullptr) {
         m_switchingToStages = true;
         m_stageScreen->SetEnable(true);
-        PlayBoth("switch_to_stage_screen");
-        motion().SetTime("switch_to_stage_screen", motion().length("switch_to_stage_screen"));
-        animation().SetTime("switch_to_stage_screen", animation().length("switch_to_stage_screen"));
-        motion().Stop("switch_to_stage_screen");
-        animation().Stop("switch_to_stage_screen");
+        SetEndPose(this, "switch_to_stage_screen");
         if (Seam().stage_run != nullptr)
             Seam().stage_run(m_stageScreen, false);
         if (Seam().stage_hide_small_window != nullptr)

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class cGameForm;
+
 
 // One building of the city, as the city data lists it.
 struct sCityBuildingInfo {
@@ -29,6 +31,11 @@ struct sGameCoreHooks {
     // Tells the main menu, when its form exists, that another profile was
     // selected.
     void (*profile_changed)() = nullptr;
+    // Runs the slot-machine mini game from the form flow's slot: the form
+    // the slot holds, or a new one.
+    void (*run_minigame)() = nullptr;
+    // The mini game's form in the flow's slot (null: none).
+    cGameForm* (*minigame_form)() = nullptr;
 
     // --- Story and city -------------------------------------------------------
     // Stops the story and reloads its script.
@@ -64,6 +71,10 @@ sGameCoreHooks& GetGameCoreHooks();
 void CheckWinTrophyGreater(const std::string& trophy, int value);
 // Calls win_trophy when it is installed.
 void WinTrophy(const std::string& trophy, int level);
+// Calls run_minigame when it is installed.
+void RunMinigame();
+// The mini game's form (null when none or no hook).
+cGameForm* MinigameForm();
 // crystal_multiplier when installed, else 1 (no receiver: no multiplier).
 int CrystalMultiplier(int crystals);
 // special_bonus_level when installed, else 0.

@@ -162,6 +162,9 @@ public:
     void OnMoviePlayed(cGameObject* sender);
     void RunCredits(cGameObject* sender);
     void OnCreditsStopped(cGameObject*);
+    // The mini game from its slot: the form there is run again, else a new
+    // one is built and run.
+    void RunMinigame();
     // The menu music, then the achievement bubble.
     void Update(float dt);
 
@@ -214,6 +217,7 @@ private:
     cFlowFormSlot m_trophyRoom{FLOW_TROPHY_ROOM};
     cFlowFormSlot m_levelScreen{FLOW_LEVEL_SCREEN};
     cFlowFormSlot m_levelBackground{FLOW_LEVEL_BACKGROUND};
+    cFlowFormSlot m_minigame{FLOW_MINIGAME};  // no name, no parent, no callbacks
     MovieScreen* m_movieScreen = nullptr;
     cGameObject* m_creditsCaller = nullptr;
     cGameForm* m_inGameOptions = nullptr;

@@ -11,6 +11,7 @@
 //     GameSeams().flow_forms[FLOW_STORE] = &CreateStoreForm;    // the store's library
 //     cGameForm* f = CreateSeamForm(FLOW_STORE, "store_form", nullptr);  // the form flow
 //     if (f == nullptr) ...                     // notice logged, switch left out
+//     cGameObject* map = CreateSeamObject(FLOW_STAGE_SCREEN, "stage_screen_root", menu);
 #include <string>
 
 class cGameObject;
@@ -31,11 +32,14 @@ enum enFlowForm : int {
     FLOW_ACHIEVEMENT_WINDOW,    // the main menu's "achievementWindow"
     FLOW_DIFFICULTY_WINDOW,     // the main menu's "difficultytWindow"
     FLOW_HELP_WINDOW,           // the main menu's "gameHelpWindow"
+    FLOW_MINIGAME,              // the slot-machine mini game (no name, no parent)
     FLOW_FORM_COUNT
 };
 
-// Makes a form of one kind with that name (or scene) under the parent.
-typedef cGameForm* (*tFlowFormCreator)(const std::string& name, cGameObject* parent);
+// Makes a form of one kind with that name (or scene) under the parent.  Every
+// kind is a form except the stage map, a plain scene object inside the main
+// menu.
+typedef cGameObject* (*tFlowFormCreator)(const std::string& name, cGameObject* parent);
 
 // What the form flow asks of a live board, a stage map and a level screen.
 struct sBoardSeam {
@@ -93,8 +97,11 @@ sGameSeams& GameSeams();
 
 // The form of that kind, built without a parent (on any thread) and
 // attached to `parent` through the scene's queue; or null after one notice
-// per kind ("... not available in this build").
+// per kind ("... not available in this build").  A creator that makes no
+// form for a form's kind is an error: its object is deleted, null answered.
 cGameForm* CreateSeamForm(enFlowForm kind, const std::string& name, cGameObject* parent);
+// The same for a kind that may be a plain scene object (the stage map).
+cGameObject* CreateSeamObject(enFlowForm kind, const std::string& name, cGameObject* parent);
 // Whether a creator is installed (one notice per kind when not).
 bool IsSeamFormAvailable(enFlowForm kind);
 // Runs the start-up step of that kind; false (one notice) when none is installed.

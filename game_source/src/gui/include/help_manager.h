@@ -16,7 +16,8 @@
 //     if (help->IsHelpHold()) return;      // a hint takes this touch
 //
 // A guided hint is a list of stages (HelpStage), satisfied one after the
-// other: a stage completes on a touch that hits its target (flag 1: a touch
+// other (a target deleted while its hint is up closes the hint without
+// marking it shown): a stage completes on a touch that hits its target (flag 1: a touch
 // that went down this frame; flag 2: also while it is held); the touch that
 // completes it goes through to the screen, the others are held back.  A hint
 // without stages closes on the first touch outside its panel.
@@ -49,7 +50,7 @@ struct HelpStage {
     HelpStage(cGameObject* t, int f, const std::string& a = std::string()) : target(t), flags(f), animation(a) { }
 };
 
-class HelpWindow : public cGameForm, public cInterface<HelpWindow> {
+class HelpWindow : public cGameForm, public cInterface<HelpWindow>, public cGameObject::iDeletionListener {
 public:
     // An empty hint that holds the input and deletes itself once stopped.
     HelpWindow(const std::string& name, cGameObject* parent);
@@ -71,6 +72,8 @@ public:
     // The stages (see the top of the file); never consumes the input.
     bool DoProcessInput() override;
     void OnOkButtonClicked(cGameObject*) { Stop(); }
+    // A stage's target went: its stages go and the hint closes.
+    void OnObjectDeleted(cGameObject* object) override;
 
     const std::string& GetHelpId() const { return m_helpId; }
     bool HoldsInput() const { return m_holdsInput; }
@@ -85,11 +88,14 @@ protected:
 private:
     // Whether the current touch ray hits the object's collision shape.
     static bool IsTouched(const cGameObject* object);
+    // Listens to the deletion of every stage's target not listened to yet.
+    void WatchTargets();
 
     std::string m_helpId;
     bool m_markShownOnClose = false;
     bool m_holdsInput = true;
     cGameObject* m_panel = nullptr;
+    std::vector<cGameObject*> m_watched;  // targets listened to
 };
 
 class HelpManager : public cGameObject, public cInterfaceHandler<HelpWindow> {

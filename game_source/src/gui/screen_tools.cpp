@@ -1,0 +1,121 @@
+#include "screen_tools.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+#include "converter.h"
+#include "game_object.h"
+#include "object_text.h"
+#include "scene_loader.h"
+#include "sound_manager.h"
+#include "sound_resource.h"
+#include "text_manager.h"
+
+void PlayName(cGameObject* object, const std::string& name)
+{
+    if (object == nullptr)
+        return;
+    object->motion().Play(name);
+    object->animation().Play(name);
+}
+
+bool IsPlayingName(const cGameObject* object, const std::string& name)
+{
+    return object != nullptr && (object->motion().IsPlaying(name) || object->animation().IsPlaying(name));
+}
+
+void SetEndPose(cGameObject* object, const std::string& name)
+{
+    if (object == nullptr)
+        return;
+    PlayName(object, name);
+    object->motion().SetTime(name, object->motion().length(name));
+    object->animation().SetTime(name, object->animation().length(name));
+    object->motion().Stop(name);
+    object->animation().Stop(name);
+}
+
+float NameProgress(const cGameObject* object, const std::string& name)
+{
+    if (object == nullptr)
+        return 0.f;
+    return std::max(object->motion().progress(name), object->animation().progress(name));
+}
+
+float NameTime(const cGameObject* object, const std::string& name)
+{
+    if (object == nullptr)
+        return 0.f;
+    return std::max(object->motion().time(name), object->animation().time(name));
+}
+
+void SetNameProgress(cGameObject* object, const std::string& name, float progress)
+{
+    if (object == nullptr)
+        return;
+    object->motion().SetProgress(name, progress);
+    object->animation().SetProgress(name, progress);
+}
+
+void LoopName(cGameObject* object, const std::string& name)
+{
+    if (object == nullptr)
+        return;
+    object->motion().SetLoop(name, true);
+    object->animation().SetLoop(name, true);
+    PlayName(object, name);
+}
+
+void PlayEffect(const std::string& sound)
+{
+    Singletone<cSoundManager>::instance()->PlaySound(res_ptr<cSoundResource>(sound), false, 0.f, 1.f);
+}
+
+std::string Numbered(const std::string& prefix, int n)
+{
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%i", n);
+    return prefix + digits;
+}
+
+cGameObject* FindNumbered(const cGameObject* object, const std::string& prefix, int n)
+{
+    return object != nullptr ? object->children().FindChildRec(Numbered(prefix, n)) : nullptr;
+}
+
+bool IsTouched(const cGameObject* object)
+{
+    return object != nullptr && object->geometry().collision().IsRayIntersect(object->get_ray());
+}
+
+std::string GroupDigits(int64_t value)
+{
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%" PRId64, value);
+    const std::string plain = digits;
+    const std::size_t first = plain[0] == '-' ? 1 : 0;
+    std::string out = plain.substr(0, first);
+    for (std::size_t i = first; i < plain.size(); ++i) {
+        const std::size_t left = plain.size() - i;
+        if (i != first && left % 3 == 0)
+            out += ' ';
+        out += plain[i];
+    }
+    return out;
+}
+
+bool SetLabel(cGameObject* object, const std::string& utf8) { return SetObjectText(object, converter::to_wide(utf8)); }
+
+bool SetLabel(cGameObject* object, const std::wstring& text) { return SetObjectText(object, text); }
+
+std::wstring LocalText(const std::string& key) { return Singletone<cTextManager>::instance()->get_text(key); }
+
+void SetPreloaderProgress(float progress)
+{
+    if (cGameForm* preloader = cSceneLoaderBase::GetPreloader()) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%f", progress);
+        preloader->properties().SetVariable("progress", text);
+    }
+}
