@@ -335,6 +335,20 @@ const sSceneNames kSceneNames[] = {
      {"~ok", "~replay", "~res_score", "~res_time", "~res_gold", "~res_combo", "~res_chip", "~res_bonus",
       "~res_totem"}},
     {"tutor_window", {"window", "text", "ok", "background", "!appear", "!disappear"}},
+    {"tutor_down_left", {"window", "text", "ok", "background", "!appear", "!disappear"}},
+    {"store_totem_anim",
+     {"stars", "stars/star0", "stars/star9", "next", "menu", "description", "~panel", "panel_view",
+      "item_red_totem/box/box", "item_red_totem/bar", "item_red_totem/lev_0", "item_red_totem/lev_4",
+      "item_score_frenzy/box/box", "!show_selection", "!hide_selection", "!bonus_working"}},
+    {"bar_stars",
+     {"bar", "bar/minus", "bar/plus", "bar/star_0", "bar/star_5", "hilight_parent", "star_active",
+      "star_active/star", "opening_parent", "landing_parent", "!hilight", "!opening", "!landing", "!effect",
+      "!interrupt"}},
+    {"store_window", {"star", "star_parent", "raising_star", "!star_appear", "!star_shrink"}},
+    {"store_description_window", {"~text_title", "~text", "!appear", "!disappear"}},
+    {"minigame",
+     {"~button", "~button_text", "~spinner_1", "~spinner_6", "!spin", "!spin_stop", "!win", "!fail", "!win_1",
+      "!win_5", "!win_star_1", "!win_star_5", "!reset", "!spin_lizard", "!appear", "!disappear"}},
     {"main_scene", TotemPanelNames()},
     TotemFigure("red", 1), TotemFigure("red", 2), TotemFigure("red", 3), TotemFigure("red", 4),
     TotemFigure("green", 1), TotemFigure("green", 2), TotemFigure("green", 3), TotemFigure("green", 4),
@@ -396,7 +410,9 @@ TEST_F(GameScenesTest, TheLabelsTheCodeWritesAreTextObjects)
                   {"window_choice_totem", "option2_text"},
                   {"window_timedstat", "res_score"}, {"window_timedstat", "res_crystal_1"},
                   {"window_timedstat", "res_total_score"}, {"coins_timedstat", "text_medal"},
-                  {"window_levelstat", "res_time"}, {"tutor_window", "text"}};
+                  {"window_levelstat", "res_time"}, {"tutor_window", "text"},
+                  {"minigame", "button_text"}, {"store_totem_anim", "description"},
+                  {"store_description_window", "text_title"}, {"store_description_window", "text"}};
     for (const auto& l : labels) {
         cGameObject* top = Instantiate(l.scene, nullptr);
         ASSERT_NE(top, nullptr) << l.scene;
