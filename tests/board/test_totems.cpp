@@ -19,6 +19,7 @@
 #include "mask.h"
 #include "orange_totem.h"
 #include "red_totem.h"
+#include "sand.h"
 #include "scene_resource.h"
 #include "sound_resource.h"
 #include "support_totem.h"
@@ -487,19 +488,22 @@ TEST_F(OrangeTotemTest, ATotemWithoutItsStartObjectCountsAndSendsNothing)
 
 class YellowTotemTest : public TotemTest {};
 
-TEST_F(YellowTotemTest, TheGoldReachesTheScoreInASecondAndAddsItsPoints)
+TEST_F(YellowTotemTest, TheGoldReachesTheScoreInASecondAndAddsItsPointsAndTheFrenzy)
 {
     struct Case {
         int level;
         std::vector<int> points;  // per firing
         bool frenzy;
     } cases[] = {{1, {500}, false}, {2, {750}, true}, {4, {1000, 1500}, true}};
+    cSand* sand = board->GetSand();
+    ASSERT_NE(sand, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
         SetTotemLevels({{CHIP_YELLOW, c.level}});
         Totems().OnMatch3(CHIP_YELLOW);
         ASSERT_TRUE(Settle());
         for (int points : c.points) {
+            sand->Clear();
             const int score = profile->GetLevel().m_score;
             Totems().OnMatch3(CHIP_YELLOW);
             Frames(1);
@@ -513,6 +517,9 @@ TEST_F(YellowTotemTest, TheGoldReachesTheScoreInASecondAndAddsItsPoints)
             EXPECT_EQ(profile->GetLevel().m_score, score) << "still in the air";
             ASSERT_TRUE(RunEffects(1.f));
             EXPECT_EQ(profile->GetLevel().m_score, score + points);
+            // From level 2 on the score frenzy starts, whatever the sand holds.
+            const int state = sand->GetSandObject()->GetState();
+            EXPECT_EQ(state == cSandObject::STARTING || state == cSandObject::WORKING, c.frenzy);
             Settle();
         }
     }

@@ -172,6 +172,17 @@ sSceneNames TotemFigure(const std::string& colour, int level)
     return sSceneNames{scenes.back().c_str(), names};
 }
 
+// The crystal bar's markers and badges of the multipliers 2 to 13.
+std::vector<std::string> CrystalReceiverNames()
+{
+    std::vector<std::string> names = {"!show_multiplier"};
+    for (int m = 2; m <= 13; ++m) {
+        names.push_back("degree_parent/degree" + std::to_string(m));
+        names.push_back("multiply_parent_x" + std::to_string(m));
+    }
+    return names;
+}
+
 // The level screen's objects and the form's motions.
 std::vector<std::string> LevelScreenNames()
 {
@@ -257,7 +268,11 @@ const sSceneNames kSceneNames[] = {
     {"tutor_down", {"window", "text", "ok", "background", "!appear", "!disappear"}},
     {"main_scene",
      {"background", "frame_parent", "frame_parent/cells_clip", "~grid_start", "~special_slot_1", "~special_slot_2",
-      "~special_slot_3"}},
+      "~special_slot_3", "crystal_receiver/progress", "crystal_receiver/progress_end",
+      "crystal_receiver/multiply_progress", "~sand", "~sand_y", "~score_frenzy_placement", "~score_frenzy_front",
+      "~score_frenzy_back", "!score_frenzy_start", "!score_frenzy_working", "!score_frenzy_end",
+      "!score_frenzy_reset", "!progress_multiply", "!hide_progress_multiply", "!double_score_frenzy_progress",
+      "!hide_double_score_frenzy_progress", "!double_score_frenzy"}},
     {"level_screen_form", LevelScreenNames()},
     {"back_landscape", {"background"}},
     {"back_portrait", {"background"}},
@@ -294,6 +309,19 @@ const sSceneNames kSceneNames[] = {
     {"score_size7_text_effect", {"text", "!effect"}},
     {"little_bonus_text_effect", {"text", "!effect"}},
     {"score_multiplier_text_effect", {"~text1", "~text3", "~text4", "!effect"}},
+    {"crystal_receiver_effects", CrystalReceiverNames()},
+    {"score_frenzy_sand_patch", {"spray"}},
+    {"green_explode_sand", {"sand.grain"}},
+    {"red_explode", {"sand1"}},
+    {"green_explode", {"leafs_explode_parent"}},
+    {"blue_explode", {"sand1"}},
+    {"orange_explode", {"sand1"}},
+    {"yellow_explode", {"sand1"}},
+    {"purple_explode", {"sand1"}},
+    {"white_explode", {"sand1"}},
+    {"combo_text_effect", {"~text", "~text2", "!effect"}},
+    {"hint_arrow", {"arrow", "!hint_appear", "!hint_working", "!hint_disappear"}},
+    {"tutor_totem", {"window", "text", "ok", "background", "!appear", "!disappear", "!click", "!click2", "!click3"}},
     {"moving_plane", {"moving_plane", "!moving_plane"}},
     {"chiparea", {"sparkle", "!emitter"}},
     {"block_bonus", {"middle", "!bonus_appear", "!effect", "!bonus_disappear"}},
@@ -407,6 +435,7 @@ TEST_F(GameScenesTest, TheLabelsTheCodeWritesAreTextObjects)
                   {"score_multiplier_text_effect", "text3"}, {"score_multiplier_text_effect", "text4"},
                   {"elder_moku", "text"},
                   {"scout_tala", "text"}, {"window_choice_totem", "text"}, {"window_choice_totem", "option1_text"},
+                  {"combo_text_effect", "text"}, {"combo_text_effect", "text2"}, {"tutor_totem", "text"},
                   {"window_choice_totem", "option2_text"},
                   {"window_timedstat", "res_score"}, {"window_timedstat", "res_crystal_1"},
                   {"window_timedstat", "res_total_score"}, {"coins_timedstat", "text_medal"},

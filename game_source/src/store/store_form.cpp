@@ -88,7 +88,7 @@ StoreForm::StoreForm(const std::string& name, cGameObject* parent) : cFadeForm(n
 
     SetPreloaderProgress(0.2f);
     if (m_background != nullptr) {
-        const std::vector<cGameObject*> children = m_background->children().GetChildren();
+        const std::vector<cGameObject*> children = m_background->children().GetChildren().Copy();
         const std::size_t n = children.size();
         for (std::size_t k = 0; k < n; ++k) {
             cGameObject* child = children[k];

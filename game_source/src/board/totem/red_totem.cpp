@@ -140,12 +140,11 @@ void cRedTotemExplosion::OnCometArrive(sFlyObjectDesc& desc)
     if (!m_ticket.Take(desc))
         return;
     m_arrived = true;
-    if (cGameField* field = gameField()) {
-        if (iFieldShake* shake = field->GetParts().shake)
-            shake->AddShake(10);
+    if (cBoard* board = cBoard::sm_this)
+        board->AddShake(10);
+    if (cGameField* field = gameField())
         if (m_cell != nullptr)
             field->AddExplosion(m_cell->m_center * world_scale::g_PixelsToMeters, 3.f, 1.f);
-    }
     cTotem::PlayBoth(this, kEffect);
     if (const cMask* mask = cRedTotem::FindMask(m_kind)) {
         sRedTotemExplosionMaskFunctor blast;

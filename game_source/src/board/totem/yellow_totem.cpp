@@ -4,6 +4,7 @@
 #include "game_magic_emitter.h"
 #include "log.h"
 #include "profile.h"
+#include "sand.h"
 #include "xml_parameters.h"
 
 // ---------------------------------------------------------------------------
@@ -44,6 +45,8 @@ void cYellowTotemEffect::OnArrive(sFlyObjectDesc&)
     cBoard* board = GetBoard();
     if (m_frenzy && board != nullptr) {
         cTotem::PlayBoth(board->GetScore(), "score_frenzy_by_totem");
+        if (cSand* sand = board->GetSand())
+            sand->ScoreFrenzy(true);
     }
     DoStop();
 }
