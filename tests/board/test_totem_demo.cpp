@@ -31,6 +31,10 @@ protected:
         board->m_state = 2;
         board->CacheData();
         Singletone<MarketingStats>::instance()->ResetPerLevelStat();
+        // The lessons have been seen: none covers the board.
+        for (const char* id : {"tutor_bonus", "tutor_crystal", "tutor_down", "tutor_down_right", "tutor_match3",
+                               "tutor_match3_four", "tutor_match4", "tutor_time", "tutor_totem"})
+            help->SetHelpShown(id, true);
     }
 
     // Every cell anew: colours by diagonals (no line anywhere), and one move
