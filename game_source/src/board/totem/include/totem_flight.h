@@ -19,11 +19,18 @@
 // A pooled effect is not deleted but handed out again: the ticket tells its
 // current flight from one of an earlier use.  Game thread only.
 #include <string>
+#include <vector>
 
 #include "callback.h"
+#include "chip_color.h"
 #include "fly_object_animator.h"
 #include "game_object.h"
+#include "green_totem_effect.h"
 #include "math_lib.h"
+
+class cBoard;
+class cChip;
+struct sCell;
 
 // The depth every totem flight runs at.
 constexpr float kTotemFlightDepth = -500.f;
@@ -85,3 +92,19 @@ public:
 private:
     std::string m_tag;
 };
+
+// --- Cells and objects of the flight effects --------------------------------------
+// A flight bound to a cell holds it: locked, its chip standing still.
+void LockForFlight(sCell* cell);
+// The cell is free again; a chip still on it moves again (null: nothing).
+void ReleaseFlightCell(sCell* cell);
+// An effect stops before its flights are done: every cell a flight still
+// holds (its record's cell, cleared once the flight has let it go) is
+// released with `cells`, and every object a landed flight kept is given
+// back ("stop").
+void ReleaseFlights(std::vector<sGreenEffectFlying>& flights, bool cells = true);
+// A new chip of the board's pool (colour, crystal) takes the place of the
+// cell's chip, standing at `world` with its body on; the old chip goes back
+// to its pool without exploding or scoring.  Null (the old chip stays) when
+// the pool makes none.
+cChip* ReplaceChip(cBoard* board, sCell* cell, eChipColor colour, bool crystal, const cMatrix4x4& world);
