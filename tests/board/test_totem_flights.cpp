@@ -320,6 +320,104 @@ TEST_F(FlightTotemTest, GreenFlightsWhoseChipIsGoneOrWithoutABallLeaveNoCellLock
     EXPECT_EQ(LockedCells(), 0);
 }
 
+// --- The purple totem --------------------------------------------------------------------
+
+class PurpleTotemTest : public FlightTotemTest {
+protected:
+    // Whether a bonus kind is one a match of five brings.
+    bool FiveMatchKind(const cBonus* bonus)
+    {
+        std::vector<std::string> five;
+        profile->GetBonuses(five, false, 5);
+        return std::find(five.begin(), five.end(), bonus->GetType()) != five.end();
+    }
+};
+
+TEST_F(PurpleTotemTest, CoresBringFourMatchBonusesFirstThenFiveMatchOnesByLevelAndActivation)
+{
+    struct Case {
+        int level;
+        int activation;
+        int four;
+        int five;
+    } cases[] = {{1, 1, 1, 0}, {2, 1, 2, 0}, {2, 2, 2, 0}, {3, 1, 2, 0}, {3, 2, 1, 1}, {4, 1, 1, 1}, {4, 2, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.level) + "/" + std::to_string(c.activation));
+        for (sCell& cell : Field().GetCells())
+            cell.Reset();
+        FillField();
+        // Never targeted: a bonus, a block, steel, a locked cell.
+        cChip* withBonus = Field().GetCell(0, 0)->m_chip;
+        withBonus->CreateBonus("recording_bonus", 1);
+        Field().GetCell(1, 0)->m_chip->SetBlocked(true);
+        Field().GetCell(2, 0)->Reset();
+        PutChip(2, 0, CHIP_STEEL);
+        Field().GetCell(3, 0)->m_locked = true;
+        SetTotemLevels({{CHIP_PURPLE, c.level}});
+        Fire(CHIP_PURPLE, c.activation);
+        UntilSpawned<cPurpleTotemEffect>();
+        std::vector<cPurpleTotemEffect*> effects = LiveEffects<cPurpleTotemEffect>();
+        ASSERT_EQ(effects.size(), 1u);
+        std::vector<sCell*> targets = Targets<cPurpleTotemEffect>();
+        ASSERT_EQ(targets.size(), static_cast<std::size_t>(c.four + c.five));
+        EXPECT_EQ(std::set<sCell*>(targets.begin(), targets.end()).size(), targets.size()) << "no chip twice";
+        for (const sGreenEffectFlying& f : effects[0]->GetFlights()) {
+            EXPECT_GE(f.cell->m_row * 8 + f.cell->m_column, 4);
+            EXPECT_TRUE(f.cell->m_locked);
+            EXPECT_FLOAT_EQ(f.flightTime, cPurpleTotemEffect::kFlightTime) << "however far";
+        }
+        EXPECT_TRUE(effects[0]->IsGameFieldUpdateBlocked());
+        // The first core to land takes a four-match kind.
+        for (int i = 0; i < 60 && targets[0]->m_chip->GetBonus() == nullptr; ++i)
+            Frames(1);
+        ASSERT_NE(targets[0]->m_chip->GetBonus(), nullptr);
+        EXPECT_FALSE(FiveMatchKind(targets[0]->m_chip->GetBonus()));
+        ASSERT_TRUE(RunEffects());
+        Field().GetCell(3, 0)->m_locked = false;
+        int four = 0, five = 0;
+        for (const sCell& cell : Field().GetCells())
+            if (cell.m_chip != nullptr && cell.m_chip != withBonus && !cell.m_chip->IsBlocked() &&
+                cell.m_chip->GetBonus() != nullptr)
+                ++(FiveMatchKind(cell.m_chip->GetBonus()) ? five : four);
+        EXPECT_EQ(four, c.four);
+        EXPECT_EQ(five, c.five);
+        EXPECT_EQ(LockedCells(), 0);
+        Totem(CHIP_PURPLE)->Hide(false);
+    }
+}
+
+TEST_F(PurpleTotemTest, FewerChipsThanBonusesAndATargetGoneBeforeItsCoreLands)
+{
+    SetTotemLevels({{CHIP_PURPLE, 4}});
+    // One plain chip for two bonuses: one core, with a four-match kind.
+    PutChip(3, 3, CHIP_RED);
+    PutChip(4, 4, CHIP_STEEL);
+    Fire(CHIP_PURPLE, 1);
+    UntilSpawned<cPurpleTotemEffect>();
+    ASSERT_EQ(Targets<cPurpleTotemEffect>().size(), 1u);
+    ASSERT_TRUE(RunEffects());
+    ASSERT_NE(Field().GetCell(3, 3)->m_chip->GetBonus(), nullptr);
+    EXPECT_FALSE(FiveMatchKind(Field().GetCell(3, 3)->m_chip->GetBonus()));
+    Totem(CHIP_PURPLE)->Hide(false);
+
+    // Two plain chips, one exploded while its core flies: its cell is free
+    // again and empty, the other chip gets its bonus.
+    for (sCell& cell : Field().GetCells())
+        cell.Reset();
+    PutChip(1, 1, CHIP_RED);
+    PutChip(6, 6, CHIP_GREEN);
+    Fire(CHIP_PURPLE, 1);
+    UntilSpawned<cPurpleTotemEffect>();
+    std::vector<sCell*> targets = Targets<cPurpleTotemEffect>();
+    ASSERT_EQ(targets.size(), 2u);
+    targets[0]->m_chip->Explode("match3", false);
+    ASSERT_TRUE(RunEffects());
+    EXPECT_EQ(targets[0]->m_chip, nullptr);
+    ASSERT_NE(targets[1]->m_chip, nullptr);
+    EXPECT_NE(targets[1]->m_chip->GetBonus(), nullptr);
+    EXPECT_EQ(LockedCells(), 0);
+}
+
 // --- The white totem ----------------------------------------------------------------------
 
 TEST_F(FlightTotemTest, WhiteTurnsPlainChipsOfOtherColoursIntoTheDrawnOne)
@@ -421,7 +519,7 @@ TEST_F(FlightTotemTest, WhiteWithNothingToTurnStartsNoGlow)
 
 TEST_F(FlightTotemTest, AnEffectStoppedWhileItsFlightsAreInTheAirFreesItsCells)
 {
-    for (eChipColor colour : {CHIP_BLUE, CHIP_GREEN}) {
+    for (eChipColor colour : {CHIP_BLUE, CHIP_GREEN, CHIP_PURPLE}) {
         SCOPED_TRACE(colour);
         for (sCell& cell : Field().GetCells())
             cell.Reset();
