@@ -70,6 +70,20 @@ protected:
                 cells.push_back(f.cell);
         return cells;
     }
+    // A chip on every cell; the first five of row 0 are never picked for a
+    // new colour or crystal: a crystal chip, a blocked chip, one with a
+    // bonus, steel, a chip on a locked cell.
+    void FillWithUnfitChips()
+    {
+        FillField();
+        Field().GetCell(0, 0)->Reset();
+        PutChip(0, 0, CHIP_RED, true);
+        Field().GetCell(1, 0)->m_chip->SetBlocked(true);
+        Field().GetCell(2, 0)->m_chip->CreateBonus("recording_bonus", 1);
+        Field().GetCell(3, 0)->Reset();
+        PutChip(3, 0, CHIP_STEEL);
+        Field().GetCell(4, 0)->m_locked = true;
+    }
     // Every chip off the field, back to its pool.
     void ClearChips()
     {
@@ -251,15 +265,7 @@ TEST_F(FlightTotemTest, GreenLeafBallsBurstTheCrystalChipsAndBlockedOnesOnASecon
 
 TEST_F(FlightTotemTest, GreenCrystalsTurnPlainChipsIntoCrystalChipsOfTheirColour)
 {
-    FillField();
-    // Chips that take no crystal: a crystal chip, a blocked one, one with a
-    // bonus, steel.
-    Field().GetCell(0, 0)->Reset();
-    PutChip(0, 0, CHIP_RED, true);
-    Field().GetCell(1, 0)->m_chip->SetBlocked(true);
-    Field().GetCell(2, 0)->m_chip->CreateBonus("recording_bonus", 1);
-    Field().GetCell(3, 0)->Reset();
-    PutChip(3, 0, CHIP_STEEL);
+    FillWithUnfitChips();
     std::vector<eChipColor> colours;
     for (const sCell& cell : Field().GetCells())
         colours.push_back(cell.m_chip->GetColor());
@@ -273,10 +279,11 @@ TEST_F(FlightTotemTest, GreenCrystalsTurnPlainChipsIntoCrystalChipsOfTheirColour
     ASSERT_EQ(targets.size(), 3u);
     for (sCell* cell : targets) {
         EXPECT_TRUE(cell->m_locked);
-        EXPECT_GT(cell->m_column + cell->m_row * 8, 3) << "not one of the four";
+        EXPECT_GT(cell->m_column + cell->m_row * 8, 4) << "not one of the five";
     }
     const int onBoard = profile->GetLevel().m_crystalsOnBoard;
     ASSERT_TRUE(RunEffects());
+    Field().GetCell(4, 0)->m_locked = false;
     EXPECT_EQ(profile->GetLevel().m_crystalsOnBoard, onBoard + 3);
     std::size_t i = 0;
     for (const sCell& cell : Field().GetCells()) {
@@ -422,15 +429,7 @@ TEST_F(PurpleTotemTest, FewerChipsThanBonusesAndATargetGoneBeforeItsCoreLands)
 
 TEST_F(FlightTotemTest, WhiteTurnsPlainChipsOfOtherColoursIntoTheDrawnOne)
 {
-    FillField();
-    // Never turned: a crystal, a block, a bonus, steel, a locked cell.
-    Field().GetCell(0, 0)->Reset();
-    PutChip(0, 0, CHIP_RED, true);
-    Field().GetCell(1, 0)->m_chip->SetBlocked(true);
-    Field().GetCell(2, 0)->m_chip->CreateBonus("recording_bonus", 1);
-    Field().GetCell(3, 0)->Reset();
-    PutChip(3, 0, CHIP_STEEL);
-    Field().GetCell(4, 0)->m_locked = true;
+    FillWithUnfitChips();
     std::vector<cChip*> before;
     for (const sCell& cell : Field().GetCells())
         before.push_back(cell.m_chip);

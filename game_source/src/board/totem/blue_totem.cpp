@@ -36,8 +36,6 @@ void cBlueTotemEffect::Spawn()
         if (!cell.m_locked && cell.m_chip != nullptr)
             candidates.push_back(&cell);
     res_ptr<cSceneResource> scene(kScene);
-    const bool loaded = !scene.empty() && scene->get() != nullptr;
-    auto& pictures = board->GetObjectsManager().GetKeyObjectManager<cKeyObjectManager<cGameEffectAnimationKey>>();
     const int n = std::min(m_cometCount, static_cast<int>(candidates.size()));
     for (int i = 0; i < n; ++i) {
         // A cell may be picked twice.
@@ -45,19 +43,7 @@ void cBlueTotemEffect::Spawn()
         LockForFlight(cell);
         sGreenEffectFlying flight;
         flight.cell = cell;
-        if (loaded) {
-            cGameEffectAnimation* core = pictures.Create(cGameEffectAnimationKey(board, scene, kCore, true));
-            if (core != nullptr) {
-                core->m_stopWhenDone = false;
-                core->Start(board, kEffect);
-                flight.object = core;
-            }
-        }
-        cGameMagicEmitter* trail = new cGameMagicEmitter("emitter", board);
-        trail->SetResource("blue_totem");
-        cTotem::PlayBoth(flight.object, kEffect);
-        cTotem::PlayBoth(trail, kEffect);
-        flight.emitter = trail;
+        MakeCore(board, scene, kCore, "blue_totem", flight);
         flight.speed = kCometSpeed * world_scale::g_MetersToPixels;
         AddFlying(flight);
     }
@@ -87,27 +73,13 @@ void cBlueTotemEffect::OnArrive(sFlyObjectDesc& desc)
 
 void cBlueTotemEffect::Update(float dt)
 {
-    for (sGreenEffectFlying& flight : GetFlights())
-        if (flight.arrived && flight.object != nullptr && !flight.object->motion().IsPlaying() &&
-            !flight.object->animation().IsPlaying()) {
-            flight.object->CallAction("stop");
-            flight.object = nullptr;
-        }
+    LetGoOfPlayedCores(GetFlights());
     cGreenTotemEffect::Update(dt);
 }
 
 bool cBlueTotemEffect::IsGameFieldUpdateBlocked()
 {
-    const float delay = Singletone<XmlParameters>::instance()->GetFloat("blue_totem/delay");
-    for (const sGreenEffectFlying& flight : GetFlights()) {
-        if (!flight.arrived)
-            return true;
-        cGameObject* core = flight.object;
-        if (core != nullptr && (core->motion().IsPlaying(kEffect) || core->animation().IsPlaying(kEffect)) &&
-            std::max(core->motion().time(kEffect), core->animation().time(kEffect)) < delay)
-            return true;
-    }
-    return false;
+    return CoresHoldField(GetFlights(), Singletone<XmlParameters>::instance()->GetFloat("blue_totem/delay"));
 }
 
 void cBlueTotemEffect::DoStop()
@@ -131,8 +103,7 @@ void cBlueTotem::Load(int level)
     if (board == nullptr || !IsOwned())
         return;
     res_ptr<cSceneResource> scene(kScene);
-    board->GetObjectsManager().GetKeyObjectManager<cKeyObjectManager<cGameEffectAnimationKey>>().Cache(
-        cGameEffectAnimationKey(board, scene, kCore, true), 15);
+    EffectAnimations(board).Cache(cGameEffectAnimationKey(board, scene, kCore, true), 15);
     auto& beams = board->GetObjectsManager().GetKeyObjectManager<cKeyObjectManager<cLinearExplosionLineKey>>();
     for (float length : {1.f, 3.f, 5.f})
         beams.Cache(cLinearExplosionLineKey(board, scene, length), 5);

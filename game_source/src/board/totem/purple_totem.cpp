@@ -18,11 +18,6 @@ const char kCore[] = "purple_totem_effect/core_parent";
 const char kBurst[] = "purple_totem_effect/purple_effect_parent";
 const char kEffect[] = "effect";
 
-cKeyObjectManager<cGameEffectAnimationKey>& Animations(cBoard* board)
-{
-    return board->GetObjectsManager().GetKeyObjectManager<cKeyObjectManager<cGameEffectAnimationKey>>();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -58,22 +53,12 @@ void cPurpleTotemEffect::Spawn()
         candidates[r] = candidates.back();
         candidates.pop_back();
         LockForFlight(flight.cell);
-        if (loaded)
-            if (cGameEffectAnimation* core = Animations(board).Create(cGameEffectAnimationKey(board, scene, kCore, true))) {
-                core->m_stopWhenDone = false;
-                core->Start(board, kEffect);
-                flight.object = core;
-            }
-        cGameMagicEmitter* trail = new cGameMagicEmitter("emitter", board);
-        trail->SetResource("purple_totem");
-        cTotem::PlayBoth(flight.object, kEffect);
-        cTotem::PlayBoth(trail, kEffect);
-        flight.emitter = trail;
+        MakeCore(board, scene, kCore, "purple_totem", flight);
         AddFlying(flight);
         cTotem::PlaySound("totempurp1", true);
     }
     if (loaded)
-        if (cGameEffectAnimation* burst = Animations(board).Create(cGameEffectAnimationKey(board, scene, kBurst, true))) {
+        if (cGameEffectAnimation* burst = EffectAnimations(board).Create(cGameEffectAnimationKey(board, scene, kBurst, true))) {
             const cVector3d at(GetStart().x, GetStart().y, Singletone<cLayerHeight>::instance()->m_frontFragments);
             burst->geometry().SetLocalMatrix(cMatrix4x4(at, cVector3d(1.f, 1.f, 0.01f)));
             burst->geometry().MarkMatrixChanged();
@@ -107,27 +92,13 @@ void cPurpleTotemEffect::OnArrive(sFlyObjectDesc& desc)
 
 void cPurpleTotemEffect::Update(float dt)
 {
-    for (sGreenEffectFlying& flight : GetFlights())
-        if (flight.arrived && flight.object != nullptr && !flight.object->motion().IsPlaying() &&
-            !flight.object->animation().IsPlaying()) {
-            flight.object->CallAction("stop");
-            flight.object = nullptr;
-        }
+    LetGoOfPlayedCores(GetFlights());
     cGreenTotemEffect::Update(dt);
 }
 
 bool cPurpleTotemEffect::IsGameFieldUpdateBlocked()
 {
-    const float delay = Singletone<XmlParameters>::instance()->GetFloat("purple_totem/delay");
-    for (const sGreenEffectFlying& flight : GetFlights()) {
-        if (!flight.arrived)
-            return true;
-        cGameObject* core = flight.object;
-        if (core != nullptr && (core->motion().IsPlaying(kEffect) || core->animation().IsPlaying(kEffect)) &&
-            std::max(core->motion().time(kEffect), core->animation().time(kEffect)) < delay)
-            return true;
-    }
-    return false;
+    return CoresHoldField(GetFlights(), Singletone<XmlParameters>::instance()->GetFloat("purple_totem/delay"));
 }
 
 void cPurpleTotemEffect::DoStop()
@@ -167,7 +138,7 @@ void cPurpleTotem::Load(int level)
         return;
     res_ptr<cSceneResource> scene(kScene);
     for (const char* name : {kCore, kBurst})
-        Animations(board).Cache(cGameEffectAnimationKey(board, scene, name, true), 15);
+        EffectAnimations(board).Cache(cGameEffectAnimationKey(board, scene, name, true), 15);
 }
 
 void cPurpleTotem::Activate()

@@ -1,8 +1,13 @@
 #include "totem_flight.h"
 
+#include <algorithm>
+
 #include "board.h"
 #include "chip.h"
+#include "game_effect.h"
 #include "game_field.h"
+#include "game_magic_emitter.h"
+#include "totem.h"
 
 sSplineAnimatorCalc TotemPath(const cVector3d& from, const cVector3d& to, const cVector3d& side, float speed)
 {
@@ -84,4 +89,55 @@ cChip* ReplaceChip(cBoard* board, sCell* cell, eChipColor colour, bool crystal, 
     else
         cGameObject::Delete(old);
     return chip;
+}
+
+namespace {
+
+const char kEffect[] = "effect";
+
+}  // namespace
+
+cKeyObjectManager<cGameEffectAnimationKey>& EffectAnimations(cBoard* board)
+{
+    return board->GetObjectsManager().GetKeyObjectManager<cKeyObjectManager<cGameEffectAnimationKey>>();
+}
+
+void MakeCore(cBoard* board, const res_ptr<cSceneResource>& scene, const char* core, const char* particles,
+              sGreenEffectFlying& flight)
+{
+    if (!scene.empty() && scene->get() != nullptr)
+        if (cGameEffectAnimation* picture =
+                EffectAnimations(board).Create(cGameEffectAnimationKey(board, scene, core, true))) {
+            picture->m_stopWhenDone = false;
+            picture->Start(board, kEffect);
+            flight.object = picture;
+        }
+    cGameMagicEmitter* trail = new cGameMagicEmitter("emitter", board);
+    trail->SetResource(particles);
+    cTotem::PlayBoth(flight.object, kEffect);
+    cTotem::PlayBoth(trail, kEffect);
+    flight.emitter = trail;
+}
+
+void LetGoOfPlayedCores(std::vector<sGreenEffectFlying>& flights)
+{
+    for (sGreenEffectFlying& flight : flights)
+        if (flight.arrived && flight.object != nullptr && !flight.object->motion().IsPlaying() &&
+            !flight.object->animation().IsPlaying()) {
+            flight.object->CallAction("stop");
+            flight.object = nullptr;
+        }
+}
+
+bool CoresHoldField(const std::vector<sGreenEffectFlying>& flights, float delay)
+{
+    for (const sGreenEffectFlying& flight : flights) {
+        if (!flight.arrived)
+            return true;
+        const cGameObject* core = flight.object;
+        if (core != nullptr && (core->motion().IsPlaying(kEffect) || core->animation().IsPlaying(kEffect)) &&
+            std::max(core->motion().time(kEffect), core->animation().time(kEffect)) < delay)
+            return true;
+    }
+    return false;
 }

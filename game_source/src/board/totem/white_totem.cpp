@@ -20,11 +20,6 @@ const char kGlow[] = "white_totem_effect/effect_parent1";
 const char kFlash[] = "white_totem_effect/effect_parent2";
 const char kEffect[] = "effect";
 
-cKeyObjectManager<cGameEffectAnimationKey>& Animations(cBoard* board)
-{
-    return board->GetObjectsManager().GetKeyObjectManager<cKeyObjectManager<cGameEffectAnimationKey>>();
-}
-
 // The free cells whose chip could take the colour: plain chips of another
 // colour, steel left out.
 std::vector<sCell*> Candidates(cGameField& field, eChipColor colour)
@@ -80,23 +75,13 @@ void cWhiteTotemEffect::Spawn()
         flight.cell = candidates[r];
         candidates[r] = candidates.back();
         candidates.pop_back();
-        if (loaded)
-            if (cGameEffectAnimation* core = Animations(board).Create(cGameEffectAnimationKey(board, scene, kCore, true))) {
-                core->m_stopWhenDone = false;
-                core->Start(board, kEffect);
-                flight.object = core;
-            }
-        cGameMagicEmitter* trail = new cGameMagicEmitter("emitter", board);
-        trail->SetResource("white_totem");
-        trail->render().ReplaceTexture("white_totem_" + name, 0);
-        cTotem::PlayBoth(flight.object, kEffect);
-        cTotem::PlayBoth(trail, kEffect);
-        flight.emitter = trail;
+        MakeCore(board, scene, kCore, "white_totem", flight);
+        flight.emitter->render().ReplaceTexture("white_totem_" + name, 0);
         AddFlying(flight);
     }
 
     if (loaded)
-        m_glow = Animations(board).Create(cGameEffectAnimationKey(board, scene, kGlow, true));
+        m_glow = EffectAnimations(board).Create(cGameEffectAnimationKey(board, scene, kGlow, true));
     if (m_glow != nullptr) {
         PlaceGlow();
         m_glow->m_stopWhenDone = false;
@@ -131,7 +116,7 @@ void cWhiteTotemEffect::OnArrive(sFlyObjectDesc& desc)
         res_ptr<cSceneResource> scene(kScene);
         if (!scene.empty() && scene->get() != nullptr)
             if (cGameEffectAnimation* flash =
-                    Animations(board).Create(cGameEffectAnimationKey(board, scene, kFlash, true))) {
+                    EffectAnimations(board).Create(cGameEffectAnimationKey(board, scene, kFlash, true))) {
                 const float depth = Singletone<cLayerHeight>::instance()->m_whiteTotem;
                 flash->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(cell->m_center.x, cell->m_center.y, depth),
                                                             cVector3d(1.f, 1.f, 0.01f)));
@@ -195,7 +180,7 @@ void cWhiteTotem::Load(int level)
         int count;
     } caches[] = {{kCore, 30}, {kGlow, 2}, {kFlash, 30}};
     for (const auto& c : caches)
-        Animations(board).Cache(cGameEffectAnimationKey(board, scene, c.name, true), c.count);
+        EffectAnimations(board).Cache(cGameEffectAnimationKey(board, scene, c.name, true), c.count);
 }
 
 void cWhiteTotem::Activate()

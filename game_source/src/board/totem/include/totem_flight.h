@@ -27,9 +27,12 @@
 #include "game_object.h"
 #include "green_totem_effect.h"
 #include "math_lib.h"
+#include "object_manager.h"
+#include "scene_resource.h"
 
 class cBoard;
 class cChip;
+struct cGameEffectAnimationKey;
 struct sCell;
 
 // The depth every totem flight runs at.
@@ -108,3 +111,18 @@ void ReleaseFlights(std::vector<sGreenEffectFlying>& flights, bool cells = true)
 // to its pool without exploding or scoring.  Null (the old chip stays) when
 // the pool makes none.
 cChip* ReplaceChip(cBoard* board, sCell* cell, eChipColor colour, bool crystal, const cMatrix4x4& world);
+
+// --- Cores: the pooled pictures some flights carry -----------------------------------
+// The board's pool of one-shot effect pictures.
+cKeyObjectManager<cGameEffectAnimationKey>& EffectAnimations(cBoard* board);
+// Fills the flight's object and trail: a picture of the template `core`
+// of `scene` from the board's pool (none when the scene is missing),
+// started under the board with "effect" and kept when done, and a trail
+// named "emitter" with the particles `particles`; both play "effect".
+void MakeCore(cBoard* board, const res_ptr<cSceneResource>& scene, const char* core, const char* particles,
+              sGreenEffectFlying& flight);
+// Landed flights whose object has played out give it back ("stop").
+void LetGoOfPlayedCores(std::vector<sGreenEffectFlying>& flights);
+// Whether the flights hold the field: one is in the air, or a landed core
+// is less than `delay` seconds into its "effect".
+bool CoresHoldField(const std::vector<sGreenEffectFlying>& flights, float delay);
