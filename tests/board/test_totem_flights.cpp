@@ -14,6 +14,7 @@
 
 #include "blue_totem.h"
 #include "bonus.h"
+#include "chip_desc.h"
 #include "chip_mixer_alg.h"
 #include "green_totem.h"
 #include "linear_explosion.h"
@@ -27,7 +28,12 @@
 namespace {
 
 class FlightTotemTest : public TotemTest {
-protected:
+public:
+    using TotemTest::ChipCount;
+    using TotemTest::Field;
+    // The chips of the cells before a firing, in cell order.
+    std::vector<cChip*> m_before;
+
     // The totem prepared and fired `activation` times: the effects of the
     // earlier firings are stopped at once, those of the last one live.
     void Fire(eChipColor colour, int activation)
@@ -557,26 +563,68 @@ TEST_F(FlightTotemTest, WithoutItsStartObjectsTheGreenTotemCountsAndSendsNothing
     EXPECT_EQ(Field().GetLiveEffects().First(), nullptr);
 }
 
-TEST_F(FlightTotemTest, WithoutTheirStartObjectsBlueAndWhiteLeaveFromThePanel)
+TEST_F(FlightTotemTest, WithoutTheirStartObjectsBluePurpleAndWhiteLeaveFromThePanel)
 {
     FillField();
-    SetTotemLevels({{CHIP_BLUE, 1}, {CHIP_WHITE, 1}});
-    for (eChipColor colour : {CHIP_BLUE, CHIP_WHITE}) {
+    SetTotemLevels({{CHIP_BLUE, 1}, {CHIP_PURPLE, 1}, {CHIP_WHITE, 1}});
+    for (eChipColor colour : {CHIP_BLUE, CHIP_PURPLE, CHIP_WHITE}) {
+        SCOPED_TRACE(colour);
         {
-            cHiddenResource<cSceneResource> hidden(std::string(colour == CHIP_BLUE ? "blue" : "white") +
+            cHiddenResource<cSceneResource> hidden(Singletone<cChipDesc>::instance()->GetName(colour) +
                                                    "_totem_anim_level1");
             Totem(colour)->Load(1);
         }
         Fire(colour, 1);
-        cGreenTotemEffect* effect = colour == CHIP_BLUE
-                                        ? static_cast<cGreenTotemEffect*>(LiveEffects<cBlueTotemEffect>().at(0))
-                                        : static_cast<cGreenTotemEffect*>(LiveEffects<cWhiteTotemEffect>().at(0));
+        std::vector<cGreenTotemEffect*> effects = LiveEffects<cGreenTotemEffect>();
+        ASSERT_EQ(effects.size(), 1u);
         const cVector3d panel = Totems().GetTotemPanel()->geometry().GetCurrentWorld().GetTranslation();
-        EXPECT_FLOAT_EQ(effect->GetStart().x, panel.x);
-        EXPECT_FLOAT_EQ(effect->GetStart().y, panel.y);
-        EXPECT_LE(effect->GetSpawnDelay(), 0.f);
+        EXPECT_FLOAT_EQ(effects[0]->GetStart().x, panel.x);
+        EXPECT_FLOAT_EQ(effects[0]->GetStart().y, panel.y);
+        EXPECT_LE(effects[0]->GetSpawnDelay(), 0.f);
         ASSERT_TRUE(RunEffects());
         EXPECT_EQ(LockedCells(), 0);
+    }
+}
+
+TEST_F(FlightTotemTest, WithoutTheirEffectScenesOnlyTheTrailsFlyAndStillDoTheirWork)
+{
+    struct Case {
+        eChipColor colour;
+        const char* scene;
+        std::function<int(FlightTotemTest*)> changed;  // chips the firing changed
+    } cases[] = {
+        {CHIP_BLUE, "blue_totem_effect", [](FlightTotemTest* t) { return 64 - t->ChipCount(); }},
+        {CHIP_PURPLE, "purple_totem_effect",
+         [](FlightTotemTest* t) { return t->CountChips([](const cChip* c) { return c->GetBonus() != nullptr; }); }},
+        {CHIP_WHITE, "white_totem_effect", [](FlightTotemTest* t) {
+             int n = 0;
+             for (std::size_t i = 0; i < t->Field().GetCells().size(); ++i)
+                 n += t->Field().GetCells()[i].m_chip != t->m_before[i] ? 1 : 0;
+             return n;
+         }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        for (sCell& cell : Field().GetCells())
+            cell.Reset();
+        FillField();
+        m_before.clear();
+        for (const sCell& cell : Field().GetCells())
+            m_before.push_back(cell.m_chip);
+        SetTotemLevels({{c.colour, 1}});
+        cHiddenResource<cSceneResource> hidden(c.scene);
+        Fire(c.colour, 1);
+        UntilSpawned<cGreenTotemEffect>();
+        std::vector<cGreenTotemEffect*> effects = LiveEffects<cGreenTotemEffect>();
+        ASSERT_EQ(effects.size(), 1u);
+        ASSERT_FALSE(effects[0]->GetFlights().empty());
+        for (const sGreenEffectFlying& f : effects[0]->GetFlights()) {
+            EXPECT_EQ(f.object, nullptr);
+            EXPECT_NE(f.emitter, nullptr);
+        }
+        ASSERT_TRUE(RunEffects());
+        EXPECT_GT(c.changed(this), 0);
+        EXPECT_EQ(LockedCells(), 0);
+        Totem(c.colour)->Hide(false);
     }
 }
 
