@@ -467,23 +467,6 @@ TEST_F(OrangeTotemTest, TwoFiringsFlyAtOnce)
     EXPECT_FLOAT_EQ(profile->GetLevel().m_elapsedTime, 50.f - 10.f - 12.f);
 }
 
-TEST_F(OrangeTotemTest, ATotemWithoutItsStartObjectCountsAndSendsNothing)
-{
-    SetTotemLevels({{CHIP_ORANGE, 1}});
-    board->m_state = 2;
-    profile->GetLevel().m_elapsedTime = 12.f;
-    Totem(CHIP_ORANGE)->Load(5);  // no figure, so no start object
-    const int before = profile->GetLevel().m_totemsActivated;
-    StderrCapture log;
-    Totem(CHIP_ORANGE)->Prepare();
-    Totem(CHIP_ORANGE)->Activate();
-    EXPECT_NE(log.Text().find("orange totem has no \"orangeeffect_start\""), std::string::npos);
-    EXPECT_EQ(profile->GetLevel().m_totemsActivated, before + 1);
-    EXPECT_TRUE(LiveEffects<cOrangeTotemEffect>().empty());
-    Frames(60);
-    EXPECT_FLOAT_EQ(profile->GetLevel().m_elapsedTime, 12.f);
-}
-
 // --- The yellow totem -----------------------------------------------------------------
 
 class YellowTotemTest : public TotemTest {};
@@ -522,6 +505,35 @@ TEST_F(YellowTotemTest, TheGoldReachesTheScoreInASecondAndAddsItsPointsAndTheFre
             EXPECT_EQ(state == cSandObject::STARTING || state == cSandObject::WORKING, c.frenzy);
             Settle();
         }
+    }
+}
+
+// Orange and yellow without their start objects: the firing counts, nothing
+// flies, no time and no points are given.
+TEST_F(YellowTotemTest, OrangeAndYellowWithoutTheirStartObjectsCountAndGiveNothing)
+{
+    struct Case {
+        eChipColor colour;
+        const char* logged;
+    } cases[] = {{CHIP_ORANGE, "orange totem has no \"orangeeffect_start\""},
+                 {CHIP_YELLOW, "yellow totem has no \"effect_parent\""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        SetTotemLevels({{c.colour, 2}});
+        board->m_state = 2;
+        profile->GetLevel().m_elapsedTime = 12.f;
+        Totem(c.colour)->Load(5);  // no figure, so no start object
+        const int before = profile->GetLevel().m_totemsActivated;
+        const int score = profile->GetLevel().m_score;
+        StderrCapture log;
+        Totem(c.colour)->Prepare();
+        Totem(c.colour)->Activate();
+        EXPECT_NE(log.Text().find(c.logged), std::string::npos);
+        EXPECT_EQ(profile->GetLevel().m_totemsActivated, before + 1);
+        EXPECT_EQ(Field().GetLiveEffects().First(), nullptr);
+        Frames(60);
+        EXPECT_FLOAT_EQ(profile->GetLevel().m_elapsedTime, 12.f);
+        EXPECT_EQ(profile->GetLevel().m_score, score);
     }
 }
 
