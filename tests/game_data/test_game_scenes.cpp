@@ -6,6 +6,7 @@
 // screens show them.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <set>
 #include <string>
@@ -138,6 +139,38 @@ std::vector<std::string> ChipNames()
         for (const char* suffix : {"chip", "chip_cry", "crystal", "chip_frag04", "chip_frag03"})
             names.push_back(std::string(colour) + suffix);
     return names;
+}
+
+// Every colour's small picture on the totem panel of "main_scene".
+std::vector<std::string> TotemPanelNames()
+{
+    std::vector<std::string> names = {"~totem_place", "~clock", "~yellow_totem_end", "!show_big_totem",
+                                      "!activate_totem", "!hide_big_totem", "!score_by_totem",
+                                      "!score_frenzy_by_totem"};
+    for (const char* colour : {"red", "green", "blue", "orange", "yellow", "purple", "white"})
+        names.push_back(std::string("totem_place/") + colour + "_small");
+    return names;
+}
+
+// The figure of a totem at a level, with the objects its effects start
+// from and the steps the totem plays.
+sSceneNames TotemFigure(const std::string& colour, int level)
+{
+    // Names stay where they are while more are added.
+    static std::deque<std::string> scenes;
+    scenes.push_back(colour + "_totem_anim_level" + std::to_string(level));
+    const std::string l = "l" + std::to_string(level);
+    std::vector<std::string> names = {l, "!movie_prepare", "!movie_wait", "!movie_activate", "!hide"};
+    const std::vector<std::string> starts =
+        colour == "red"      ? std::vector<std::string>{"/totem_activate/comet_start_1", "/totem_activate/comet_start_2"}
+        : colour == "green"  ? std::vector<std::string>{"/totem_activate/leafball_start_1",
+                                                        "/totem_activate/crystal_start_2"}
+        : colour == "orange" ? std::vector<std::string>{"/orangeeffect_start"}
+        : colour == "purple" ? std::vector<std::string>{"/start_effect"}
+                             : std::vector<std::string>{"/effect_parent"};
+    for (const std::string& start : starts)
+        names.push_back(l + start);
+    return sSceneNames{scenes.back().c_str(), names};
 }
 
 // The crystal bar's markers and badges of the multipliers 2 to 13.
@@ -382,6 +415,23 @@ const sSceneNames kSceneNames[] = {
     {"minigame",
      {"~button", "~button_text", "~spinner_1", "~spinner_6", "!spin", "!spin_stop", "!win", "!fail", "!win_1",
       "!win_5", "!win_star_1", "!win_star_5", "!reset", "!spin_lizard", "!appear", "!disappear"}},
+    {"main_scene", TotemPanelNames()},
+    TotemFigure("red", 1), TotemFigure("red", 2), TotemFigure("red", 3), TotemFigure("red", 4),
+    TotemFigure("green", 1), TotemFigure("green", 2), TotemFigure("green", 3), TotemFigure("green", 4),
+    TotemFigure("blue", 1), TotemFigure("blue", 2), TotemFigure("blue", 3), TotemFigure("blue", 4),
+    TotemFigure("orange", 1), TotemFigure("orange", 2), TotemFigure("orange", 3), TotemFigure("orange", 4),
+    TotemFigure("yellow", 1), TotemFigure("yellow", 2), TotemFigure("yellow", 3), TotemFigure("yellow", 4),
+    TotemFigure("purple", 1), TotemFigure("purple", 2), TotemFigure("purple", 3), TotemFigure("purple", 4),
+    TotemFigure("white", 1), TotemFigure("white", 2), TotemFigure("white", 3), TotemFigure("white", 4),
+    {"blue_totem_effect",
+     {"core_parent", "effect_parent/front_parent", "effect_parent/back_parent", "line1/front_parent",
+      "line1/back_parent", "line2/front_parent", "line3/back_parent", "!effect"}},
+    {"red_totem_comet", {"head", "!effect"}},
+    {"red_totem_explosion", {"back_parent", "front_parent", "!effect"}},
+    {"green_totem_effect", {"ball", "!leafball_fly", "!leafball_stuck"}},
+    {"orange_totem_effect", {"ring", "glass", "!effect"}},
+    {"purple_totem_effect", {"core_parent", "purple_effect_parent", "!effect"}},
+    {"white_totem_effect", {"core_parent", "effect_parent1", "effect_parent2", "!effect"}},
 };
 
 TEST_F(GameScenesTest, TheObjectsAndMotionsTheScreensLookUpAreThere)

@@ -71,6 +71,8 @@ cBoard::cBoard(const std::string& name, cGameObject* parent) : cGameForm(name, p
     field.crystals = &m_crystalReceiver;
     field.shake = this;
     m_specialBonusPanel.Init(this);
+    m_totemBoard.Init(this);
+    field.totems = &m_totemBoard;
 }
 
 cBoard::~cBoard()
@@ -136,12 +138,19 @@ void cBoard::Update(float dt)
     cGameForm::Update(dt);
     if (!life)
         return;
+    m_totemBoard.Update(dt);
     m_shake.Update(dt);
     m_flyAnimator.Update(dt);
     m_specialBonusPanel.Update(dt);
     m_crystalReceiver.Update(dt);
     if (IsRunning())
         m_gameField.Update(dt);
+}
+
+void cBoard::Run()
+{
+    m_totemBoard.Run();
+    cGameForm::Run();
 }
 
 bool cBoard::IsRunning() const

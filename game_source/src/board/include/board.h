@@ -21,9 +21,10 @@
 // what a shake moves), "grid_start" (anywhere below: a box of one cell's
 // size whose position is the top-left cell's centre), "clock",
 // "yellow_totem_end", the special-bonus slots "special_slot_<n>", the
-// crystal bar "crystal_receiver", the sand box "sand" with the sand line
-// "sand_y" (its local y is where grains land) and the score frenzy's
-// objects (sand.h).  A missing one leaves what needs it out.
+// totem panel "totem_place", the crystal bar "crystal_receiver", the sand
+// box "sand" with the sand line "sand_y" (its local y is where grains land)
+// and the score frenzy's objects (sand.h).  A missing one leaves what needs
+// it out.
 #include <string>
 
 #include <memory>
@@ -40,6 +41,7 @@
 #include "sand.h"
 #include "simple_animator.h"
 #include "special_bonus_panel.h"
+#include "totem_board.h"
 
 class cBoard : public cGameForm, public iHelpManagerHolder, public iFieldShake {
 public:
@@ -52,8 +54,8 @@ public:
     // physics world becomes the current one.
     cBoard(const std::string& name, cGameObject* parent);
 
-    // The form's update, then the shake, the flying objects, the panel, the
-    // crystal receiver and, while the form runs, the field.
+    // The form's update, then the totems, the shake, the flying objects,
+    // the panel, the crystal receiver and, while the form runs, the field.
     void Update(float dt) override;
     // The form's input, the special-bonus panel's taps, then the touch
     // handed to every chip on the field and, while the form runs, the
@@ -62,6 +64,9 @@ public:
     // Appearing, working or disappearing: the level is on screen and its
     // field plays.
     bool IsRunning() const;
+    // The level starts: the totems at the player's levels now, then the
+    // form runs.
+    void Run() override;
 
     // A level is prepared: the pools and caches filled ahead (the chips'
     // fragment sets of every colour in play, the dynamite's shards, the
@@ -89,6 +94,7 @@ public:
     cGameField& GetGameField() { return m_gameField; }
     cBoardObjectsManager& GetObjectsManager() { return m_objectsManager; }
     SpecialBonusPanel& GetSpecialBonusPanel() { return m_specialBonusPanel; }
+    cTotemBoard& GetTotemBoard() { return m_totemBoard; }
     cFlyObjectAnimator& GetFlyAnimator() { return m_flyAnimator; }
     cPhysScene& GetPhysScene() { return m_physScene; }
     // The fragment animators: behind the field, in front of it and nearest
@@ -129,6 +135,7 @@ private:
     cGameField m_gameField;
     cFlyObjectAnimator m_flyAnimator;
     SpecialBonusPanel m_specialBonusPanel;
+    cTotemBoard m_totemBoard;
     cCrystalReceiver m_crystalReceiver;
     std::unique_ptr<cSand> m_sand;
     cSimpleAnimator m_shake;
