@@ -64,7 +64,6 @@ struct sCell {
     cChip* m_chip = nullptr;
     int m_column = 0;
     int m_row = 0;
-    int m_mark = 0;  // scratch mark of the match finder
 
     // Exchanges the chips of two cells; each chip that moved stands on its
     // new cell's centre and points to it.
