@@ -28,6 +28,7 @@
 #include "math_lib.h"
 #include "native_screens.h"
 #include "ombrix_framework.h"
+#include "ombrix_statistics.h"
 #include "platform.h"
 #include "platform_linux.h"
 #include "rating_req.h"
@@ -120,6 +121,9 @@ eaglAppDelegate::~eaglAppDelegate()
     if (cMainLoop::instance(false) != nullptr)
         cMainLoop::Destroy();
     StopAppOpenPing();
+    // The statistics logged so far reach their queue (and the stored queue
+    // where a send round ends) before the requests stop.
+    OmbrixStatAccessLog::Flush();
     // No request answers into the engine once it goes.
     cHttpClient::Shared().Stop();
     SetFullScreenMoviePlayer(nullptr);
