@@ -82,7 +82,7 @@ void Round(int n, sTimes& t)
         return;
     t.children = parent->children().size();
     cGameObject* other = new cGameObject("other", scene->GetCamera());
-    std::vector<cGameObject*> children = parent->children().GetChildren();
+    std::vector<cGameObject*> children = parent->children().GetChildren().Copy();
     t.moveFrontFirst += bench::Time([&] {
         for (cGameObject* c : children)
             c->children().SetOwner(other, false);

@@ -1,25 +1,37 @@
 // The engine's XML reader and writer and the binary node form, side by side
-// with pugixml on the same documents (bench_compare.h):
+// with pugixml on a corpus of document shapes (bench_compare.h):
 //
-//   XmlParse/scene_8MB           an 8 MB scene-like document read into a
-//                                tree and freed, against pugixml's
-//                                load_buffer and its document's end
-//   XmlParse/settings_2KB_x100   a 2 KB settings file, 100 reads per iteration
-//   XmlSave/...                  the tree written as tab-indented text,
-//                                against pugixml's save with a tab indent
-//   BinaryLoad/...               the same tree read from the binary node
-//                                form (and freed), against pugixml parsing
-//                                the text
-//   BinaryVsText/...             the binary node form against our own text
-//                                reader
+//   game_data      every XML source of data/ (scenes, settings, texts,
+//                  levels), read one after another
+//   scene_8MB      a nested scene of 8 MB: objects with matrices, colours,
+//                  models, texts with entities, animations and motions
+//   flat_scene     40,000 elements of seven attributes each under one root,
+//                  each with one child or two (about 12 MB)
+//   deep           nesting 1,000 levels deep, 200 times over
+//   long_texts     2,000 elements of 4 KB of text each (line breaks and a
+//                  few entities)
+//   entities       attribute values full of entities and character
+//                  references
+//   settings_x100  a 2 KB settings file, 100 reads per iteration
+//
+//   XmlParse/...      the text read into a tree and freed, against
+//                     pugixml's load_buffer and its document's end
+//   XmlSave/...       the tree written as tab-indented text, against
+//                     pugixml's save with a tab indent
+//   BinaryLoad/...    the same tree read from the binary node form (and
+//                     freed), against pugixml parsing the text
+//   BinaryVsText/...  the binary node form against our own text reader
 //
 //     scripts/bench xml
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench_compare.h"
 #include "stream.h"
@@ -27,14 +39,16 @@
 
 namespace {
 
-// A scene of nested objects as the game's scene files hold them: matrices,
-// colours, models, texts with entities, animations and motions.
-std::string SceneDocument(size_t bytes)
+// --- the shapes ---------------------------------------------------------------
+
+std::string Declaration() { return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"; }
+
+std::string SceneDocument()
 {
-    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scene name=\"big_level\">\n";
+    std::string s = Declaration() + "<scene name=\"big_level\">\n";
     s += "\t<add_motion name=\"Show\" first=\"0\" last=\"10\" length=\"2\" loop=\"true\"/>\n";
     char line[512];
-    for (int i = 0; s.size() < bytes; ++i) {
+    for (int i = 0; s.size() < 8400000; ++i) {
         std::snprintf(line, sizeof line,
                       "\t<object name=\"panel_%d\" local=\"1 0 0 0 1 0 0 0 1 %d.5 %d.25 %d\" color=\"FF80%02X80\" "
                       "sort=\"%d\" visible=\"true\">\n",
@@ -56,14 +70,76 @@ std::string SceneDocument(size_t bytes)
                       i % 30, i % 30 + 10, i);
         s += line;
     }
-    s += "</scene>";
-    return s;
+    return s + "</scene>";
 }
 
-// A settings file of the kind read at start-up and by every form.
+std::string FlatScene()
+{
+    std::string s = Declaration() + "<scene name=\"flat\">\n";
+    char line[640];
+    for (int i = 0; i < 40000; ++i) {
+        std::snprintf(line, sizeof line,
+                      "\t<geometry name=\"tile_%d\" model=\"tiles.stone_%d\" local=\"1 0 0 0 1 0 0 0 1 %d %d -%d\" "
+                      "color=\"FFFFFF%02X\" sort=\"%d\" visible=\"%s\" motion=\"tiles.fall_%d\">\n"
+                      "\t\t<animation name=\"idle\" speed=\"%d.25\"/>\n",
+                      i, i % 24, (i % 200) * 40 - 4000, (i / 200) * 40 - 4000, i % 9, i & 0xFF, i % 4,
+                      i % 7 == 0 ? "false" : "true", i % 3, i % 5);
+        s += line;
+        if (i % 2 == 0) {
+            std::snprintf(line, sizeof line, "\t\t<add_motion name=\"drop\" first=\"%d\" last=\"%d\" length=\"3\"/>\n",
+                          i % 20, i % 20 + 8);
+            s += line;
+        }
+        s += "\t</geometry>\n";
+    }
+    return s + "</scene>";
+}
+
+std::string DeepDocument()
+{
+    std::string s = Declaration() + "<tree>\n";
+    char line[96];
+    for (int t = 0; t < 200; ++t) {
+        for (int d = 0; d < 1000; ++d) {
+            std::snprintf(line, sizeof line, "<node depth=\"%d\">", d);
+            s += line;
+        }
+        for (int d = 0; d < 1000; ++d)
+            s += "</node>";
+        s += "\n";
+    }
+    return s + "</tree>";
+}
+
+std::string LongTexts()
+{
+    std::string s = Declaration() + "<texts>\n";
+    std::string body;
+    for (uint32_t x = 7; body.size() < 4096;) {
+        x = x * 1664525u + 1013904223u;
+        static const char* const words[] = {"jungle", "temple", "gems", "match", "three", "in", "a", "row",
+                                            "&amp;", "&quot;combo&quot;", "bonus", "points"};
+        body += words[(x >> 16) % 12];
+        body += (x & 63) == 0 ? "\n" : " ";
+    }
+    for (int i = 0; i < 2000; ++i)
+        s += "\t<phrase name=\"line_" + std::to_string(i) + "\">" + body + "</phrase>\n";
+    return s + "</texts>";
+}
+
+std::string EntityAttributes()
+{
+    std::string s = Declaration() + "<strings>\n";
+    for (int i = 0; i < 20000; ++i)
+        s += "\t<string id=\"s" + std::to_string(i) +
+             "\" text=\"&quot;Tom &amp; Jerry&quot; &lt;3 &gt; &#xA;line &#x41;&#66; &amp;amp; &apos;\" "
+             "tip=\"a&#xD;&#xA;b &lt;b&gt;bold&lt;/b&gt; &amp; more\"/>\n";
+    return s + "</strings>";
+}
+
 std::string SettingsDocument()
 {
-    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>\n";
+    std::string s = Declaration() + "<settings>\n";
     char line[256];
     for (int i = 0; s.size() < 1900; ++i) {
         std::snprintf(line, sizeof line, "\t<setting name=\"option.%d\" value=\"%d\" type=\"int\"/>\n", i, i * 37);
@@ -73,48 +149,117 @@ std::string SettingsDocument()
             s += line;
         }
     }
-    s += "</settings>";
-    return s;
+    return s + "</settings>";
 }
 
-struct sDocument {
+// Every XML source of data/: the files whose first character, blanks
+// aside, opens markup (pictures excluded: SVG goes to textures).
+std::vector<std::string> GameDataDocuments()
+{
+    std::vector<std::string> out;
+    std::vector<std::string> dirs{std::string(ENGINE_SOURCE_DIR) + "/data"};
+    while (!dirs.empty()) {
+        const std::string dir = dirs.back();
+        dirs.pop_back();
+        DIR* d = opendir(dir.c_str());
+        if (d == nullptr)
+            continue;
+        std::vector<std::string> names;
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.push_back(e->d_name);
+        closedir(d);
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            const std::string path = dir + "/" + name;
+            if (DIR* sub = opendir(path.c_str())) {
+                closedir(sub);
+                dirs.push_back(path);
+                continue;
+            }
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".svg") == 0)
+                continue;
+            std::string text;
+            if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+                char buffer[65536];
+                size_t n;
+                while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+                    text.append(buffer, n);
+                std::fclose(f);
+            }
+            const size_t first = text.find_first_not_of(" \t\r\n");
+            if (first != std::string::npos && text[first] == '<')
+                out.push_back(text);
+        }
+    }
+    return out;
+}
+
+// --- the documents ---------------------------------------------------------------
+
+struct sText {
     std::string text;
     cMemoryStream stream;  // the text
     cMemoryStream binary;  // the tree in the binary node form
-    int repeat = 1;        // documents per iteration
 };
 
-sDocument& Document(bool large)
+struct sCorpus {
+    std::vector<std::unique_ptr<sText>> texts;
+    int repeat = 1;  // reads of the corpus per iteration
+    size_t bytes = 0;
+};
+
+enum enShape { GAME_DATA, SCENE_8MB, FLAT_SCENE, DEEP, LONG_TEXTS, ENTITIES, SETTINGS, SHAPES };
+
+sCorpus& Corpus(enShape shape)
 {
-    static sDocument* docs[2] = {nullptr, nullptr};
-    sDocument*& d = docs[large ? 1 : 0];
-    if (d == nullptr) {
-        d = new sDocument();
-        d->text = large ? SceneDocument(8400000) : SettingsDocument();
-        d->repeat = large ? 1 : 100;
+    static sCorpus* corpora[SHAPES] = {};
+    sCorpus*& c = corpora[shape];
+    if (c != nullptr)
+        return *c;
+    c = new sCorpus();
+    std::vector<std::string> texts;
+    switch (shape) {
+    case GAME_DATA: texts = GameDataDocuments(); break;
+    case SCENE_8MB: texts = {SceneDocument()}; break;
+    case FLAT_SCENE: texts = {FlatScene()}; break;
+    case DEEP: texts = {DeepDocument()}; break;
+    case LONG_TEXTS: texts = {LongTexts()}; break;
+    case ENTITIES: texts = {EntityAttributes()}; break;
+    case SETTINGS:
+        texts = {SettingsDocument()};
+        c->repeat = 100;
+        break;
+    default: break;
+    }
+    for (std::string& t : texts) {
+        std::unique_ptr<sText> d(new sText());
+        d->text = std::move(t);
         d->stream.write(d->text.data(), d->text.size());
         d->stream.seek(0, SEEK_OFFSET_BEGIN);
         cXmlFile file;
         file.Load(&d->stream);
         cXmlFile::SaveNodeBinary(&d->binary, file.root());
+        c->bytes += d->text.size();
+        c->texts.push_back(std::move(d));
     }
-    return *d;
+    return *c;
 }
 
-bool OurParse(sDocument& d)
+bool OurParse(sText& d)
 {
     d.stream.seek(0, SEEK_OFFSET_BEGIN);
     cXmlFile file;
     return file.Load(&d.stream) && file.root()->first_child() != nullptr;
 }
 
-bool PeerParse(sDocument& d)
+bool PeerParse(sText& d)
 {
     pugi::xml_document doc;
     return doc.load_buffer(d.text.data(), d.text.size()) && doc.first_child();
 }
 
-bool OurBinaryLoad(sDocument& d)
+bool OurBinaryLoad(sText& d)
 {
     d.binary.seek(0, SEEK_OFFSET_BEGIN);
     cXmlNode root;
@@ -122,35 +267,52 @@ bool OurBinaryLoad(sDocument& d)
     return root.first_child() != nullptr;
 }
 
-bool Check(benchmark::State& state, sDocument& d)
+// Every document reads on both sides (the game's own sources may hold no
+// child, a settings file of attributes only, so only the reads count).
+bool Check(benchmark::State& state, sCorpus& c)
 {
-    if (!OurParse(d) || !PeerParse(d) || !OurBinaryLoad(d)) {
-        state.SkipWithError("the document does not read");
+    for (auto& d : c.texts) {
+        d->stream.seek(0, SEEK_OFFSET_BEGIN);
+        cXmlFile file;
+        pugi::xml_document doc;
+        if (!file.Load(&d->stream) || !doc.load_buffer(d->text.data(), d->text.size())) {
+            state.SkipWithError("a document does not read");
+            return false;
+        }
+    }
+    if (c.texts.empty()) {
+        state.SkipWithError("no documents");
         return false;
     }
-    state.counters["kb"] = double(d.text.size()) / 1024.0;
+    state.counters["kb"] = double(c.bytes) / 1024.0;
+    state.counters["documents"] = double(c.texts.size());
     return true;
 }
 
-template <class F>
-void Repeat(const sDocument& d, F&& f)
-{
-    for (int i = 0; i < d.repeat; ++i)
-        benchmark::DoNotOptimize(f());
-}
-
-// Our side and the peer's on the document, each repeated as it asks.
+// Our side and the peer's on every document of the corpus, each repeated as
+// the corpus asks.
 template <class Ours, class Peer>
-void CompareOn(benchmark::State& state, sDocument& d, Ours ours, Peer peer)
+void CompareOn(benchmark::State& state, sCorpus& c, Ours ours, Peer peer)
 {
-    bench::Compare(state, [&] { Repeat(d, ours); }, [&] { Repeat(d, peer); });
+    bench::Compare(
+        state,
+        [&] {
+            for (int i = 0; i < c.repeat; ++i)
+                for (auto& d : c.texts)
+                    benchmark::DoNotOptimize(ours(*d));
+        },
+        [&] {
+            for (int i = 0; i < c.repeat; ++i)
+                for (auto& d : c.texts)
+                    benchmark::DoNotOptimize(peer(*d));
+        });
 }
 
-void XmlParse(benchmark::State& state, bool large)
+void XmlParse(benchmark::State& state, enShape shape)
 {
-    sDocument& d = Document(large);
-    if (Check(state, d))
-        CompareOn(state, d, [&] { return OurParse(d); }, [&] { return PeerParse(d); });
+    sCorpus& c = Corpus(shape);
+    if (Check(state, c))
+        CompareOn(state, c, OurParse, PeerParse);
 }
 
 struct sStringWriter : pugi::xml_writer {
@@ -158,42 +320,63 @@ struct sStringWriter : pugi::xml_writer {
     void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
 };
 
-void XmlSave(benchmark::State& state, bool large)
+void XmlSave(benchmark::State& state, enShape shape)
 {
-    sDocument& d = Document(large);
-    if (!Check(state, d))
+    sCorpus& c = Corpus(shape);
+    if (!Check(state, c))
         return;
-    d.stream.seek(0, SEEK_OFFSET_BEGIN);
-    cXmlFile ours;
-    ours.Load(&d.stream);
-    pugi::xml_document peer;
-    peer.load_buffer(d.text.data(), d.text.size());
+    // Both trees made once; each side writes its own.
+    std::vector<std::unique_ptr<cXmlFile>> ours;
+    std::vector<std::unique_ptr<pugi::xml_document>> peers;
+    for (auto& d : c.texts) {
+        d->stream.seek(0, SEEK_OFFSET_BEGIN);
+        ours.emplace_back(new cXmlFile());
+        ours.back()->Load(&d->stream);
+        peers.emplace_back(new pugi::xml_document());
+        peers.back()->load_buffer(d->text.data(), d->text.size());
+    }
     cMemoryStream out;
-    CompareOn(state, d, [&] { return ours.Save(&out); },
-              [&] {
-                  sStringWriter w;
-                  peer.save(w, "\t");
-                  return w.text.size();
-              });
+    bench::Compare(
+        state,
+        [&] {
+            for (int i = 0; i < c.repeat; ++i)
+                for (auto& f : ours)
+                    benchmark::DoNotOptimize(f->Save(&out));
+        },
+        [&] {
+            for (int i = 0; i < c.repeat; ++i)
+                for (auto& p : peers) {
+                    sStringWriter w;
+                    p->save(w, "\t");
+                    benchmark::DoNotOptimize(w.text.size());
+                }
+        });
 }
 
-void BinaryLoad(benchmark::State& state, bool large)
+void BinaryLoad(benchmark::State& state, enShape shape)
 {
-    sDocument& d = Document(large);
-    if (Check(state, d))
-        CompareOn(state, d, [&] { return OurBinaryLoad(d); }, [&] { return PeerParse(d); });
+    sCorpus& c = Corpus(shape);
+    if (Check(state, c))
+        CompareOn(state, c, OurBinaryLoad, PeerParse);
 }
 
-void BinaryVsText(benchmark::State& state, bool large)
+void BinaryVsText(benchmark::State& state, enShape shape)
 {
-    sDocument& d = Document(large);
-    if (Check(state, d))
-        CompareOn(state, d, [&] { return OurBinaryLoad(d); }, [&] { return OurParse(d); });
+    sCorpus& c = Corpus(shape);
+    if (Check(state, c))
+        CompareOn(state, c, OurBinaryLoad, OurParse);
 }
 
-#define XML_BENCHMARK(f)                                                                   \
-    BENCHMARK_CAPTURE(f, scene_8MB, true)->UseManualTime()->Unit(benchmark::kMillisecond); \
-    BENCHMARK_CAPTURE(f, settings_2KB_x100, false)->UseManualTime()->Unit(benchmark::kMillisecond)
+#define XML_SHAPE(f, name, shape) \
+    BENCHMARK_CAPTURE(f, name, shape)->UseManualTime()->Unit(benchmark::kMillisecond)
+#define XML_BENCHMARK(f)                        \
+    XML_SHAPE(f, game_data, GAME_DATA);         \
+    XML_SHAPE(f, scene_8MB, SCENE_8MB);         \
+    XML_SHAPE(f, flat_scene, FLAT_SCENE);       \
+    XML_SHAPE(f, deep, DEEP);                   \
+    XML_SHAPE(f, long_texts, LONG_TEXTS);       \
+    XML_SHAPE(f, entities, ENTITIES);           \
+    XML_SHAPE(f, settings_x100, SETTINGS)
 
 XML_BENCHMARK(XmlParse);
 XML_BENCHMARK(XmlSave);

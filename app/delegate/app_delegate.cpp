@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "app_open_ping.h"
@@ -528,6 +529,12 @@ int eaglAppDelegate::RunLoop()
 {
     using Clock = std::chrono::steady_clock;
     auto nextTimer = Clock::now();
+    // SDL's offscreen driver has no way to wait for events: its
+    // SDL_WaitEventTimeout wakes every millisecond to look.  There the loop
+    // takes what came and sleeps until the timer's next step (a headless
+    // run has no input of its own; a quit request waits one step at most).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool eventsWait = driver == nullptr || std::strcmp(driver, "offscreen") != 0;
     for (;;) {
         cMainLoop* loop = cMainLoop::instance(false);
         if (loop == nullptr || loop->is_finished())
@@ -540,7 +547,13 @@ int eaglAppDelegate::RunLoop()
         const auto now = Clock::now();
         const int wait = static_cast<int>(
             std::chrono::duration_cast<std::chrono::milliseconds>(nextTimer - now).count());
-        if (m_glview.HasSurface()) {
+        if (m_glview.HasSurface() && !eventsWait) {
+            while (SDL_PollEvent(&e) != 0)
+                HandleEvent(e);
+            ApplySoftKeyboardState();
+            if (wait > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        } else if (m_glview.HasSurface()) {
             if (SDL_WaitEventTimeout(&e, wait > 0 ? wait : 0) != 0) {
                 HandleEvent(e);
                 while (SDL_PollEvent(&e) != 0)

@@ -78,6 +78,7 @@ struct ViewState : ViewHandles {
 
     std::function<void()> overlay;
     bool capture = false;
+    bool finishFrames = false;  // "view.finish_frames"
     bool hasPresented = false;
     sViewImage lastPresented;
 
@@ -487,6 +488,7 @@ bool CreateGLView(const sGLViewOptions& options)
         return false;
     }
 
+    const bool finishFrames = GetAppSettingBool("view.finish_frames", false);
     auto timer = std::make_shared<cFrameTimer>();
     timer->SetInterval(kInitialTimerInterval);
     timer->SetVsync(created.vsyncCapable);
@@ -500,6 +502,7 @@ bool CreateGLView(const sGLViewOptions& options)
     v.wantedSwapInterval = 1;
     v.appliedSwapInterval = created.vsyncCapable ? 1 : -1;
     v.capture = false;
+    v.finishFrames = finishFrames;
     v.hasPresented = false;
     v.lastPresented = sViewImage();
     v.bindFramebufferOES.store(created.bindFramebufferOES);
@@ -705,6 +708,7 @@ void EndDraw()
     ViewState& v = View();
     ViewTarget target;
     bool capture;
+    bool finish;
     int swapInterval = -1;
     std::shared_ptr<cFrameTimer> timer;
     std::function<void()> overlay;
@@ -712,6 +716,7 @@ void EndDraw()
         std::lock_guard<std::mutex> guard(v.mutex);
         target = TargetOf(v);
         capture = v.capture;
+        finish = v.finishFrames;
         overlay = v.overlay;
         timer = v.timer;
         if (v.vsyncCapable && v.wantedSwapInterval != v.appliedSwapInterval) {
@@ -737,6 +742,8 @@ void EndDraw()
             v.hasPresented = true;
         }
     }
+    if (finish)
+        glFinish();
     if (eglSwapBuffers(target.display, target.surface) != EGL_TRUE)
         LOG_ERROR("EndDraw: presenting the frame failed (EGL error 0x%x)", eglGetError());
     if (timer)

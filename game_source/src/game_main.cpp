@@ -49,6 +49,7 @@
 #include "game_stat.h"
 #include "board_seams.h"
 #include "screen_seams.h"
+#include "store_seams.h"
 
 const char kApplicationName[] = "iRelicsOfZentakora3";
 
@@ -113,6 +114,7 @@ void StartGameServices(const sApplicationData& data)
     InstallBoardSeams();
     InstallRenderSeams();
     InstallScreenSeams();
+    InstallStoreSeams();
     StartUpSteps().clear();
     EnableMultyTouch(false);
 

@@ -216,6 +216,9 @@ GameManager::GameManager()
     m_levelScreen.m_pParent = m_boardTarget;
     m_levelScreen.m_onLoaded = MakeCallback(this, &GameManager::OnLevelScreenFormLoaded);
     m_levelBackground.m_pParent = m_boardTarget;
+    // No name, no callbacks; hung under the camera like the other forms so
+    // that it is drawn and takes input.
+    m_minigame.m_pParent = scene->GetCamera();
 
     static const char* const kPreloaderScenes[3] = {"location_loading", "location_loading_portrait",
                                                     "location_loading_landscape"};

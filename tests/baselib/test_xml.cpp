@@ -98,6 +98,8 @@ TEST(XmlReader, Dialect)
         {"an end tag skips to its >", "<r><c></c  junk></r>\n", true, "r[c]"},
         {"&amp; is decoded last, so it does not chain", "<r a=\"&amp;quot;\">&amp;quot;</r>\n", true,
          "r(a=&quot;){&quot;}"},
+        {"a delimiter read as a name right after another name", "<r><g==\"x\"/><=/></r>\n", true,
+         "r[g(==x),=]"},
     };
     for (const DialectCase& c : cases) {
         auto [ok, tree] = LoadText(c.input);
@@ -407,6 +409,37 @@ TEST(XmlNode, NodesOfAReadDocumentOutliveItAndDieAnywhere)
             EXPECT_EQ(c->find_attrib("note")->value, "a longer value that leaves the string's own room");
         }
     }
+}
+
+// The names and values a reader makes are views of its copy of the
+// document, kept as long as the nodes read from it: what the program takes
+// out of them (copies, moved strings, contents swapped into a tree of its
+// own) must stay whole after the document is gone.
+TEST(XmlNode, StringsTakenFromADocumentOutliveIt)
+{
+    const std::string text = "<doc name=\"a long attribute value, no short string\">"
+                             "<item>the item's text &amp; more</item></doc>";
+    cXmlString copied, moved;
+    std::string plain;
+    cXmlNode other("other");
+    {
+        cXmlFile f;
+        cMemoryStream s = StreamOf(text);
+        ASSERT_TRUE(f.Load(&s));
+        cXmlNode* item = f.root()->find_child("item");
+        ASSERT_NE(item, nullptr);
+        copied = f.root()->find_attrib("name")->value;
+        cXmlString temp(item->value);
+        moved = std::move(temp);
+        plain = item->value;
+        item->swap(other);
+        EXPECT_EQ(item->name, "other");
+    }
+    EXPECT_EQ(copied, "a long attribute value, no short string");
+    EXPECT_EQ(moved, "the item's text & more");
+    EXPECT_EQ(plain, "the item's text & more");
+    EXPECT_EQ(DumpTree(&other), "item{the item's text & more}");
+    EXPECT_EQ(std::string(other.name.c_str()), "item");
 }
 
 // ---------------------------------------------------------------------------

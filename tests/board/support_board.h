@@ -1,10 +1,13 @@
 #pragma once
 // The board's fixture: the level form "main_scene" built from the shipped
 // packs (GameBundleTest) under the camera, as the form flow hangs it, shown
-// but not run (no level starts), with the board's seams installed, a fresh
-// profile active and the tutorial-hint manager handed to the board.  The
-// board's parts that are not built yet (scorer, crystal receiver, sand) are
-// a recorder that writes down what reaches them.  Every board test builds on
+// but not run (no level starts), with the board's seams installed, the
+// game's tuning ("game_params") loaded, a fresh profile active and the
+// tutorial-hint manager handed to the board.  The parts chips report to
+// (scorer, crystal receiver, sand) are a recorder that writes down what
+// reaches them; what reaches the crystal receiver and the sand goes on to
+// the board's own.  The profile's bonus levels read the fixture's city,
+// which names one building per bonus ("<bonus>_building").  Every board test builds on
 // it; a case that needs another device derives and answers TargetPlatform(),
 // one that draws under both GL APIs derives and answers Api().
 //
@@ -38,7 +41,10 @@
 // "begin", "chip", "bonus", "crystal", "end X Y" (scorer); "fly <colour> X Y"
 // (crystal receiver, the flight's start in board space); "sand <set>
 // <settings> X Y", with " from X Y" when the explosion's centre is
-// elsewhere.  Test bonuses write theirs into the same list.
+// elsewhere.  Test bonuses write theirs into the same list.  What reaches
+// the crystal receiver and the sand goes on to the board's own parts in
+// `next`; the scorer's calls stop here (a case that wants the field's
+// scorer puts it in place of the recorder).
 class cBoardPartsRecorder : public iBoardScorer,
                             public iBoardCrystalReceiver,
                             public iBoardSand {
@@ -56,6 +62,7 @@ public:
     static std::string At(const cVector3d& p);
 
     std::vector<std::string> calls;
+    sBoardParts next;
 };
 
 // A bonus kind of the tests ("recording_bonus", registered by the fixture):
@@ -85,6 +92,10 @@ protected:
     // 1: a phone with a small screen, 7 x 7 cells).
     virtual int TargetPlatform() const { return 0; }
 
+    // The upgrade level of a bonus: its building's stars (0 1 2 3 4 5 6
+    // stars give the levels 0 1 2 2 3 3 4).
+    void SetBonusStars(const std::string& bonus, int stars);
+
     cGameField& Field() { return board->GetGameField(); }
     cBoardObjectsManager& Pools() { return board->GetObjectsManager(); }
     // The board's pool of key type K.
@@ -98,6 +109,17 @@ protected:
     cChip* PutChip(int x, int y, eChipColor colour, bool crystal = false);
     // The centre of a cell (the origin for a cell off the grid).
     cVector3d CellCenter(int x, int y);
+    // Puts chips by letters, row 0 first (R G B O Y P W S, lower case
+    // blocked, '.' leaves the cell as it is); other cells stay as they are.
+    // Answers false for a letter it does not know.
+    bool Layout(const std::vector<std::string>& rows);
+    // The colour letter of a cell ('.' empty, lower case blocked).
+    char At(int x, int y);
+    // The field as letters, one row a line.
+    std::string Letters();
+    // The rows of a full 8 x 8 grid without a single move: four colours in
+    // diagonal stripes.
+    static std::vector<std::string> RowsWithoutMoves();
 
     // Frames of dt seconds each: the board's physics world, then the
     // scene's update (as the game object runs them).

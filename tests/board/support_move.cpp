@@ -5,13 +5,9 @@
 #include <cstring>
 
 #include "chip.h"
+#include "chip_mixer.h"
+#include "match_hints.h"
 #include "xml_parameters.h"
-
-namespace {
-
-const char kLetters[] = "RGBOYPWS";
-
-}  // namespace
 
 void sRecordingParts::InstallInto(sFieldParts& table)
 {
@@ -41,47 +37,15 @@ void MoveLoopTest::SetUp()
     board->Run();
 }
 
-bool MoveLoopTest::Layout(const std::vector<std::string>& rows)
+void MoveLoopTest::UseBoardParts()
 {
-    for (int y = 0; y < static_cast<int>(rows.size()); ++y)
-        for (int x = 0; x < static_cast<int>(rows[static_cast<std::size_t>(y)].size()); ++x) {
-            const char c = rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
-            sCell* cell = Field().GetCell(x, y);
-            if (c == '.' || cell == nullptr)
-                continue;
-            cell->Reset();
-            const char* letter = std::strchr(kLetters, std::toupper(static_cast<unsigned char>(c)));
-            if (letter == nullptr)
-                return false;
-            cChip* chip = PutChip(x, y, static_cast<eChipColor>(letter - kLetters));
-            if (chip == nullptr)
-                return false;
-            chip->EnablePhysics(true);
-            if (std::islower(static_cast<unsigned char>(c)))
-                chip->SetBlocked(true);
-        }
-    return true;
-}
-
-char MoveLoopTest::At(int x, int y)
-{
-    const sCell* cell = Field().GetCell(x, y);
-    if (cell == nullptr || cell->m_chip == nullptr)
-        return '.';
-    const int colour = cell->m_chip->GetColor();
-    const char letter = colour >= 0 && colour < 8 ? kLetters[colour] : '?';
-    return cell->m_chip->IsBlocked() ? static_cast<char>(std::tolower(letter)) : letter;
-}
-
-std::string MoveLoopTest::Letters()
-{
-    std::string out;
-    for (int y = 0; y < Field().GetHeight(); ++y) {
-        for (int x = 0; x < Field().GetWidth(); ++x)
-            out += At(x, y);
-        out += '\n';
-    }
-    return out;
+    sFieldParts& table = Field().GetParts();
+    table.sand = board->GetSand();
+    table.crystals = &board->GetCrystalReceiver();
+    table.shake = board;
+    table.hints = &Field().GetHintManager();
+    table.mixer = &Field().GetChipMixer();
+    table.rewards = &Field();
 }
 
 void MoveLoopTest::Tap(int x, int y)

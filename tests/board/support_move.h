@@ -63,13 +63,6 @@ class MoveLoopTest : public BoardTest {
 protected:
     void SetUp() override;
 
-    // Puts chips by letters, row 0 first (see the top of the file); other
-    // cells stay as they are.  Answers false for a letter it does not know.
-    bool Layout(const std::vector<std::string>& rows);
-    // The colour letter of a cell ('.' empty, lower case blocked).
-    char At(int x, int y);
-    // The field as letters, one row a line.
-    std::string Letters();
     // A one-frame tap on a cell, then one update.
     void Tap(int x, int y);
     // Frames of 1/60 s until the field is idle (false after `limit`).
@@ -77,6 +70,10 @@ protected:
     // Whether any row or column of the field holds three chips of one
     // colour in a row (locked cells and steel left out).
     bool HasLine();
+    // The level's own parts in place of the recorder (the totem board's
+    // stays): the board's sand, crystal receiver and shake, the field's
+    // hints, mixer and rewards.
+    void UseBoardParts();
 
     sRecordingParts others;
 };

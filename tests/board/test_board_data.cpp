@@ -12,7 +12,12 @@
 #include "layer_height.h"
 #include "mask.h"
 #include "phys_engine2d.h"
+#include "sound_resource.h"
 #include "support_board.h"
+#include "text_manager.h"
+#include "texture_resource.h"
+#include "xml_parameters.h"
+#include "xml_resource.h"
 #include "xml.h"
 #include "xml_text.h"
 
@@ -213,6 +218,33 @@ TEST_F(BoardDataTest, TheShippedMasksAreReadByName)
     EXPECT_EQ(masks->m_data.size(), 2u);
     EXPECT_EQ(masks->Find("a")->GetSide(), 0u);
     EXPECT_EQ(masks->Find("b")->GetSide(), 1u);
+}
+
+TEST_F(BoardDataTest, TheNamesTheCrystalsSandCombosAndShufflesReadResolve)
+{
+    cResourceManager* resources = Singletone<cResourceManager>::instance();
+    for (const char* sound : {"gemout", "gembar", "multiplier", "combo2", "combo3", "combo4", "combo5", "combo6",
+                              "combo7", "lifelostback", "newlevel"})
+        EXPECT_TRUE(resources->IsExists<cSoundResource>(sound)) << sound;
+    EXPECT_TRUE(resources->IsExists<cTextureResource>("sandbox"));
+    for (int colour = CHIP_RED; colour <= CHIP_WHITE; ++colour) {
+        const sChipDesc* desc = Singletone<cChipDesc>::instance()->Find(colour);
+        EXPECT_TRUE(resources->IsExists<cTextureResource>(desc->m_crystalPointTexture)) << desc->m_crystalPointTexture;
+    }
+    for (const char* text : {"combo1", "combo2", "combo3", "combo_score_received"})
+        EXPECT_FALSE(Singletone<cTextManager>::instance()->get_text(text).empty()) << text;
+    EXPECT_TRUE(resources->IsExists<cXmlResource>("chip_mix_settings"));
+    // The tuning the receiver, the sand and the frenzy read.
+    XmlParameters* params = Singletone<XmlParameters>::instance();
+    EXPECT_GT(params->GetFloat("match3/crystalFlySpeed"), 0.f);
+    for (const char* key : {"sand/max_diff", "sand/leak_speed", "sand/mass_speed", "sand/col_speed"})
+        EXPECT_GT(params->GetFloat(key), 0.f) << key;
+    for (int level = 0; level <= 4; ++level) {
+        EXPECT_GT(params->GetInt("level_time/mult_l" + std::to_string(level)), 1) << level;
+        EXPECT_GT(params->GetInt("score_frenzy_time/l" + std::to_string(level)), 0) << level;
+    }
+    for (int stage = 1; stage <= 6; ++stage)
+        EXPECT_GT(params->GetFloat("sand/double_score_frenzy_speed/stage" + std::to_string(stage)), 0.f) << stage;
 }
 
 }  // namespace

@@ -516,7 +516,8 @@ TEST_P(ChipDrawTest, TheBoardFillsWithChipsAndExplodesThemAll)
         EXPECT_EQ(cell.m_chip, nullptr);
     Frames(1);
     Draw(frame, Png("board_flashing"));
-    // Each chip's flash lights its cell's middle.
+    // Each chip's flash lights its cell's middle (the pieces it pours onto
+    // the sand may cover a few).
     int lit = 0;
     for (int i = 0; i < 64; ++i) {
         const cVector3d c = CellCenter(i % 8, i / 8);
@@ -524,7 +525,7 @@ TEST_P(ChipDrawTest, TheBoardFillsWithChipsAndExplodesThemAll)
         if (p.r > 200 && p.g > 200 && p.b > 200)
             ++lit;
     }
-    EXPECT_GE(lit, 56);
+    EXPECT_GE(lit, 50);
     Frames(2);
     Draw(frame, Png("board_exploding"));
     int coloured = 0;
@@ -536,11 +537,12 @@ TEST_P(ChipDrawTest, TheBoardFillsWithChipsAndExplodesThemAll)
         }
     EXPECT_GT(coloured, 300) << "pieces all over the field";
 
-    // Later the pieces have gone and the field shows again.
+    // Later the pieces have gone and the field shows again above the sand
+    // that comes down at its bottom.
     Frames(60);
     Draw(frame, Png("board_exploded"));
     EXPECT_EQ(FrontPieces(), 0u);
-    for (int i : {0, 27, 63}) {
+    for (int i : {0, 27, 39}) {
         const cVector3d c = CellCenter(i % 8, i / 8);
         EXPECT_TRUE(RgbNear(ScreenPixel(frame, c.x - 39.f, c.y), field, 12)) << i;
     }

@@ -184,6 +184,9 @@ public:
         arrivals.push_back(desc.tag);
         if (desc.tag == "first")
             flights->Animate(Flight("second", false), Straight());
+        // A receiver that takes the object over.
+        if (desc.tag == "taken")
+            desc.object = nullptr;
     }
 protected:
     bool Alive(const std::string& name) const { return root->children().FindChild(name) != nullptr; }
@@ -281,6 +284,22 @@ TEST_F(FlightTest, AnObjectDeletedInFlightIsForgotten)
     flights.reset();
     root->Update(0.f);
     EXPECT_FALSE(Alive("kept"));  // deleted with the flights, later
+}
+
+TEST_F(FlightTest, AnObjectTheArrivalTakesOverIsLetGo)
+{
+    sFlyObjectDesc desc = Flight("taken", false);
+    cGameObject* object = desc.object;
+    flights->Animate(desc, Straight());
+    flights->Update(1.f);
+    flights->Update(0.f);
+    EXPECT_EQ((std::vector<std::string>{"taken"}), arrivals);
+    root->Update(0.f);
+    EXPECT_TRUE(Alive("taken")) << "not deleted";
+    // It outlives the manager: its deletion tells nobody gone.
+    flights.reset();
+    cGameObject::Delete(object);
+    EXPECT_FALSE(Alive("taken"));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "graphics.h"
 #include "screen_seams.h"
 #include "log.h"
-#include "magic_emitter_resource.h"
+#include "game_magic_emitter.h"
 #include "platform.h"
 #include "resource_manager.h"
 #include "scene_resource.h"
@@ -37,7 +37,7 @@ void GameBundleTest::SetUp()
     m_scene = Singletone<cGameScene>::instance();
     Singletone<cTextManager>::instance();
     Singletone<cSnd>::instance();
-    cMagicEmitterResource::Register();
+    RegisterMagicParticles();
     WebmMovieManager::Initialize(0.0f, false);
     cResourceManager* resources = Singletone<cResourceManager>::instance();
     resources->RegisterExtension("m3_lvl", "data");

@@ -139,6 +139,17 @@ std::vector<std::string> ChipNames()
     return names;
 }
 
+// The crystal bar's markers and badges of the multipliers 2 to 13.
+std::vector<std::string> CrystalReceiverNames()
+{
+    std::vector<std::string> names = {"!show_multiplier"};
+    for (int m = 2; m <= 13; ++m) {
+        names.push_back("degree_parent/degree" + std::to_string(m));
+        names.push_back("multiply_parent_x" + std::to_string(m));
+    }
+    return names;
+}
+
 // The level screen's objects and the form's motions.
 std::vector<std::string> LevelScreenNames()
 {
@@ -224,7 +235,11 @@ const sSceneNames kSceneNames[] = {
     {"tutor_down", {"window", "text", "ok", "background", "!appear", "!disappear"}},
     {"main_scene",
      {"background", "frame_parent", "frame_parent/cells_clip", "~grid_start", "~special_slot_1", "~special_slot_2",
-      "~special_slot_3"}},
+      "~special_slot_3", "crystal_receiver/progress", "crystal_receiver/progress_end",
+      "crystal_receiver/multiply_progress", "~sand", "~sand_y", "~score_frenzy_placement", "~score_frenzy_front",
+      "~score_frenzy_back", "!score_frenzy_start", "!score_frenzy_working", "!score_frenzy_end",
+      "!score_frenzy_reset", "!progress_multiply", "!hide_progress_multiply", "!double_score_frenzy_progress",
+      "!hide_double_score_frenzy_progress", "!double_score_frenzy"}},
     {"level_screen_form", LevelScreenNames()},
     {"back_landscape", {"background"}},
     {"back_portrait", {"background"}},
@@ -261,6 +276,19 @@ const sSceneNames kSceneNames[] = {
     {"score_size7_text_effect", {"text", "!effect"}},
     {"little_bonus_text_effect", {"text", "!effect"}},
     {"score_multiplier_text_effect", {"~text1", "~text3", "~text4", "!effect"}},
+    {"crystal_receiver_effects", CrystalReceiverNames()},
+    {"score_frenzy_sand_patch", {"spray"}},
+    {"green_explode_sand", {"sand.grain"}},
+    {"red_explode", {"sand1"}},
+    {"green_explode", {"leafs_explode_parent"}},
+    {"blue_explode", {"sand1"}},
+    {"orange_explode", {"sand1"}},
+    {"yellow_explode", {"sand1"}},
+    {"purple_explode", {"sand1"}},
+    {"white_explode", {"sand1"}},
+    {"combo_text_effect", {"~text", "~text2", "!effect"}},
+    {"hint_arrow", {"arrow", "!hint_appear", "!hint_working", "!hint_disappear"}},
+    {"tutor_totem", {"window", "text", "ok", "background", "!appear", "!disappear", "!click", "!click2", "!click3"}},
     {"moving_plane", {"moving_plane", "!moving_plane"}},
     {"chiparea", {"sparkle", "!emitter"}},
     {"block_bonus", {"middle", "!bonus_appear", "!effect", "!bonus_disappear"}},
@@ -302,6 +330,20 @@ const sSceneNames kSceneNames[] = {
      {"~ok", "~replay", "~res_score", "~res_time", "~res_gold", "~res_combo", "~res_chip", "~res_bonus",
       "~res_totem"}},
     {"tutor_window", {"window", "text", "ok", "background", "!appear", "!disappear"}},
+    {"tutor_down_left", {"window", "text", "ok", "background", "!appear", "!disappear"}},
+    {"store_totem_anim",
+     {"stars", "stars/star0", "stars/star9", "next", "menu", "description", "~panel", "panel_view",
+      "item_red_totem/box/box", "item_red_totem/bar", "item_red_totem/lev_0", "item_red_totem/lev_4",
+      "item_score_frenzy/box/box", "!show_selection", "!hide_selection", "!bonus_working"}},
+    {"bar_stars",
+     {"bar", "bar/minus", "bar/plus", "bar/star_0", "bar/star_5", "hilight_parent", "star_active",
+      "star_active/star", "opening_parent", "landing_parent", "!hilight", "!opening", "!landing", "!effect",
+      "!interrupt"}},
+    {"store_window", {"star", "star_parent", "raising_star", "!star_appear", "!star_shrink"}},
+    {"store_description_window", {"~text_title", "~text", "!appear", "!disappear"}},
+    {"minigame",
+     {"~button", "~button_text", "~spinner_1", "~spinner_6", "!spin", "!spin_stop", "!win", "!fail", "!win_1",
+      "!win_5", "!win_star_1", "!win_star_5", "!reset", "!spin_lizard", "!appear", "!disappear"}},
 };
 
 TEST_F(GameScenesTest, TheObjectsAndMotionsTheScreensLookUpAreThere)
@@ -343,10 +385,13 @@ TEST_F(GameScenesTest, TheLabelsTheCodeWritesAreTextObjects)
                   {"score_multiplier_text_effect", "text3"}, {"score_multiplier_text_effect", "text4"},
                   {"elder_moku", "text"},
                   {"scout_tala", "text"}, {"window_choice_totem", "text"}, {"window_choice_totem", "option1_text"},
+                  {"combo_text_effect", "text"}, {"combo_text_effect", "text2"}, {"tutor_totem", "text"},
                   {"window_choice_totem", "option2_text"},
                   {"window_timedstat", "res_score"}, {"window_timedstat", "res_crystal_1"},
                   {"window_timedstat", "res_total_score"}, {"coins_timedstat", "text_medal"},
-                  {"window_levelstat", "res_time"}, {"tutor_window", "text"}};
+                  {"window_levelstat", "res_time"}, {"tutor_window", "text"},
+                  {"minigame", "button_text"}, {"store_totem_anim", "description"},
+                  {"store_description_window", "text_title"}, {"store_description_window", "text"}};
     for (const auto& l : labels) {
         cGameObject* top = Instantiate(l.scene, nullptr);
         ASSERT_NE(top, nullptr) << l.scene;

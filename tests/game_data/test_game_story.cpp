@@ -27,7 +27,7 @@
 #include "screenplay_manager.h"
 #include "screenplay_start_up.h"
 #include "stderr_capture.h"
-#include "support_game_bundle.h"
+#include "support_game_player.h"
 #include "text_manager.h"
 
 namespace {
@@ -48,55 +48,17 @@ public:
     }
 };
 
-class GameStoryTest : public GameBundleTest {
+class GameStoryTest : public GamePlayerTest {
 protected:
     void SetUp() override
     {
-        GameBundleTest::SetUp();
-        Singletone<cGameVariables>::instance()->m_properties.Set("engine_directory", profiles.path());
-        cProfileManager::ResetProfilesDir();
+        GamePlayerTest::SetUp();
         InstallScreenplayServices();
-        cProfileManager* manager = Singletone<cProfileManager>::instance();
-        manager->Initialize(&ProfileCreator, nullptr, 5, 0);
-        ASSERT_TRUE(manager->CreateNew(L"Ann"));
-        ASSERT_TRUE(manager->Select(L"Ann", true));
-        ASSERT_NE(Profile::m_active, nullptr);
-        Frame(0.f);
-    }
-    void TearDown() override
-    {
-        GameBundleTest::TearDown();
-        GetGameCoreHooks() = sGameCoreHooks();
-        GameSeams() = sGameSeams();
-        cProfileManager::ResetProfilesDir();
+        SelectPlayer();
     }
     cScreenplayManager* Story() { return Singletone<cScreenplayManager>::instance(); }
     cDialogForm* Dialog() { return Story()->GetDialogForm(); }
-    Profile& Player() { return *Profile::m_active; }
 
-    void Frame(float dt = 1.f / 30.f)
-    {
-        Singletone<cInput>::instance()->Update(dt);
-        m_scene->ProcessInput();
-        m_scene->Update(dt);
-    }
-    void Frames(float seconds)
-    {
-        for (float t = 0.f; t < seconds; t += 1.f / 30.f)
-            Frame();
-    }
-    // A tap at a point of the screen (origin at the centre, y up).
-    void TapAt(float x, float y)
-    {
-        const float px = x + kWidth / 2;
-        const float py = kHeight / 2 - y;
-        Singletone<cInput>::instance()->HandleInputEvent(sInputEvent(MOUSE_MOVE, 0, L"", px, py));
-        Frame();
-        Singletone<cInput>::instance()->HandleInputEvent(sInputEvent(MOUSE_DOWN, 0, L"", px, py));
-        Frame();
-        Singletone<cInput>::instance()->HandleInputEvent(sInputEvent(MOUSE_UP, 0, L"", px, py));
-        Frame();
-    }
     // A visit to the store: it opens, the story steps, a second passes.
     void Visit(float seconds = 1.f)
     {
@@ -128,15 +90,6 @@ protected:
         }
         return false;
     }
-    int Near(const sViewImage& frame, float y, float x0, float x1, const sRGBA& colour, int tolerance = 30)
-    {
-        int n = 0;
-        for (float x = x0; x <= x1; x += 1.f)
-            n += RgbNear(ScreenPixel(frame, x, y), colour, tolerance) ? 1 : 0;
-        return n;
-    }
-
-    ScratchDir profiles{"game_story"};
     VisitForm* store = nullptr;
 };
 

@@ -354,9 +354,14 @@ TEST_F(FormFlowTest, TheMiniGameSlotMakesItsFormOnceAndRunsItOnEveryAsk)
     RunMinigame();
     cGameForm* game = MinigameForm();
     ASSERT_NE(game, nullptr);
-    EXPECT_EQ(game->GetParent(), nullptr);  // no parent, no name
     EXPECT_EQ(game->GetName(), "");
     EXPECT_EQ(CountingForm::sm_runs, 1);
+    // It hangs under the camera once the scene has carried out its queue:
+    // drawn and given input like the other forms.
+    cGameScene* scene = Singletone<cGameScene>::instance();
+    scene->Update(0.f);
+    EXPECT_EQ(game->GetParent(), scene->GetCamera());
+    EXPECT_TRUE(game->IsVisibleEffective());
     game->Stop();
     RunMinigame();
     EXPECT_EQ(MinigameForm(), game);

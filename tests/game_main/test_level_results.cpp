@@ -19,6 +19,7 @@
 #include "input.h"
 #include "levels.h"
 #include "profile.h"
+#include "screen_tools.h"
 #include "support_level_screens.h"
 #include "timed_stats_form.h"
 

@@ -138,6 +138,7 @@ TEST_F(RoadTest, FromStartThroughLoadingAndTheIntroToTheMainMenuWithoutErrors)
                                "Start-up leaves out the match-3 settings",
                                "Start-up leaves out the bump-lit geometry type",
                                "Start-up leaves out the bonus factory",
+                               "Start-up leaves out the chip mixer settings",
                                "The form flow leaves out the in-game options",
                                "The form flow leaves out the continue box",
                                "Start-up leaves out the screen object types", "The form flow leaves out the stage map",

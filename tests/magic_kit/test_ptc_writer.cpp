@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "kit_reader.h"
@@ -143,13 +144,18 @@ std::string EffectsFolder()
 }
 
 // Every effect the game plays by name is authored; each one opens, loads as
-// an emitter named "effect" (any case), plays, draws textured particles and
-// (unless it loops) finishes.
+// an emitter named as the game plays it ("effect", any case, unless the
+// table says otherwise), plays, draws textured particles and (unless it
+// loops) finishes.
 TEST_F(PtcWriterTest, ShippedEffectsPlay)
 {
     const std::set<std::string> needed = {
         "blue_totem", "purple_totem", "red_totem_comet", "white_totem", "wealth_emitter", "cometpoint",
-        "sand_sidewind", "time_adder_effect", "orange_totem_effect1", "chest_complete_emitter", "sparks1", "sparks2"};
+        "sand_sidewind", "time_adder_effect", "orange_totem_effect1", "chest_complete_emitter", "sparks1", "sparks2",
+        "score_frenzy_sand"};
+    // The effects the game plays by another name than "effect".
+    const std::map<std::string, std::string> played = {
+        {"cometpoint", "emitter"}, {"sand_sidewind", "emitter"}, {"score_frenzy_sand", "score_frenzy"}};
     std::set<std::string> found;
     DIR* folder = opendir(EffectsFolder().c_str());
     ASSERT_NE(folder, nullptr) << EffectsFolder();
@@ -171,7 +177,8 @@ TEST_F(PtcWriterTest, ShippedEffectsPlay)
         const int loaded = LoadKit(bytes);
         ASSERT_GT(loaded, 0);
         ASSERT_NE(Magic_GetEmitterName(loaded), nullptr);
-        EXPECT_EQ(utils::to_lower(Magic_GetEmitterName(loaded)), "effect");
+        const auto name_played = played.find(name);
+        EXPECT_EQ(utils::to_lower(Magic_GetEmitterName(loaded)), name_played != played.end() ? name_played->second : "effect");
         int textures = 0;
         for (int t = 0; t < Magic_GetParticlesTypeCount(loaded); ++t) {
             Magic_LockParticlesType(loaded, t);

@@ -6,8 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <ostream>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "converter.h"
 #include "file.h"
@@ -17,6 +22,15 @@
 
 // ---------------------------------------------------------------------------
 // Node memory
+//
+// The readers copy the document they read once (its text, or the binary
+// node form) and make the names and values of the nodes views into that
+// copy: a 0 byte is written after each in the copy, and decoded text is
+// decoded there in place.  The copy is counted by every block of nodes the
+// reader made (and by the reader while it reads) and goes with the last of
+// them, so it outlives every node that could hold a view of it.  Only nodes
+// of the reader's blocks hold views; every other string, and every copy of
+// a string, owns its bytes (cXmlString).
 //
 // The readers make nodes by the hundred thousand and whole trees mostly die
 // at once, so the nodes a reader makes are cut from blocks of its own
@@ -51,8 +65,56 @@ namespace {
 // off, less the nodes it made, when it leaves the block.
 constexpr size_t kFillingBias = size_t(1) << (sizeof(size_t) * 8 - 2);
 
+// A reader's copy of its document; the bytes follow the header.
+struct sDocumentCopy {
+    std::atomic<size_t> refs{1};
+};
+constexpr size_t kCopyHeader = (sizeof(sDocumentCopy) + 15) & ~size_t(15);
+
+char* CopyBytes(sDocumentCopy* c) { return reinterpret_cast<char*>(c) + kCopyHeader; }
+
+// A copy of `n` bytes at `p` and a 0 byte after them, or null.
+sDocumentCopy* MakeCopy(const void* p, size_t n)
+{
+    void* raw = std::malloc(kCopyHeader + n + 1);
+    if (!raw)
+        return nullptr;
+    sDocumentCopy* c = new (raw) sDocumentCopy();
+    if (n > 0)
+        std::memcpy(CopyBytes(c), p, n);
+    CopyBytes(c)[n] = '\0';
+    return c;
+}
+
+void ReleaseCopy(sDocumentCopy* c)
+{
+    if (c && c->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        c->~sDocumentCopy();
+        std::free(c);
+    }
+}
+
+}  // namespace
+
+// What the readers' helpers do to strings.
+struct cXmlStringAccess {
+    static void set_view(cXmlString& s, const char* p, size_t n) { s.set_view(p, n); }
+};
+
+namespace {
+
+// A reader's own count of its document copy, given back when it is done.
+struct sCopyHold {
+    sDocumentCopy* copy = nullptr;
+    sCopyHold() = default;
+    sCopyHold(const sCopyHold&) = delete;
+    sCopyHold& operator=(const sCopyHold&) = delete;
+    ~sCopyHold() { ReleaseCopy(copy); }
+};
+
 struct sNodeBlock {
     std::atomic<size_t> live{kFillingBias};
+    sDocumentCopy* copy = nullptr;  // of the reader that made the block
 };
 
 struct sNodeWord {
@@ -71,6 +133,7 @@ sNodeWord& WordOf(void* node) { return *reinterpret_cast<sNodeWord*>(static_cast
 void ReleaseBlock(sNodeBlock* block, size_t count)
 {
     if (block->live.fetch_sub(count, std::memory_order_acq_rel) == count) {
+        ReleaseCopy(block->copy);
         block->~sNodeBlock();
         std::free(block);
     }
@@ -93,23 +156,16 @@ public:
 
     static cXmlNodeBlocks* Current() { return t_current; }
 
+    // The document copy the nodes made from now on may hold views of; every
+    // block made from now on counts it.
+    void SetCopy(sDocumentCopy* copy) { m_copy = copy; }
+
     // Room for a node of `size` bytes and its word, or null.
     void* Take(size_t size)
     {
         const size_t need = (kNodeWord + size + 7) & ~size_t(7);
-        if (!m_block || static_cast<size_t>(m_end - m_next) < need) {
-            // Blocks grow with the document, from 16 KB to 256 KB.
-            const size_t room = std::max(need, m_room);
-            m_room = std::min<size_t>(m_room * 2, 256 * 1024);
-            void* raw = std::malloc(kBlockHeader + room);
-            if (!raw)
-                return nullptr;
-            Leave();
-            m_block = new (raw) sNodeBlock();
-            m_next = static_cast<char*>(raw) + kBlockHeader;
-            m_end = m_next + room;
-            XML_POISON(m_next, room);
-        }
+        if (static_cast<size_t>(m_end - m_next) < need && !NewBlock(need))
+            return nullptr;
         char* p = m_next;
         m_next += need;
         ++m_made;
@@ -123,6 +179,27 @@ public:
     }
 
 private:
+    // A block with room for `need` bytes at least.
+    __attribute__((noinline)) bool NewBlock(size_t need)
+    {
+        // Blocks grow with the document, from 16 KB to 256 KB.
+        const size_t room = std::max(need, m_room);
+        m_room = std::min<size_t>(m_room * 2, 256 * 1024);
+        void* raw = std::malloc(kBlockHeader + room);
+        if (!raw)
+            return false;
+        Leave();
+        m_block = new (raw) sNodeBlock();
+        if (m_copy) {
+            m_copy->refs.fetch_add(1, std::memory_order_relaxed);
+            m_block->copy = m_copy;
+        }
+        m_next = static_cast<char*>(raw) + kBlockHeader;
+        m_end = m_next + room;
+        XML_POISON(m_next, room);
+        return true;
+    }
+
     // Done with the current block: its count becomes that of its nodes.
     void Leave()
     {
@@ -139,6 +216,7 @@ private:
     char* m_end = nullptr;
     size_t m_made = 0;  // nodes made in the current block
     size_t m_room = 16 * 1024;
+    sDocumentCopy* m_copy = nullptr;
 };
 
 thread_local cXmlNodeBlocks* cXmlNodeBlocks::t_current = nullptr;
@@ -195,6 +273,14 @@ void* cXmlNode::operator new(std::size_t size)
     return static_cast<char*>(raw) + kNodeWord;
 }
 
+inline cXmlNode* cXmlNode::make_plain(cXmlNodeBlocks& blocks)
+{
+    void* p = blocks.Take(sizeof(cXmlNode));
+    cXmlNode* node = p ? ::new (p) cXmlNode() : new cXmlNode();
+    node->m_plain = p != nullptr;
+    return node;
+}
+
 void cXmlNode::operator delete(void* p)
 {
     if (p) {
@@ -204,11 +290,137 @@ void cXmlNode::operator delete(void* p)
 }
 
 // ---------------------------------------------------------------------------
+// cXmlString
+
+const char cXmlString::kEmpty[1] = {'\0'};
+
+cXmlString::cXmlString(cXmlString&& o) noexcept { *this = std::move(o); }
+
+cXmlString& cXmlString::operator=(const cXmlString& o)
+{
+    if (this != &o)
+        assign(o.m_data, o.m_size);
+    return *this;
+}
+
+cXmlString& cXmlString::operator=(cXmlString&& o) noexcept
+{
+    if (this == &o)
+        return *this;
+    if (!o.m_owned)
+        return assign(o.m_data, o.m_size);
+    release();
+    m_data = o.m_data;
+    m_size = o.m_size;
+    m_owned = true;
+    o.m_data = kEmpty;
+    o.m_size = 0;
+    o.m_owned = false;
+    return *this;
+}
+
+void cXmlString::free_owned()
+{
+    std::free(const_cast<char*>(m_data));
+    m_owned = false;
+}
+
+cXmlString& cXmlString::assign(const char* s, size_t n)
+{
+    if (n == 0) {
+        release();
+        return *this;
+    }
+    // The bytes may be this string's own (a part of it).
+    char* bytes = static_cast<char*>(std::malloc(n + 1));
+    if (!bytes)
+        throw std::bad_alloc();
+    std::memcpy(bytes, s, n);
+    bytes[n] = '\0';
+    release();
+    m_data = bytes;
+    m_size = static_cast<uint32_t>(n);
+    m_owned = true;
+    return *this;
+}
+
+cXmlString& cXmlString::append(const char* s, size_t n)
+{
+    if (n == 0)
+        return *this;
+    char* bytes = static_cast<char*>(std::malloc(m_size + n + 1));
+    if (!bytes)
+        throw std::bad_alloc();
+    std::memcpy(bytes, m_data, m_size);
+    std::memcpy(bytes + m_size, s, n);
+    bytes[m_size + n] = '\0';
+    const size_t size = m_size + n;
+    release();
+    m_data = bytes;
+    m_size = static_cast<uint32_t>(size);
+    m_owned = true;
+    return *this;
+}
+
+void cXmlString::own()
+{
+    if (is_view())
+        assign(m_data, m_size);
+}
+
+void cXmlString::swap(cXmlString& o) noexcept
+{
+    std::swap(m_data, o.m_data);
+    std::swap(m_size, o.m_size);
+    std::swap(m_owned, o.m_owned);
+}
+
+int cXmlString::compare(const char* s, size_t n) const
+{
+    const int c = std::memcmp(m_data, s, std::min<size_t>(m_size, n));
+    if (c != 0)
+        return c;
+    return m_size < n ? -1 : m_size > n ? 1 : 0;
+}
+
+size_t cXmlString::find(char c, size_t from) const
+{
+    if (from >= m_size)
+        return npos;
+    const void* p = std::memchr(m_data + from, c, m_size - from);
+    return p ? static_cast<size_t>(static_cast<const char*>(p) - m_data) : npos;
+}
+
+size_t cXmlString::find(const std::string& s, size_t from) const
+{
+    return std::string(m_data, m_size).find(s, from);
+}
+
+size_t cXmlString::find(const char* s, size_t from) const
+{
+    return std::string(m_data, m_size).find(s, from);
+}
+
+size_t cXmlString::rfind(char c, size_t from) const
+{
+    return std::string(m_data, m_size).rfind(c, from);
+}
+
+std::string cXmlString::substr(size_t from, size_t n) const
+{
+    return std::string(m_data, m_size).substr(from, n);
+}
+
+std::ostream& operator<<(std::ostream& out, const cXmlString& s)
+{
+    return out.write(s.data(), static_cast<std::streamsize>(s.size()));
+}
+
+// ---------------------------------------------------------------------------
 // cXmlNode
 
-cXmlNode::cXmlNode() {}
 
-cXmlNode::cXmlNode(const std::string& nodeName) : name(nodeName) {}
+cXmlNode::cXmlNode(const std::string& nodeName) : name(nodeName.data(), nodeName.size()) {}
 
 cXmlNode::cXmlNode(const char* nodeName, size_t length) : name(nodeName, length) {}
 
@@ -236,17 +448,23 @@ void cXmlNode::delete_list(cXmlNode* first)
         // Attributes first, then children: the order the readers made them
         // in, so the walk runs through memory in one direction.
         if (n->m_firstChild) {
-            n->m_lastChild->m_next = pending;
+            n->m_firstChild->m_prev->m_next = pending;  // the last child's
             pending = n->m_firstChild;
         }
         if (n->m_firstAttrib) {
-            n->m_lastAttrib->m_next = pending;
+            n->m_firstAttrib->m_prev->m_next = pending;
             pending = n->m_firstAttrib;
         }
-        n->m_firstChild = n->m_lastChild = nullptr;
-        n->m_firstAttrib = n->m_lastAttrib = nullptr;
-        n->m_parent = n->m_next = n->m_prev = nullptr;
-        n->~cXmlNode();
+        if (n->m_plain) {
+            // A reader's cXmlNode: its destructor would only give back
+            // what its strings own (the links are spliced already).
+            n->name.discard();
+            n->value.discard();
+        } else {
+            n->m_firstChild = n->m_firstAttrib = nullptr;
+            n->m_parent = n->m_next = n->m_prev = nullptr;
+            n->~cXmlNode();
+        }
         release.Add(n);
     }
 }
@@ -255,25 +473,29 @@ void cXmlNode::clear()
 {
     cXmlNode* children = m_firstChild;
     cXmlNode* attribs = m_firstAttrib;
-    m_firstChild = m_lastChild = nullptr;
-    m_firstAttrib = m_lastAttrib = nullptr;
+    m_firstChild = nullptr;
+    m_firstAttrib = nullptr;
     delete_list(children);
     delete_list(attribs);
 }
 
-void cXmlNode::append(cXmlNode* node, bool attrib)
+// A list's first node's previous link points at its last node (the other
+// links are those of the list), so the lists need no last pointer.
+__attribute__((always_inline)) inline void cXmlNode::append(cXmlNode* node, bool attrib)
 {
     cXmlNode*& first = attrib ? m_firstAttrib : m_firstChild;
-    cXmlNode*& last = attrib ? m_lastAttrib : m_lastChild;
     node->m_parent = this;
     node->m_isAttrib = attrib;
     node->m_next = nullptr;
-    node->m_prev = last;
-    if (last)
+    if (first) {
+        cXmlNode* last = first->m_prev;
         last->m_next = node;
-    else
+        node->m_prev = last;
+        first->m_prev = node;
+    } else {
         first = node;
-    last = node;
+        node->m_prev = node;
+    }
 }
 
 void cXmlNode::unlink()
@@ -282,16 +504,27 @@ void cXmlNode::unlink()
     if (!p)
         return;
     cXmlNode*& first = m_isAttrib ? p->m_firstAttrib : p->m_firstChild;
-    cXmlNode*& last = m_isAttrib ? p->m_lastAttrib : p->m_lastChild;
-    if (m_prev)
-        m_prev->m_next = m_next;
-    else
+    cXmlNode* last = first->m_prev;
+    if (this == first) {
         first = m_next;
-    if (m_next)
-        m_next->m_prev = m_prev;
-    else
-        last = m_prev;
+        if (first)
+            first->m_prev = last;
+    } else {
+        m_prev->m_next = m_next;
+        if (m_next)
+            m_next->m_prev = m_prev;
+        else
+            first->m_prev = m_prev;  // this was the last
+    }
     m_parent = m_next = m_prev = nullptr;
+}
+
+cXmlNode* cXmlNode::prev() const
+{
+    if (!m_parent)
+        return nullptr;
+    const cXmlNode* first = m_isAttrib ? m_parent->m_firstAttrib : m_parent->m_firstChild;
+    return this == first ? nullptr : m_prev;
 }
 
 cXmlNode* cXmlNode::find_child(const std::string& path) const
@@ -307,7 +540,7 @@ cXmlNode* cXmlNode::find_child(const std::string& path) const
             found = node->m_firstChild;
         } else {
             for (cXmlNode* c = node->m_firstChild; c; c = c->m_next) {
-                if (c->name.size() == len && path.compare(start, len, c->name) == 0) {
+                if (c->name.size() == len && std::memcmp(path.data() + start, c->name.data(), len) == 0) {
                     found = c;
                     break;
                 }
@@ -400,12 +633,15 @@ void cXmlNode::swap(cXmlNode& other)
                   other.name.c_str());
         return;
     }
+    // A view lives as long as its node's block: exchanged, it becomes a copy.
+    name.own();
+    value.own();
+    other.name.own();
+    other.value.own();
     name.swap(other.name);
     value.swap(other.value);
     std::swap(m_firstChild, other.m_firstChild);
-    std::swap(m_lastChild, other.m_lastChild);
     std::swap(m_firstAttrib, other.m_firstAttrib);
-    std::swap(m_lastAttrib, other.m_lastAttrib);
     for (cXmlNode* c = m_firstChild; c; c = c->m_next)
         c->m_parent = this;
     for (cXmlNode* a = m_firstAttrib; a; a = a->m_next)
@@ -501,18 +737,58 @@ int32_t numeric_reference(const char* from, const char* to)
 
 bool same(const char* p, size_t n, const char* word, size_t length)
 {
-    return n == length && std::memcmp(p, word, n) == 0;
+    if (n != length)
+        return false;
+    // Names are short: a loop beats a call.
+    if (n <= 16) {
+        for (size_t i = 0; i < n; ++i)
+            if (p[i] != word[i])
+                return false;
+        return true;
+    }
+    return std::memcmp(p, word, n) == 0;
 }
 
-// Decodes [text, end) into out (replacing what it held).
-void decode_into(const char* text, const char* end, std::string& out)
+// Where decoded text goes: a string, or the decoded text's own bytes (it
+// never grows, so it is decoded in place from the left).
+struct sStringSink {
+    std::string& out;
+    void start(const char* text, const char* upto) { out.assign(text, upto); }
+    void append(const char* p, const char* e) { out.append(p, e); }
+    void push(char c) { out += c; }
+    void code(int32_t c) { converter::append_utf8(out, c); }
+};
+
+struct sInPlaceSink {
+    char* w;
+    void start(const char*, const char* upto) { w = const_cast<char*>(upto); }
+    void append(const char* p, const char* e)
+    {
+        const size_t n = static_cast<size_t>(e - p);
+        if (w != p)
+            std::memmove(w, p, n);
+        w += n;
+    }
+    void push(char c) { *w++ = c; }
+    void code(int32_t c)
+    {
+        std::string utf8;
+        converter::append_utf8(utf8, c);
+        for (char b : utf8)
+            *w++ = b;
+    }
+};
+
+// Decodes [text, end) into the sink.
+template <class Sink>
+void decode_to(const char* text, const char* end, Sink& out)
 {
     const char* amp = static_cast<const char*>(std::memchr(text, '&', static_cast<size_t>(end - text)));
     if (!amp) {
-        out.assign(text, end);
+        out.start(text, end);
         return;
     }
-    out.assign(text, amp);
+    out.start(text, amp);
     for (const char* i = amp; i < end;) {
         if (*i != '&') {
             const char* next = static_cast<const char*>(std::memchr(i, '&', static_cast<size_t>(end - i)));
@@ -523,7 +799,7 @@ void decode_into(const char* text, const char* end, std::string& out)
             continue;
         }
         if (static_cast<size_t>(end - i) >= kLineFeedRefLength && std::memcmp(i, kLineFeedRef, kLineFeedRefLength) == 0) {
-            out += '\n';
+            out.push('\n');
             i += kLineFeedRefLength;
             continue;
         }
@@ -548,11 +824,11 @@ void decode_into(const char* text, const char* end, std::string& out)
                 code = numeric_reference(from + 1, semi);
         }
         if (named != 0) {
-            out += named;
+            out.push(named);
         } else if (code >= 0) {
-            converter::append_utf8(out, code);
+            out.code(code);
         } else {
-            out += '&';  // not an entity: the text as it stands
+            out.push('&');  // not an entity: the text as it stands
             ++i;
             continue;
         }
@@ -560,7 +836,23 @@ void decode_into(const char* text, const char* end, std::string& out)
     }
 }
 
-void append_reference(std::string& out, unsigned char c)
+// Decodes [text, end) into out (replacing what it held).
+void decode_into(const char* text, const char* end, std::string& out)
+{
+    sStringSink sink{out};
+    decode_to(text, end, sink);
+}
+
+// Decodes [text, end) in place; answers the decoded length.
+size_t decode_in_place(char* text, char* end)
+{
+    sInPlaceSink sink{text};
+    decode_to(text, end, sink);
+    return static_cast<size_t>(sink.w - text);
+}
+
+template <class Out>
+void append_reference(Out& out, unsigned char c)
 {
     static const char digits[] = "0123456789ABCDEF";
     char ref[6] = {'&', '#', 'x'};
@@ -572,8 +864,34 @@ void append_reference(std::string& out, unsigned char c)
     out.append(ref, n);
 }
 
-// Appends the escaped form of [text, text + size) (see validate_text).
-void append_escaped(std::string& out, const char* text, size_t size, bool elementText)
+// The first of [i, n) of p that is written escaped, or n.  Sixteen bytes
+// at a time where SSE2 is there (every x86-64).
+inline size_t next_escaped(const unsigned char* p, size_t i, size_t n)
+{
+#if defined(__SSE2__)
+    const __m128i amp = _mm_set1_epi8('&'), quot = _mm_set1_epi8('"'), lt = _mm_set1_epi8('<'),
+                  gt = _mm_set1_epi8('>'), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, quot)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt))),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0)
+            return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    for (; i < n; ++i)
+        if (kClasses.of[p[i]] & CLASS_ESCAPED)
+            return i;
+    return n;
+}
+
+// Appends the escaped form of [text, text + size) (see validate_text) to
+// a string or a writer (anything with append(bytes, count)).
+template <class Out>
+void append_escaped(Out& out, const char* text, size_t size, bool elementText)
 {
     // The reader trims the blanks (bytes up to 0x20) at both ends of element
     // text before decoding it, so there they are written as references.
@@ -595,10 +913,9 @@ void append_escaped(std::string& out, const char* text, size_t size, bool elemen
     for (size_t i = 0; i < first; ++i)
         edge(static_cast<unsigned char>(text[i]));
     size_t run = first;
-    for (size_t i = first; i < last; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (!(kClasses.of[c] & CLASS_ESCAPED))
-            continue;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+    for (size_t i = next_escaped(bytes, first, last); i < last; i = next_escaped(bytes, i + 1, last)) {
+        const unsigned char c = bytes[i];
         out.append(text + run, i - run);
         run = i + 1;
         switch (c) {
@@ -658,7 +975,7 @@ void XmlLoader::attach()
     }
 }
 
-void XmlLoader::skip_blanks()
+__attribute__((always_inline)) inline void XmlLoader::skip_blanks()
 {
     if (!is_blank(m_char) || m_p == m_end)
         return;
@@ -696,7 +1013,7 @@ bool XmlLoader::unread_is(const std::string& text, const char* then) const
            std::memcmp(b + text.size(), then, thenLength) == 0;
 }
 
-bool XmlLoader::read_token()
+__attribute__((always_inline)) inline bool XmlLoader::read_token()
 {
     skip_blanks();
     // At the end the reader stops, whatever the token would have been.  The
@@ -731,18 +1048,18 @@ bool XmlLoader::read_token()
 }
 
 
-void XmlLoader::read_text(std::string& out)
+__attribute__((always_inline)) inline void XmlLoader::text_range(const char*& b, const char*& e)
 {
     skip_blanks();
     if (!m_fromStream) {
         // Nothing left to read: the text is the current byte, a 0.
-        out.clear();
+        b = e = nullptr;
         return;
     }
     // The current byte is the one before m_p; the text runs from it to the
     // next '<' (which becomes the current byte) or to the end.
-    const char* b = reinterpret_cast<const char*>(m_p - 1);
-    const char* e = b;
+    b = reinterpret_cast<const char*>(m_p - 1);
+    e = b;
     if (m_char != '<') {
         const void* lt = std::memchr(m_p, '<', static_cast<size_t>(m_end - m_p));
         if (lt) {
@@ -759,17 +1076,63 @@ void XmlLoader::read_text(std::string& out)
         ++b;
     while (e > b && static_cast<unsigned char>(e[-1]) <= 0x20)
         --e;
-    decode_into(b, e, out);
+}
+
+__attribute__((always_inline)) inline void XmlLoader::read_text(cXmlString& out)
+{
+    const char* b;
+    const char* e;
+    text_range(b, e);
+    if (b == e)
+        out.clear();
+    else
+        decoded_view(out, reinterpret_cast<const unsigned char*>(b), static_cast<size_t>(e - b));
 }
 
 void XmlLoader::find_open_tag()
 {
     attach();
-    read_text(m_token);
+    const char* b;
+    const char* e;
+    text_range(b, e);
+    if (b == e)
+        m_token.clear();
+    else
+        decode_into(b, e, m_token);
     detach();
 }
 
-void XmlLoader::read_attribute_value(std::string& out)
+__attribute__((always_inline)) inline void XmlLoader::view(cXmlString& out, const unsigned char* b, size_t n)
+{
+    if (n == 0) {
+        out.clear();
+        return;
+    }
+    // A delimiter read as a name (a damaged document: "<a =...") is the
+    // byte a name before it ended at, where that name's 0 byte went: it
+    // takes a copy of its own.
+    if (n == 1 && is_delimiter(*b)) {
+        out.assign(reinterpret_cast<const char*>(b), 1);
+        return;
+    }
+    char* c = copy_of(b);
+    c[n] = '\0';
+    out.set_view(c, n);
+}
+
+__attribute__((always_inline)) inline void XmlLoader::decoded_view(cXmlString& out, const unsigned char* b, size_t n)
+{
+    char* c = copy_of(b);
+    const size_t length = std::memchr(c, '&', n) ? decode_in_place(c, c + n) : n;
+    if (length == 0) {
+        out.clear();
+        return;
+    }
+    c[length] = '\0';
+    out.set_view(c, length);
+}
+
+__attribute__((always_inline)) inline void XmlLoader::read_attribute_value(cXmlString& out)
 {
     // After "=": on to the first double quote, then every byte up to the
     // next one (or the end), taken raw and decoded.
@@ -795,20 +1158,73 @@ void XmlLoader::read_attribute_value(std::string& out)
     }
     m_p = to != m_end ? to + 1 : m_end;
     if (entity)
-        decode_into(reinterpret_cast<const char*>(from), reinterpret_cast<const char*>(to), out);
+        decoded_view(out, from, static_cast<size_t>(to - from));
     else
-        out.assign(reinterpret_cast<const char*>(from), reinterpret_cast<const char*>(to));
+        view(out, from, static_cast<size_t>(to - from));
 }
 
 cXmlNode* XmlLoader::LoadNode()
 {
+    cXmlNode* made = nullptr;
+    return Read(nullptr, &made) ? made : nullptr;
+}
+
+__attribute__((always_inline)) inline cXmlNode* XmlLoader::make_node() { return cXmlNode::make_plain(*m_blocks); }
+
+bool XmlLoader::Read(cXmlNode* into, cXmlNode** made)
+{
     attach();
     cXmlNodeBlocks blocks;
-    cXmlNode* root = new cXmlNode();
+    m_blocks = &blocks;
+    // The document is copied once; names and values are views of the copy.
+    sCopyHold hold;
+    if (m_begin) {
+        hold.copy = MakeCopy(m_p, static_cast<size_t>(m_end - m_p));
+        if (!hold.copy)
+            throw std::bad_alloc();
+        m_copy = CopyBytes(hold.copy);
+        m_copyFrom = m_p;
+        blocks.SetCopy(hold.copy);
+    }
+    cXmlNode* root = into;
+    cXmlString oldName, oldValue;
+    if (root) {
+        // A node of the caller: it may keep no view (its block, if any, is
+        // not the reader's).
+        root->clear();
+        oldName.swap(root->name);
+        oldValue.swap(root->value);
+    } else {
+        root = new cXmlNode();
+    }
+    m_root = root;
+    m_rootMade = into == nullptr;
+    const bool ok = ReadDocument(root, m_rootMade);
+    m_copy = nullptr;
+    m_copyFrom = nullptr;
+    m_root = nullptr;
+    m_blocks = nullptr;
+    if (!into) {
+        if (ok)
+            *made = root;
+        else
+            delete root;
+        return ok;
+    }
+    if (!ok) {
+        root->clear();
+        root->name.swap(oldName);
+        root->value.swap(oldValue);
+    }
+    return ok;
+}
+
+bool XmlLoader::ReadDocument(cXmlNode* root, bool rootMade)
+{
     m_truncated = true;
     if (!m_begin) {
         // No bytes: nothing to read.
-        return root;
+        return true;
     }
     cXmlNode* open = nullptr;
     bool rootOpened = false;
@@ -824,15 +1240,14 @@ cXmlNode* XmlLoader::LoadNode()
         if (!read_token()) {                                                  \
             m_truncated = !rootOpened || ((open || state != 0) && !(closing)); \
             detach();                                                         \
-            return root;                                                      \
+            return true;                                                      \
         }                                                                     \
     } while (0)
 #define XML_SYNTAX_ERROR()   \
     do {                     \
         m_truncated = false; \
         detach();            \
-        delete root;         \
-        return nullptr;      \
+        return false;        \
     } while (0)
 
     for (;;) {
@@ -878,13 +1293,17 @@ cXmlNode* XmlLoader::LoadNode()
                 state = 0;
             } else {
                 if (!open) {
-                    root->name.assign(reinterpret_cast<const char*>(m_tokenBegin), m_tokenLength);
+                    if (rootMade)
+                        view(root->name, m_tokenBegin, m_tokenLength);
+                    else
+                        root->name.assign(reinterpret_cast<const char*>(m_tokenBegin), m_tokenLength);
                     open = root;
                     rootOpened = true;
                 } else {
                     // Appended directly: a name may hold '\\', which
                     // create_child would take as a path.
-                    cXmlNode* child = new cXmlNode(reinterpret_cast<const char*>(m_tokenBegin), m_tokenLength);
+                    cXmlNode* child = make_node();
+                    view(child->name, m_tokenBegin, m_tokenLength);
                     open->append(child, false);
                     open = child;
                 }
@@ -913,9 +1332,12 @@ cXmlNode* XmlLoader::LoadNode()
                 state = 0;
             } else if (token_is(">")) {
                 read_text(open->value);
+                if (open == root && !rootMade)
+                    root->value.own();
                 state = 0;
             } else {
-                cXmlNode* attrib = new cXmlNode(reinterpret_cast<const char*>(m_tokenBegin), m_tokenLength);
+                cXmlNode* attrib = make_node();
+                view(attrib->name, m_tokenBegin, m_tokenLength);
                 open->append(attrib, true);
                 XML_NEXT_TOKEN(false);
                 if (!token_is("="))
@@ -961,15 +1383,12 @@ bool cXmlFile::Load(cMemoryStream* stream)
     m_truncated = false;
     if (!stream)
         return false;
+    // Read straight into the root: it takes the document's name, value,
+    // attributes and children.
     XmlLoader loader(stream);
-    cXmlNode* doc = loader.LoadNode();
+    const bool ok = loader.Read(&m_root, nullptr);
     m_truncated = loader.IsTruncated();
-    if (!doc)
-        return false;
-    // The root takes the document's name, value, attributes and children.
-    m_root.swap(*doc);
-    delete doc;
-    return true;
+    return ok;
 }
 
 bool cXmlFile::LoadFromFile(const std::string& path)
@@ -988,56 +1407,70 @@ namespace {
 // Collects output in a buffer and hands it to the stream in large pieces.
 class BufferedOutput {
 public:
-    explicit BufferedOutput(cStream* stream) : m_stream(stream) { m_buffer.reserve(kChunk + 4096); }
+    explicit BufferedOutput(cStream* stream) : m_stream(stream) {}
     ~BufferedOutput() { flush(); }
     BufferedOutput(const BufferedOutput&) = delete;
     BufferedOutput& operator=(const BufferedOutput&) = delete;
     // Hands everything to the stream; false once the stream refused bytes.
     bool flush()
     {
-        if (!m_buffer.empty() && m_ok) {
-            const unsigned long n = static_cast<unsigned long>(m_buffer.size());
-            if (m_stream->write(m_buffer.data(), n) != n)
+        if (m_used > 0 && m_ok) {
+            const unsigned long n = static_cast<unsigned long>(m_used);
+            if (m_stream->write(m_buffer, n) != n)
                 m_ok = false;
         }
-        m_buffer.clear();
+        m_used = 0;
         return m_ok;
     }
     bool ok() const { return m_ok; }
 
-protected:
-    void check()
+    void append(const char* s, size_t n)
     {
-        if (m_buffer.size() >= kChunk)
-            flush();
+        if (n <= kSize - m_used) {
+            std::memcpy(m_buffer + m_used, s, n);
+            m_used += n;
+        } else {
+            append_long(s, n);
+        }
     }
-    std::string m_buffer;
+    void push(char c)
+    {
+        if (m_used == kSize)
+            flush();
+        m_buffer[m_used++] = c;
+    }
 
 private:
-    static constexpr size_t kChunk = 64 * 1024;
+    // A piece that does not fit: what is buffered goes first; a piece as
+    // large as the buffer goes to the stream at once.
+    void append_long(const char* s, size_t n)
+    {
+        flush();
+        if (n < kSize) {
+            std::memcpy(m_buffer, s, n);
+            m_used = n;
+        } else if (m_ok && m_stream->write(s, static_cast<unsigned long>(n)) != n) {
+            m_ok = false;
+        }
+    }
+
+    // Written in pieces of this size at most (a plain array: no allocation
+    // per document).
+    static constexpr size_t kSize = 16 * 1024;
     cStream* m_stream;
+    size_t m_used = 0;
     bool m_ok = true;
+    char m_buffer[kSize];
 };
 
 class TextWriter : public BufferedOutput {
 public:
     using BufferedOutput::BufferedOutput;
-    void put(const std::string& s)
-    {
-        m_buffer.append(s);
-        check();
-    }
-    void put(const char* s, size_t n)
-    {
-        m_buffer.append(s, n);
-        check();
-    }
-    void put(char c) { m_buffer += c; }
-    void put_escaped(const std::string& s, bool elementText)
-    {
-        append_escaped(m_buffer, s.data(), s.size(), elementText);
-        check();
-    }
+    void put(const std::string& s) { append(s.data(), s.size()); }
+    void put(const cXmlString& s) { append(s.data(), s.size()); }
+    void put(const char* s, size_t n) { append(s, n); }
+    void put(char c) { push(c); }
+    void put_escaped(const cXmlString& s, bool elementText) { append_escaped(*this, s.data(), s.size(), elementText); }
 };
 
 // Writes "<name attr=...", then "/>" for a childless element without text,
@@ -1158,12 +1591,12 @@ public:
     {
         unsigned char b[4];
         utils::WriteLE32(b, v);
-        m_buffer.append(reinterpret_cast<const char*>(b), 4);
+        append(reinterpret_cast<const char*>(b), 4);
     }
-    void put_string(const std::string& s)
+    void put_string(const cXmlString& s)
     {
         put_u32(static_cast<uint32_t>(s.size()));
-        m_buffer.append(s);
+        append(s.data(), s.size());
     }
     void put_header(const cXmlNode* node)
     {
@@ -1175,11 +1608,11 @@ public:
             put_string(a->value);
         }
         put_u32(static_cast<uint32_t>(node->children_count()));
-        check();
     }
 };
 
 // The bytes of a memory stream, read in place from its position.
+// Its strings are views of one copy of the bytes (see Node memory).
 class MemorySource {
 public:
     explicit MemorySource(cMemoryStream* stream) : m_stream(stream)
@@ -1187,8 +1620,15 @@ public:
         m_begin = stream->data();
         m_p = m_begin + std::min(stream->tell(), stream->size());
         m_end = m_begin + stream->size();
+        m_hold.copy = MakeCopy(m_p, static_cast<size_t>(m_end - m_p));
+        if (!m_hold.copy)
+            throw std::bad_alloc();
+        m_copy = CopyBytes(m_hold.copy);
+        m_copyFrom = m_p;
     }
     ~MemorySource() { m_stream->seek(static_cast<int>(m_p - m_begin), SEEK_OFFSET_BEGIN); }
+    // The copy the blocks of the nodes read from here count.
+    sDocumentCopy* copy() const { return m_hold.copy; }
     unsigned long remaining() const { return static_cast<unsigned long>(m_end - m_p); }
     // False (all that is left consumed) when fewer than 4 bytes remain.
     bool u32(uint32_t& v)
@@ -1201,14 +1641,26 @@ public:
         m_p += 4;
         return true;
     }
-    // `length` bytes into s (the caller keeps it within remaining()).
-    void bytes(std::string& s, uint32_t length)
+    // `length` bytes into s (the caller keeps it within remaining()): a
+    // view of the copy, or a copy of its own for a node that may hold none.
+    void bytes(cXmlString& s, uint32_t length, bool view)
     {
-        s.assign(reinterpret_cast<const char*>(m_p), length);
+        if (length == 0) {
+            s.clear();
+        } else if (view) {
+            char* c = m_copy + (m_p - m_copyFrom);
+            c[length] = '\0';
+            cXmlStringAccess::set_view(s, c, length);
+        } else {
+            s.assign(reinterpret_cast<const char*>(m_p), length);
+        }
         m_p += length;
     }
 
 private:
+    sCopyHold m_hold;
+    char* m_copy;
+    const unsigned char* m_copyFrom;
     cMemoryStream* m_stream;
     const unsigned char* m_begin;
     const unsigned char* m_p;
@@ -1228,12 +1680,14 @@ public:
         v = utils::ReadLE32(b);
         return true;
     }
-    void bytes(std::string& s, uint32_t length)
+    sDocumentCopy* copy() const { return nullptr; }
+    void bytes(cXmlString& s, uint32_t length, bool)
     {
         // Missing bytes stay 0.
-        s.assign(length, '\0');
+        std::string bytes(length, '\0');
         if (length)
-            m_stream->read(&s[0], length);
+            m_stream->read(&bytes[0], length);
+        s.assign(bytes.data(), bytes.size());
     }
 
 private:
@@ -1257,7 +1711,7 @@ public:
         return m_source.u32(v) ? v : 0;
     }
 
-    void get_string(std::string& s)
+    void get_string(cXmlString& s, bool view = true)
     {
         uint32_t len = get_u32();
         const unsigned long left = m_source.remaining();
@@ -1265,20 +1719,24 @@ public:
             report("length");
             len = static_cast<uint32_t>(left);
         }
-        m_source.bytes(s, len);
+        m_source.bytes(s, len, view);
     }
 
     // Reads name, value and attributes into node; answers the child count
-    // (0 when it cannot be read).
-    uint32_t get_header(cXmlNode* node)
+    // (0 when it cannot be read).  `made`: a node the reader made (it may
+    // hold views).
+    // `make` makes a node; `append` appends one to another as an attribute.
+    template <class Make, class Append>
+    uint32_t get_header(cXmlNode* node, bool made, Make& make, Append& append)
     {
-        get_string(node->name);
-        get_string(node->value);
+        get_string(node->name, made);
+        get_string(node->value, made);
         const int32_t attribs = static_cast<int32_t>(get_u32());
         for (int32_t i = 0; i < attribs; ++i) {
             if (!take())
                 break;
-            cXmlNode* a = node->create_attrib(std::string());
+            cXmlNode* a = make();
+            append(node, a);
             get_string(a->name);
             get_string(a->value);
         }
@@ -1338,13 +1796,17 @@ template <class Source>
 void cXmlFile::LoadNodeRecords(Source& source, cXmlNode* node)
 {
     cXmlNodeBlocks blocks;
+    blocks.SetCopy(source.copy());
     BinaryReader<Source> r(source);
     struct Frame {
         cXmlNode* node;
         uint32_t children;
     };
     std::vector<Frame> stack;
-    stack.push_back(Frame{node, r.get_header(node)});
+    auto make = [&blocks] { return cXmlNode::make_plain(blocks); };
+    auto attach = [](cXmlNode* to, cXmlNode* a) { to->append(a, true); };
+    // The node given is the caller's: it may hold no view.
+    stack.push_back(Frame{node, r.get_header(node, false, make, attach)});
     while (!stack.empty()) {
         Frame& top = stack.back();
         if (top.children == 0 || !r.take()) {
@@ -1352,9 +1814,9 @@ void cXmlFile::LoadNodeRecords(Source& source, cXmlNode* node)
             continue;
         }
         --top.children;
-        cXmlNode* child = new cXmlNode();
+        cXmlNode* child = make();
         top.node->append(child, false);
-        const uint32_t n = r.get_header(child);
+        const uint32_t n = r.get_header(child, true, make, attach);
         stack.push_back(Frame{child, n});
     }
 }

@@ -573,18 +573,27 @@ void cGameObject::SetAction(const std::string& name, const cCallback<cGameObject
     SetAction(getNameId(name), cb);
 }
 
-void cGameObject::SetAction(int id, const cCallback<cGameObject*>& cb) { m_actions[id] = cb; }
+void cGameObject::SetAction(int id, const cCallback<cGameObject*>& cb) { Actions()[id] = cb; }
+
+std::map<int, cCallback<cGameObject*>>& cGameObject::Actions()
+{
+    if (!m_actions)
+        m_actions.reset(new std::map<int, cCallback<cGameObject*>>());
+    return *m_actions;
+}
 
 void cGameObject::CallAction(const std::string& name) { CallAction(getNameId(name)); }
 
 void cGameObject::CallAction(int id)
 {
-    const auto it = m_actions.find(id);
-    if (it != m_actions.end())
+    if (!m_actions)
+        return;
+    const auto it = m_actions->find(id);
+    if (it != m_actions->end())
         FireAction(it->second);
 }
 
-cCallback<cGameObject*>& cGameObject::ActionSlot(const std::string& name) { return m_actions[getNameId(name)]; }
+cCallback<cGameObject*>& cGameObject::ActionSlot(const std::string& name) { return Actions()[getNameId(name)]; }
 
 bool cGameObject::FireAction(const cCallback<cGameObject*>& slot)
 {
@@ -599,8 +608,10 @@ bool cGameObject::FireAction(const cCallback<cGameObject*>& slot)
 
 bool cGameObject::HasAction(const std::string& name) const
 {
-    const auto it = m_actions.find(getNameId(name));
-    return it != m_actions.end() && !it->second.empty();
+    if (!m_actions)
+        return false;
+    const auto it = m_actions->find(getNameId(name));
+    return it != m_actions->end() && !it->second.empty();
 }
 
 // ---------------------------------------------------------------------------

@@ -33,13 +33,15 @@ cMatrix4x4 cGameObjectGeometry::GetCurrentWorld() const
 
 const cMatrix4x4& cGameObjectGeometry::inverse() const
 {
-    if (!m_inverseValid) {
-        m_inverse = m_matrixChanged ? (m_parent != nullptr ? m_local * m_parent->GetCurrentWorld() : m_local)
-                                    : m_world;
-        m_inverse.Inverse();
+    if (!m_inverseValid || !m_inverse) {
+        if (!m_inverse)
+            m_inverse.reset(new cMatrix4x4());
+        *m_inverse = m_matrixChanged ? (m_parent != nullptr ? m_local * m_parent->GetCurrentWorld() : m_local)
+                                     : m_world;
+        m_inverse->Inverse();
         m_inverseValid = true;
     }
-    return m_inverse;
+    return *m_inverse;
 }
 
 void cGameObjectGeometry::SetMatrix(const cMatrix4x4& world)

@@ -18,11 +18,12 @@ std::size_t cGameObjectsGroup::IndexOf(const cGameObject* child) const
     // From both ends towards the middle: children leave from the front (a
     // list moved elsewhere in order) or from the back (a deletion, the last
     // child first), and either way are found at once.
-    const std::size_t n = m_children.size();
+    cGameObject* const* list = Data();
+    const std::size_t n = size();
     for (std::size_t front = 0, back = n; front < back;) {
-        if (m_children[--back] == child)
+        if (list[--back] == child)
             return back;
-        if (front < back && m_children[front] == child)
+        if (front < back && list[front] == child)
             return front;
         ++front;
     }
@@ -49,7 +50,7 @@ void cGameObjectsGroup::SetOwner(cGameObject* new_parent, bool keep_world)
             cGameObjectsGroup& siblings = m_parent->m_children;
             const std::size_t at = siblings.IndexOf(m_owner);
             if (at != npos) {
-                siblings.m_children.erase(siblings.m_children.begin() + static_cast<std::ptrdiff_t>(at));
+                siblings.Erase(at);
                 siblings.MarkChanged();
             }
             m_listed = false;
@@ -64,7 +65,7 @@ void cGameObjectsGroup::SetOwner(cGameObject* new_parent, bool keep_world)
         // in the new parent's list already.
         cGameObjectsGroup& group = m_parent->m_children;
         group.MarkChanged();
-        group.m_children.push_back(m_owner);
+        group.PushBack(m_owner);
         m_listed = true;
         geometry.SetParentGeometry(&m_parent->geometry());
         geometry.MarkMatrixChanged();
@@ -81,17 +82,54 @@ void cGameObjectsGroup::SetSortOrder(cGameObject* child, bool to_front)
     const std::size_t at = IndexOf(child);
     if (at == npos)
         return;
-    m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(at));
+    Erase(at);
     if (to_front)
-        m_children.insert(m_children.begin(), child);
+        PushFront(child);
     else
-        m_children.push_back(child);
+        PushBack(child);
     MarkChanged();
+}
+
+void cGameObjectsGroup::Erase(std::size_t index)
+{
+    const std::size_t n = size();
+    if (index >= n)
+        return;
+    const auto at = m_slots.begin() + static_cast<std::ptrdiff_t>(m_head + index);
+    if (index < n / 2) {
+        // Nearer the front: the children before it move up one slot.
+        std::move_backward(m_slots.begin() + static_cast<std::ptrdiff_t>(m_head), at, at + 1);
+        m_slots[m_head++] = nullptr;
+    } else {
+        m_slots.erase(at);
+    }
+    if (m_head == m_slots.size()) {
+        m_slots.clear();
+        m_head = 0;
+    }
+}
+
+void cGameObjectsGroup::PushBack(cGameObject* child)
+{
+    // Free room at the front is taken back before the slots would grow.
+    if (m_head > 0 && m_slots.size() == m_slots.capacity()) {
+        m_slots.erase(m_slots.begin(), m_slots.begin() + static_cast<std::ptrdiff_t>(m_head));
+        m_head = 0;
+    }
+    m_slots.push_back(child);
+}
+
+void cGameObjectsGroup::PushFront(cGameObject* child)
+{
+    if (m_head > 0)
+        m_slots[--m_head] = child;
+    else
+        m_slots.insert(m_slots.begin(), child);
 }
 
 cGameObject* cGameObjectsGroup::FindChild(const std::string& name) const
 {
-    for (cGameObject* child : m_children)
+    for (cGameObject* child : GetChildren())
         if (child->GetName() == name)
             return child;
     return nullptr;
@@ -99,7 +137,7 @@ cGameObject* cGameObjectsGroup::FindChild(const std::string& name) const
 
 cGameObject* cGameObjectsGroup::FindChildRec(const std::string& name) const
 {
-    for (cGameObject* child : m_children) {
+    for (cGameObject* child : GetChildren()) {
         if (child->GetName() == name)
             return child;
         if (cGameObject* found = child->children().FindChildRec(name))
@@ -187,8 +225,8 @@ void cGameObjectsGroup::FindObjectsRec(std::vector<cGameObject*>& out, const std
 cGameObject* cGameObjectsGroup::FindObject(const std::string& word, const std::string& value) const
 {
     const int id = cGameObject::getNameId(word);
-    for (std::size_t i = 0; i < m_children.size(); ++i) {
-        cGameObject* child = m_children[i];
+    for (std::size_t i = 0; i < size(); ++i) {
+        cGameObject* child = (*this)[i];
         std::string text;
         child->properties().GetVariable(id, text);
         if (text == value)
@@ -199,18 +237,18 @@ cGameObject* cGameObjectsGroup::FindObject(const std::string& word, const std::s
 
 cGameObject* cGameObjectsGroup::TakeOut(std::size_t index)
 {
-    if (index >= m_children.size())
+    if (index >= size())
         return nullptr;
-    cGameObject* child = m_children[index];
-    m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(index));
+    cGameObject* child = (*this)[index];
+    Erase(index);
     child->m_children.m_listed = false;
     return child;
 }
 
 void cGameObjectsGroup::DeleteChildren()
 {
-    while (!m_children.empty()) {
-        cGameObject* last = m_children.back();
+    while (!empty()) {
+        cGameObject* last = m_slots.back();
         if (last->m_destroying) {
             // Its own deletion is under way further up the stack (a handler
             // of its "on_delete" deleted this object): finish it here; the

@@ -16,7 +16,7 @@ constexpr uint32_t kNoName = 0xFFFFFFFFu;
 
 bool IsTrueText(const std::string& text) { return text == "1" || text == "true"; }
 
-const std::string* Attribute(const cXmlNode* element, const char* name)
+const cXmlString* Attribute(const cXmlNode* element, const char* name)
 {
     const cXmlNode* a = element->find_attrib(name);
     return a != nullptr ? &a->value : nullptr;
@@ -24,7 +24,7 @@ const std::string* Attribute(const cXmlNode* element, const char* name)
 
 float FloatAttribute(const cXmlNode* element, const char* name, float fallback)
 {
-    const std::string* text = Attribute(element, name);
+    const cXmlString* text = Attribute(element, name);
     if (text == nullptr)
         return fallback;
     float value = 0.f;
@@ -170,12 +170,12 @@ void sLoadGameSceneStruct::Write(cStream* stream) const
 
 void cSceneResource::LoadMotionSet(cXmlNode* element, sObjectMotionTemplate& motion, sLoadGameSceneStruct& builder)
 {
-    const std::string* loop = Attribute(element, "loop");
+    const cXmlString* loop = Attribute(element, "loop");
     motion.loop = loop != nullptr && IsTrueText(*loop) ? 1u : 0u;
     motion.first = FloatAttribute(element, "first", 0.f);
     motion.last = FloatAttribute(element, "last", 0.f);
     motion.length = FloatAttribute(element, "length", 0.f);
-    const std::string* name = Attribute(element, "name");
+    const cXmlString* name = Attribute(element, "name");
     motion.name = builder.getNameId(name != nullptr ? *name : std::string());
 }
 
@@ -196,7 +196,7 @@ void cSceneResource::LoadObject(cXmlNode* element, uint32_t index, sLoadGameScen
             LoadMotionSet(c, motion, builder);
             builder.motions.push_back(motion);
         } else if (c->name == "animation") {
-            const std::string* name = Attribute(c, "name");
+            const cXmlString* name = Attribute(c, "name");
             sSceneAnimationRecord record;
             record.name = builder.getNameId(name != nullptr ? *name : std::string());
             record.value = FloatAttribute(c, "speed", 1.f);

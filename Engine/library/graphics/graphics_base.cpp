@@ -13,6 +13,18 @@
 #include "orientation.h"
 #include "texture.h"
 
+namespace {
+
+// The first change count of the next device: every device counts in a range
+// of its own, so a count kept from an earlier device never matches.
+uint64_t NextSerialRange()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1) << 40;
+}
+
+}  // namespace
+
 GraphicsBase::GraphicsBase()
     : m_spareIndexBuffer(new cIndexBuffer()),
       m_currentSampler(kSamplerSlotCount, nullptr),
@@ -20,6 +32,8 @@ GraphicsBase::GraphicsBase()
       m_supportedFormats(kColorFormatCount, 0)
 {
     m_supportedFormats[COLOR_FORMAT_RGBA8] = 1;
+    m_worldSerial = m_transformSerial = NextSerialRange();
+    m_textureSerial.store(m_worldSerial);
 }
 
 GraphicsBase::~GraphicsBase()
@@ -53,7 +67,8 @@ void GraphicsBase::ForgetTexture(const cTexture* texture)
     cTexture* const dying = const_cast<cTexture*>(texture);
     for (std::atomic<cTexture*>& slot : m_textures) {
         cTexture* expected = dying;
-        slot.compare_exchange_strong(expected, nullptr);
+        if (slot.compare_exchange_strong(expected, nullptr))
+            m_textureSerial.fetch_add(1, std::memory_order_relaxed);
     }
     cTexture* expected = dying;
     m_renderTarget.compare_exchange_strong(expected, nullptr);
@@ -86,6 +101,7 @@ void GraphicsBase::SetWorldMatrix(const cMatrix4x4& m)
 {
     m_world = m;
     m_worldDirty = true;
+    ++m_worldSerial;
     if (m_graphics)
         m_graphics->SetWorldMatrixImpl(m);
 }
@@ -94,6 +110,7 @@ void GraphicsBase::SetViewMatrix(const cMatrix4x4& m)
 {
     m_view = m;
     m_viewProjDirty = true;
+    ++m_transformSerial;
     if (m_graphics)
         m_graphics->SetViewMatrixImpl(m);
 }
@@ -101,6 +118,7 @@ void GraphicsBase::SetViewMatrix(const cMatrix4x4& m)
 void GraphicsBase::SetProjectionMatrix(const cMatrix4x4& m)
 {
     m_viewProjDirty = true;
+    ++m_transformSerial;
     m_projection = m;
     m_projOrient = m * m_orientation->GetFinal();
     if (m_graphics)
@@ -192,6 +210,7 @@ void GraphicsBase::SetRenderTarget(cTexture* texture)
 void GraphicsBase::ApplyTargetOrientation()
 {
     m_viewProjDirty = true;
+    ++m_transformSerial;
     m_projOrient = m_projection * m_orientation->GetFinal();
     if (m_graphics)
         m_graphics->SetProjectionMatrixImpl(m_projOrient);

@@ -145,6 +145,12 @@ struct sLayoutScratch {
     std::wstring work;
     std::vector<sPiece> pieces;
     std::vector<sLine> lines;
+    // The characters being laid out (as measured and drawn; set by
+    // PrepareForParse) and, per character of a word, its symbol (null for
+    // none), looked up while the word is measured.
+    const wchar_t* text = nullptr;
+    size_t length = 0;
+    std::vector<const sSymbolInfo*> symbols;
 };
 
 sLayoutScratch& Scratch()
@@ -161,7 +167,16 @@ sLayoutScratch& Scratch()
 sParsedText::sParsedText()
 {
     m_vb.set_fvf(kTextFvf, nullptr, 0);
-    m_vb.set_dynamic(true);
+    // A text is laid out seldom and drawn every frame: under OpenGL ES 2
+    // its vertices live in a buffer object (drawn from memory, the driver
+    // would copy them at every draw), sent at the draw after a layout (a
+    // layout on a loader thread or laid out again before it is drawn costs
+    // no GL work); the fixed pipeline draws them from memory.
+    const cGraphics* device = Device();
+    if (device != nullptr && device->IsShadersOn())
+        m_vb.make_gl_backed(true);
+    else
+        m_vb.set_dynamic(true);
     m_bbox = cBoundingBox(cVector3d(0, 0, 0), cVector3d(0, 0, 0));
 }
 
@@ -248,7 +263,7 @@ float cGraphicsTextBase::RunWidth(const cFontResource& font, const wchar_t* s, u
 {
     float w = 0.0f;
     for (unsigned long i = 0; i < count; ++i)
-        w += CharWidth(font, s[i]);
+        w += font.GetCharWidth(static_cast<int>(s[i]));
     return w;
 }
 
@@ -322,7 +337,8 @@ void cGraphicsTextBase::ParseText(const sRect* rect, sParsedText* text, const wc
         str = cut.c_str();
     }
     std::vector<sParseHelper> helpers;
-    if (!PrepareForParse(text, str, helpers, flags))
+    const bool singleLine = (flags & TEXT_SINGLE_LINE) != 0;
+    if (!PrepareForParse(text, str, helpers, flags, singleLine))
         return;
     if (flags & TEXT_SINGLE_LINE)
         GenerateTextVerticesInLine(text, str, flags, helpers);
@@ -331,9 +347,10 @@ void cGraphicsTextBase::ParseText(const sRect* rect, sParsedText* text, const wc
 }
 
 bool cGraphicsTextBase::PrepareForParse(sParsedText* text, const wchar_t* str, std::vector<sParseHelper>& helpers,
-                                        unsigned long flags)
+                                        unsigned long flags, bool exactRoom)
 {
     helpers.clear();
+    m_roomForAll = false;
     if (!text)
         return false;
     text->m_render.clear();
@@ -370,24 +387,44 @@ bool cGraphicsTextBase::PrepareForParse(sParsedText* text, const wchar_t* str, s
     // plus the three dots of an ellipsis.
     const bool singleLine = (flags & TEXT_SINGLE_LINE) != 0;
     const bool fallback = !singleLine && (text->m_flags & (TEXT_SINGLE_LINE | TEXT_FALLBACK_CHARS)) != 0;
+    sLayoutScratch& scratch = Scratch();
+    const wchar_t* chars = str;
+    const size_t length = std::wcslen(str);
+    if (fallback) {
+        // The characters as they are measured and drawn: every character
+        // the font lacks becomes its fallback (blanks and line breaks stay,
+        // so the split is that of the text itself).
+        scratch.work.assign(str, length);
+        for (wchar_t& c : scratch.work)
+            if (!IsBlankChar(c) && !IsBreakChar(c))
+                c = TextUtils::GetFontCharacter(c, font);
+        chars = scratch.work.c_str();
+    }
+    scratch.text = chars;
+    scratch.length = length;
     std::vector<unsigned long> slots(pageCount, 0);
     unsigned long total = 0;
-    for (const wchar_t* p = str; *p; ++p) {
-        wchar_t c = *p;
-        if (c == 32 || (!singleLine && (c == 9 || IsBreakChar(c))))
-            continue;
-        if (fallback)
-            c = TextUtils::GetFontCharacter(c, font);
-        const sSymbolInfo* s = font.GetSymbol(static_cast<int>(c));
-        if (!s || s->tex_id < 0 || static_cast<size_t>(s->tex_id) >= pageCount)
-            continue;
-        if (total >= kMaxTextGlyphs) {
-            LOG_ERROR("text of font %s holds more than %lu glyphs; the rest is not laid out", font.GetName().c_str(),
-                      kMaxTextGlyphs);
-            break;
+    if (!exactRoom && pageCount == 1 && length <= kMaxTextGlyphs) {
+        // Room for every character; the layout counts what it places.
+        slots[0] = static_cast<unsigned long>(length);
+        total = slots[0];
+        m_roomForAll = true;
+    } else {
+        for (size_t i = 0; i < length; ++i) {
+            const wchar_t c = chars[i];
+            if (c == 32 || (!singleLine && (c == 9 || IsBreakChar(c))))
+                continue;
+            const sSymbolInfo* s = font.GetSymbol(static_cast<int>(c));
+            if (!s || s->tex_id < 0 || static_cast<size_t>(s->tex_id) >= pageCount)
+                continue;
+            if (total >= kMaxTextGlyphs) {
+                LOG_ERROR("text of font %s holds more than %lu glyphs; the rest is not laid out",
+                          font.GetName().c_str(), kMaxTextGlyphs);
+                break;
+            }
+            ++slots[static_cast<size_t>(s->tex_id)];
+            ++total;
         }
-        ++slots[static_cast<size_t>(s->tex_id)];
-        ++total;
     }
     if (!singleLine && (flags & TEXT_ONE_LINE_ELLIPSIS)) {
         const sSymbolInfo* dot = font.GetSymbol('.');
@@ -462,15 +499,14 @@ void cGraphicsTextBase::GenerateTextVertices(const sRect* rect, sParsedText* tex
     // The characters as they are measured and drawn: with the fallback
     // flags every character the font lacks becomes its fallback (blanks and
     // line breaks stay, so the split is that of the text itself).
+    // (PrepareForParse made them.)  The symbols of the words are looked up
+    // once, while the words are measured, and placed from there.
     sLayoutScratch& scratch = Scratch();
-    const wchar_t* base = str;
-    if (text->m_flags & (TEXT_SINGLE_LINE | TEXT_FALLBACK_CHARS)) {
-        scratch.work.assign(str);
-        for (wchar_t& c : scratch.work)
-            if (!IsBlankChar(c) && !IsBreakChar(c))
-                c = TextUtils::GetFontCharacter(c, font);
-        base = scratch.work.c_str();
-    }
+    const wchar_t* base = scratch.text;
+    const size_t baseLength = scratch.length;
+    if (scratch.symbols.size() < baseLength)
+        scratch.symbols.resize(baseLength);
+    const sSymbolInfo** symbols = scratch.symbols.data();
 
     std::vector<sPiece>& pieces = scratch.pieces;
     std::vector<sLine>& lines = scratch.lines;
@@ -528,8 +564,18 @@ void cGraphicsTextBase::GenerateTextVertices(const sRect* rect, sParsedText* tex
             continue;
         }
         const unsigned long length = static_cast<unsigned long>(word.length);
-        const float width = word.blank ? static_cast<float>(word.length) * static_cast<float>(font.GetSpaceWidth())
-                                       : RunWidth(font, word.start, length);
+        float width = 0.0f;
+        if (word.blank) {
+            width = static_cast<float>(word.length) * static_cast<float>(font.GetSpaceWidth());
+        } else {
+            const sSymbolInfo** out = symbols + (word.start - base);
+            for (unsigned long k = 0; k < length; ++k) {
+                const sSymbolInfo* sym = font.GetSymbol(static_cast<int>(word.start[k]));
+                out[k] = sym;
+                if (sym)
+                    width += static_cast<float>(sym->rect.right - sym->rect.left) * scale + sym->left + sym->right;
+            }
+        }
         if (m_skipWrap || line.width + width < W) {
             appendPiece(word.start, length, word.blank, width);
             advance();
@@ -604,12 +650,21 @@ void cGraphicsTextBase::GenerateTextVertices(const sRect* rect, sParsedText* tex
                 x += piece.width;
                 continue;
             }
+            // Pieces of the text take the symbols looked up before; the
+            // ellipsis is not part of it.
+            const bool ofText = piece.start >= base && piece.start < base + baseLength;
             for (unsigned long k = 0; k < piece.length; ++k) {
-                const sSymbolInfo* s = font.GetSymbol(static_cast<int>(piece.start[k]));
+                const sSymbolInfo* s = ofText ? symbols[piece.start - base + k]
+                                              : font.GetSymbol(static_cast<int>(piece.start[k]));
                 if (s)
                     x += PlaceGlyph(text, scale, *s, helpers, m_vertices, x, y, true);
             }
         }
+    }
+    if (m_roomForAll) {
+        // Back to the room the glyphs took.
+        text->m_vb.resize(helpers.empty() ? 0u : helpers[0].pos);
+        m_roomForAll = false;
     }
     FinishVertices(text);
     m_vertices = nullptr;

@@ -18,6 +18,10 @@
 //
 // The view's framebuffer is the default framebuffer of the window's surface
 // (GL name 0); it has RGBA8 colour and a 16-bit depth buffer.
+//
+// The app setting "view.finish_frames" (read when the view is made) makes
+// EndDraw wait for the frame's drawing (glFinish) before presenting it, so
+// that each frame's whole cost falls inside it (benchmarks).
 #include <cstdint>
 #include <functional>
 #include <string>

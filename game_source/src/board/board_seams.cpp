@@ -2,6 +2,7 @@
 
 #include "board.h"
 #include "bonus_factory.h"
+#include "chip_mixer_settings.h"
 #include "chip_desc.h"
 #include "game_core_hooks.h"
 #include "game_seams.h"
@@ -21,6 +22,7 @@ int ComboLength(cGameForm* form)
     return board != nullptr ? board->GetGameField().m_comboLength : 0;
 }
 void MakeBonusFactory() { Singletone<cBonusFactory>::instance(); }
+void MakeChipMixerSettings() { Singletone<cChipMixerSettings>::instance(); }
 std::string ChipName(int colour) { return Singletone<cChipDesc>::instance()->GetName(colour); }
 
 int SpecialBonusLevelOfBoard(int kind)
@@ -37,6 +39,13 @@ void OfferedBonusNames(std::vector<std::string>& out)
 {
     const std::vector<std::string>& names = Singletone<cBonusFactory>::instance()->GetOfferedNames();
     out.insert(out.end(), names.begin(), names.end());
+}
+
+// The multiplier the live board's crystal receiver gives a count (1
+// without a board).
+int CrystalMultiplierOfCount(int crystals)
+{
+    return cBoard::sm_this != nullptr ? cBoard::sm_this->GetCrystalReceiver().GetCrystalMultiplier(crystals) : 1;
 }
 
 cPhysScene* BoardPhysics(cGameForm* form)
@@ -57,12 +66,13 @@ void InstallBoardSeams()
     seams.startup[STARTUP_MATCH3_SETTINGS] = &MakeMatch3Settings;
     seams.board.combo_length = &ComboLength;
     seams.startup[STARTUP_BONUS_FACTORY] = &MakeBonusFactory;
+    seams.startup[STARTUP_CHIP_MIXER] = &MakeChipMixerSettings;
     seams.board.physics = &BoardPhysics;
     seams.help_manager = &CreateHelpManager;
     seams.board.set_help_manager = &HandHelpManager;
     hooks.chip_name = &ChipName;
     hooks.bonus_names = &OfferedBonusNames;
+    hooks.crystal_multiplier = &CrystalMultiplierOfCount;
     hooks.special_bonus_level = &SpecialBonusLevelOfBoard;
     hooks.front_layer_depth = &ResultWindowDepth;
-    // The crystal multiplier comes with the crystal receiver.
 }

@@ -19,6 +19,7 @@
 #include "phys_engine2d.h"
 #include "platform_manager.h"
 #include "profile.h"
+#include "sand_fragments.h"
 #include "scene_resource.h"
 
 namespace {
@@ -27,9 +28,6 @@ namespace {
 constexpr int kStillPlatform = 6;
 
 bool IsStillPlatform() { return Singletone<PlatformManager>::instance()->GetTargetPlatform() == kStillPlatform; }
-
-// The sand words of the colours 0..6 (not the chip descriptions' names).
-const char* const kSandWords[7] = {"red", "green", "blue", "orange", "yellow", "purple", "white"};
 
 void PlayBoth(cGameObject* object, const std::string& name)
 {
@@ -264,8 +262,7 @@ void cChip::Explode(const std::string& settings, const std::string& fragmentSet,
 
     // The sand it pours.
     if (withSand && m_color <= CHIP_WHITE && parts != nullptr && parts->sand != nullptr) {
-        const std::string word = kSandWords[m_color];
-        parts->sand->Burst(word + "_explode", p, word + "_explode/sand1", centre);
+        parts->sand->Burst(SandFragmentSet(m_color), p, SandExplosionName(m_color), centre);
     }
 
     // The score: the chip, its bonus, its crystal.

@@ -9,6 +9,7 @@
 #include "in_game_options.h"
 #include "level_background.h"
 #include "level_screen.h"
+#include "minigame.h"
 #include "stage_screen.h"
 
 namespace {
@@ -89,6 +90,7 @@ void InstallScreenSeams()
     seams.flow_forms[FLOW_ACHIEVEMENT_WINDOW] = &Make<AchievementWindow>;
     seams.flow_forms[FLOW_DIFFICULTY_WINDOW] = &Make<DifficultyWindow>;
     seams.flow_forms[FLOW_HELP_WINDOW] = &Make<GameHelpWindow>;
+    seams.flow_forms[FLOW_MINIGAME] = &Make<Minigame>;
     seams.startup[STARTUP_SCREEN_TYPES] = &RegisterScreenTypes;
 
     sBoardSeam& board = seams.board;

@@ -5,9 +5,12 @@
 #include <cstdio>
 
 #include "converter.h"
+#include "game_message_box.h"
 #include "game_object.h"
+#include "game_scene.h"
 #include "object_text.h"
 #include "scene_loader.h"
+#include "scene_resource.h"
 #include "sound_manager.h"
 #include "sound_resource.h"
 #include "text_manager.h"
@@ -67,9 +70,51 @@ void LoopName(cGameObject* object, const std::string& name)
     PlayName(object, name);
 }
 
+void StopName(cGameObject* object, const std::string& name)
+{
+    if (object == nullptr)
+        return;
+    object->motion().Stop(name);
+    object->animation().Stop(name);
+}
+
+void ResumeName(cGameObject* object, const std::string& name)
+{
+    if (object == nullptr)
+        return;
+    object->motion().Resume(name);
+    object->animation().Resume(name);
+}
+
+void SetNameLoop(cGameObject* object, const std::string& name, bool loop)
+{
+    if (object == nullptr)
+        return;
+    object->motion().SetLoop(name, loop);
+    object->animation().SetLoop(name, loop);
+}
+
+void SetNameLength(cGameObject* object, const std::string& name, float seconds)
+{
+    if (object == nullptr)
+        return;
+    object->motion().SetLength(name, seconds);
+    object->animation().SetLength(name, seconds);
+}
+
 void PlayEffect(const std::string& sound)
 {
     Singletone<cSoundManager>::instance()->PlaySound(res_ptr<cSoundResource>(sound), false, 0.f, 1.f);
+}
+
+void LoopEffect(const std::string& sound)
+{
+    Singletone<cSoundManager>::instance()->PlaySound(res_ptr<cSoundResource>(sound), true, 0.f, 1.f);
+}
+
+void StopEffect(const std::string& sound)
+{
+    Singletone<cSoundManager>::instance()->StopSound(res_ptr<cSoundResource>(sound), 0.f);
 }
 
 std::string Numbered(const std::string& prefix, int n)
@@ -87,6 +132,46 @@ cGameObject* FindNumbered(const cGameObject* object, const std::string& prefix, 
 bool IsTouched(const cGameObject* object)
 {
     return object != nullptr && object->geometry().collision().IsRayIntersect(object->get_ray());
+}
+
+bool IsRayOverBox(const cGameObject* object)
+{
+    if (object == nullptr)
+        return false;
+    const cBoundingBox& box = object->geometry().GetLocalBBox();
+    return !box.IsEmpty() && box.IsIntersect(object->get_ray());
+}
+
+const sObjectTemplate* SceneTemplate(const res_ptr<cSceneResource>& scene, const std::string& path)
+{
+    if (!scene || scene->get() == nullptr)
+        return nullptr;
+    return scene->get_by_name(path, scene->get());
+}
+
+cGameObject* CreateFromScene(const res_ptr<cSceneResource>& scene, const std::string& path, const std::string& name,
+                             cGameObject* parent)
+{
+    const sObjectTemplate* t = SceneTemplate(scene, path);
+    if (t == nullptr)
+        return nullptr;
+    return Singletone<cGameScene>::instance()->CreateObject(t, name, parent);
+}
+
+cGameMessageBoxYesNo* AskYesNo(const std::string& textId, const cCallback<cGameObject*>& onYes,
+                               const cCallback<cGameObject*>& onNo)
+{
+    cGameMessageBoxYesNo* box = new cGameMessageBoxYesNo();
+    box->m_bDeleteOnStop = true;
+    box->SetAction("on_yes", onYes);
+    box->SetAction("on_no", onNo);
+    box->SetTitle("");
+    std::string message;
+    converter::convert(LocalText(textId), message);
+    box->SetMessage(message);
+    box->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(0.f, 0.f, 100.f)));
+    box->Run();
+    return box;
 }
 
 std::string GroupDigits(int64_t value)

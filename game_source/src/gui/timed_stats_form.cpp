@@ -13,56 +13,15 @@
 #include "rate_api.h"
 #include "scene_resource.h"
 #include "scene_services.h"
+#include "screen_tools.h"
 #include "sound_resource.h"
 #include "windows_support.h"
 
 namespace {
 
-// A name played on an object's motions and animations together.
-void PlayName(cGameObject* object, const std::string& name)
-{
-    if (object == nullptr)
-        return;
-    object->motion().Play(name);
-    object->animation().Play(name);
-}
-
-void StopName(cGameObject* object, const std::string& name)
-{
-    object->motion().Stop(name);
-    object->animation().Stop(name);
-}
-
-void SetNameProgress(cGameObject* object, const std::string& name, float progress)
-{
-    object->motion().SetProgress(name, progress);
-    object->animation().SetProgress(name, progress);
-}
-
-// The end pose of a name, shown at once.
-void ShowEndPose(cGameObject* object, const std::string& name)
-{
-    if (object == nullptr)
-        return;
-    PlayName(object, name);
-    object->motion().SetTime(name, object->motion().length(name));
-    object->animation().SetTime(name, object->animation().length(name));
-    StopName(object, name);
-}
-
-bool IsNamePlaying(const cGameObject* object, const std::string& name)
-{
-    return object->motion().IsPlaying(name) || object->animation().IsPlaying(name);
-}
-
 float NameLength(const cGameObject* object, const std::string& name)
 {
     return std::max(object->motion().length(name), object->animation().length(name));
-}
-
-float NameTime(const cGameObject* object, const std::string& name)
-{
-    return std::max(object->motion().time(name), object->animation().time(name));
 }
 
 void PlayEffect(const char* name)
@@ -102,18 +61,6 @@ void Show(cGameObject* object, bool visible)
 }
 
 }  // namespace
-
-std::string GroupDigits(long long value)
-{
-    const std::string digits = std::to_string(value < 0 ? -(value + 1) + 1ull : static_cast<unsigned long long>(value));
-    std::string out = value < 0 ? "-" : "";
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i != 0 && (digits.size() - i) % 3 == 0)
-            out += ' ';
-        out += digits[i];
-    }
-    return out;
-}
 
 TimedStatsForm::TimedStatsForm(const std::string& name, cGameObject* parent) : cFadeForm(name, parent)
 {
@@ -203,17 +150,17 @@ void TimedStatsForm::BuildMedals(const TimedLevelDesc& desc)
         if (placement == nullptr)
             continue;
         if (save.HasMedal(static_cast<int>(i))) {
-            ShowEndPose(placement, "rotate");
-            ShowEndPose(placement, "win_medal");
+            SetEndPose(placement, "rotate");
+            SetEndPose(placement, "win_medal");
         } else {
-            ShowEndPose(placement, "rotate_half");
+            SetEndPose(placement, "rotate_half");
             PlayName(placement, "reset_medal");
         }
     }
     if (m_chest != nullptr) {
-        ShowEndPose(m_chest, "unlock");
+        SetEndPose(m_chest, "unlock");
         for (int k = 1; k <= m_chest->GetMedalCount(); ++k)
-            ShowEndPose(m_chest, "unlock2_" + Decimal(k));
+            SetEndPose(m_chest, "unlock2_" + Decimal(k));
     }
     SetText("res_extra_star", Decimal(desc.star) + "k");
 }
@@ -275,14 +222,14 @@ void TimedStatsForm::Run()
         bool allWon = false;
         const int autoBalance = EvaluateMedals(*desc, allWon);
         if (starWonBefore)
-            ShowEndPose(this, "extra_star");
+            SetEndPose(this, "extra_star");
         if (m_newMedal < 0 && allWon) {
-            ShowEndPose(this, "open_chest");
+            SetEndPose(this, "open_chest");
             PlayName(this, "idle_chest");
         }
         if (m_nothingLeft) {
             m_buttonsHidden = true;
-            ShowEndPose(this, "hide_buttons");
+            SetEndPose(this, "hide_buttons");
         }
         EvaluateCounters(*desc, allWon, autoBalance);
     }
@@ -433,7 +380,7 @@ void TimedStatsForm::UpdateProgress(float dt)
         m_barEndPlayed = true;
         PlayName(this, "progress_end");
     }
-    if (p >= m_progress || !IsNamePlaying(this, "progress")) {
+    if (p >= m_progress || !IsPlayingName(this, "progress")) {
         SetNameProgress(this, "progress", m_progress);
         StopName(this, "progress");
         PlayName(children().FindChildRec("progress_emitter"), "interrupt");
@@ -472,7 +419,7 @@ void TimedStatsForm::Update(float dt)
             m_soundCue = 0;
         }
         if (!m_crystalStepDone) {
-            if (IsNamePlaying(this, "show_score1"))
+            if (IsPlayingName(this, "show_score1"))
                 break;
             m_timer -= dt;
             if (m_timer > 0.f)
@@ -496,8 +443,8 @@ void TimedStatsForm::Update(float dt)
             m_totalCounter.m_countTime = NameLength(this, "show_score3");
             m_totalCounter.AddValue(m_total - static_cast<int>(std::floor(m_totalCounter.m_target)));
             m_timer = 0.3f;
-        } else if (!IsNamePlaying(this, "show_score1") && !IsNamePlaying(this, "show_score2") &&
-                   !IsNamePlaying(this, "show_score3")) {
+        } else if (!IsPlayingName(this, "show_score1") && !IsPlayingName(this, "show_score2") &&
+                   !IsPlayingName(this, "show_score3")) {
             m_timer -= dt;
             if (m_timer <= 0.f)
                 ChangeAnimState(asProgress);
@@ -507,21 +454,21 @@ void TimedStatsForm::Update(float dt)
         UpdateProgress(dt);
         break;
     case asExtraStar:
-        if (!IsNamePlaying(this, "extra_star"))
+        if (!IsPlayingName(this, "extra_star"))
             ChangeAnimState(asMedal);
         break;
     case asMedal:
-        if (!IsNamePlaying(this, "win_medal"))
+        if (!IsPlayingName(this, "win_medal"))
             ChangeAnimState(m_notComplete ? asDone : asChest);
         break;
     case asChest:
-        if (!IsNamePlaying(this, "open_chest") && !IsNamePlaying(this, "idle_chest"))
+        if (!IsPlayingName(this, "open_chest") && !IsPlayingName(this, "idle_chest"))
             PlayName(this, "idle_chest");
-        if (IsNamePlaying(this, "chest_show_star"))
+        if (IsPlayingName(this, "chest_show_star"))
             break;
         if (!m_notComplete && !m_buttonsHidden)
             HideButtons();
-        if (!IsNamePlaying(this, "hide_buttons"))
+        if (!IsPlayingName(this, "hide_buttons"))
             ChangeAnimState(asDone);
         break;
     case asReset:
@@ -529,7 +476,7 @@ void TimedStatsForm::Update(float dt)
         break;
     }
 
-    if (m_buttonsHidden && !IsNamePlaying(this, "hide_buttons")) {
+    if (m_buttonsHidden && !IsPlayingName(this, "hide_buttons")) {
         Show(m_levelScreenButton, false);
         Show(m_shopButton, false);
     }
@@ -546,10 +493,10 @@ void TimedStatsForm::Update(float dt)
 
 void TimedStatsForm::SkipToResult()
 {
-    ShowEndPose(this, "show_score1");
-    ShowEndPose(this, m_crystals == 0 ? "show_score2_zero" : "show_score2");
+    SetEndPose(this, "show_score1");
+    SetEndPose(this, m_crystals == 0 ? "show_score2_zero" : "show_score2");
     if (CrystalMultiplier(m_crystals) > 1)
-        ShowEndPose(this, "show_score3");
+        SetEndPose(this, "show_score3");
     m_scoreCounter.SetValue(m_score);
     m_crystalCounter.SetValue(m_crystals);
     m_totalCounter.SetValue(m_total);
@@ -558,12 +505,12 @@ void TimedStatsForm::SkipToResult()
     for (int i = 0; i < passed; ++i) {
         cGameObject* coin = m_medals[static_cast<std::size_t>(i)].object;
         if (coin != nullptr && !IsTrue(coin, "earned"))
-            ShowEndPose(coin, "rotate_half");
+            SetEndPose(coin, "rotate_half");
     }
     if (m_newMedal >= 0 && m_newMedal < m) {
         cGameObject* coin = m_medals[static_cast<std::size_t>(m_newMedal)].object;
         if (coin != nullptr && !IsTrue(coin, "earned"))
-            ShowEndPose(coin, "rotate");
+            SetEndPose(coin, "rotate");
     }
     PlayName(this, "progress");
     SetNameProgress(this, "progress", m_progress);

@@ -13,6 +13,7 @@
 #include "platform.h"
 #include "profile.h"
 #include "reporting_api.h"
+#include "screen_tools.h"
 #include "service_bridges.h"
 #include "text_manager.h"
 #include "timed_stats_form.h"

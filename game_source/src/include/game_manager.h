@@ -217,7 +217,7 @@ private:
     cFlowFormSlot m_trophyRoom{FLOW_TROPHY_ROOM};
     cFlowFormSlot m_levelScreen{FLOW_LEVEL_SCREEN};
     cFlowFormSlot m_levelBackground{FLOW_LEVEL_BACKGROUND};
-    cFlowFormSlot m_minigame{FLOW_MINIGAME};  // no name, no parent, no callbacks
+    cFlowFormSlot m_minigame{FLOW_MINIGAME};  // no name, no callbacks, under the camera
     MovieScreen* m_movieScreen = nullptr;
     cGameObject* m_creditsCaller = nullptr;
     cGameForm* m_inGameOptions = nullptr;

@@ -107,7 +107,13 @@ bool cAnimation::OnAnimationEnd()
     if (!m_desc.onArrival.empty()) {
         const cCallback<sFlyObjectDesc&> arrival = m_desc.onArrival;
         m_desc.onArrival.reset();
+        cGameObject* object = m_desc.object;
+        m_objectDeleted = false;
         arrival(m_desc);
+        // An object the callback kept (it set it to null) is no longer
+        // watched.
+        if (object != nullptr && m_desc.object == nullptr && !m_objectDeleted)
+            object->RemoveDeletionListener(m_owner);
     }
     m_animator.m_target = nullptr;
     m_owner->Release(m_desc.object);
@@ -172,6 +178,7 @@ void cFlyObjectAnimator::OnObjectDeleted(cGameObject* object)
             if (flight.m_desc.object == object) {
                 flight.m_desc.object = nullptr;
                 flight.m_animator.m_target = nullptr;
+                flight.m_objectDeleted = true;
             }
             if (flight.m_desc.trail == object)
                 flight.m_desc.trail = nullptr;

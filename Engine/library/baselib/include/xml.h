@@ -8,7 +8,9 @@
 // byte-order mark. A syntax error gives an empty result; a truncated document
 // gives what was read before the cut.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <iosfwd>
 #include <map>
 #include <string>
 
@@ -17,12 +19,140 @@
 class cStream;
 class cMemoryStream;
 
+// A node's name or value: bytes followed by a 0 byte.  It reads like a
+// const std::string (and converts to one); assigning it replaces its bytes.
+// The strings the readers make are views into one copy of the document
+// they read, which lives as long as the nodes read from it (xml.cpp); every
+// other string owns its bytes, and a copy of a string always does.
+//
+//     if (node->name == "setting") ...
+//     const float f = std::atof(attrib->value.c_str());
+//     std::string text = node->value;      // a copy
+//     node->value = "new text";
+class cXmlString {
+public:
+    static constexpr size_t npos = std::string::npos;
+
+    cXmlString() noexcept {}
+    cXmlString(const char* s) { assign(s, s ? std::strlen(s) : 0); }
+    cXmlString(const char* s, size_t n) { assign(s, n); }
+    explicit cXmlString(const std::string& s) { assign(s.data(), s.size()); }
+    cXmlString(const cXmlString& o) { assign(o.m_data, o.m_size); }
+    // A string that owns its bytes gives them up; a view is copied.
+    cXmlString(cXmlString&& o) noexcept;
+    ~cXmlString() { release(); }
+
+    cXmlString& operator=(const cXmlString& o);
+    cXmlString& operator=(cXmlString&& o) noexcept;
+    cXmlString& operator=(const std::string& s) { return assign(s.data(), s.size()); }
+    cXmlString& operator=(const char* s) { return assign(s, s ? std::strlen(s) : 0); }
+    cXmlString& assign(const char* s, size_t n);
+    cXmlString& operator+=(const cXmlString& s) { return append(s.m_data, s.m_size); }
+    cXmlString& operator+=(const std::string& s) { return append(s.data(), s.size()); }
+    cXmlString& operator+=(const char* s) { return append(s, s ? std::strlen(s) : 0); }
+    cXmlString& operator+=(char c) { return append(&c, 1); }
+    cXmlString& append(const char* s, size_t n);
+    void clear() { release(); }
+    void swap(cXmlString& o) noexcept;
+
+    const char* data() const { return m_data; }
+    const char* c_str() const { return m_data; }
+    size_t size() const { return m_size; }
+    size_t length() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    char operator[](size_t i) const { return m_data[i]; }
+    char front() const { return m_data[0]; }
+    char back() const { return m_data[m_size - 1]; }
+    const char* begin() const { return m_data; }
+    const char* end() const { return m_data + m_size; }
+
+    std::string str() const { return std::string(m_data, m_size); }
+    operator std::string() const { return str(); }
+
+    int compare(const char* s, size_t n) const;
+    int compare(const std::string& s) const { return compare(s.data(), s.size()); }
+    int compare(const cXmlString& s) const { return compare(s.m_data, s.m_size); }
+    int compare(const char* s) const { return compare(s, std::strlen(s)); }
+    size_t find(char c, size_t from = 0) const;
+    size_t find(const char* s, size_t from = 0) const;
+    size_t find(const std::string& s, size_t from = 0) const;
+    size_t rfind(char c, size_t from = npos) const;
+    std::string substr(size_t from, size_t n = npos) const;
+
+private:
+    friend class XmlLoader;
+    friend class cXmlFile;
+    friend class cXmlNode;
+    friend struct cXmlStringAccess;  // the readers' helpers (xml.cpp)
+    // A view of n bytes (a 0 byte follows them) that the string does not own.
+    void set_view(const char* p, size_t n)
+    {
+        if (m_owned)
+            free_owned();
+        m_data = p;
+        m_size = static_cast<uint32_t>(n);
+    }
+    bool is_view() const { return !m_owned && m_size != 0; }
+    // A view becomes a copy of its own.
+    void own();
+    void release()
+    {
+        if (m_owned)
+            free_owned();
+        m_data = kEmpty;
+        m_size = 0;
+    }
+    void free_owned();
+    // Gives back what the string owns, for a string that is going away.
+    void discard()
+    {
+        if (m_owned)
+            free_owned();
+    }
+
+    static const char kEmpty[1];
+    const char* m_data = kEmpty;
+    uint32_t m_size = 0;
+    bool m_owned = false;
+};
+
+inline bool operator==(const cXmlString& a, const cXmlString& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
+inline bool operator==(const cXmlString& a, const std::string& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
+inline bool operator==(const cXmlString& a, const char* b)
+{
+    const size_t n = std::strlen(b);
+    return a.size() == n && std::memcmp(a.data(), b, n) == 0;
+}
+inline bool operator==(const std::string& a, const cXmlString& b) { return b == a; }
+inline bool operator==(const char* a, const cXmlString& b) { return b == a; }
+inline bool operator!=(const cXmlString& a, const cXmlString& b) { return !(a == b); }
+inline bool operator!=(const cXmlString& a, const std::string& b) { return !(a == b); }
+inline bool operator!=(const cXmlString& a, const char* b) { return !(a == b); }
+inline bool operator!=(const std::string& a, const cXmlString& b) { return !(b == a); }
+inline bool operator!=(const char* a, const cXmlString& b) { return !(b == a); }
+inline bool operator<(const cXmlString& a, const cXmlString& b) { return a.compare(b) < 0; }
+inline std::string operator+(const cXmlString& a, const cXmlString& b) { return a.str().append(b.data(), b.size()); }
+inline std::string operator+(const cXmlString& a, const std::string& b) { return a.str() + b; }
+inline std::string operator+(const cXmlString& a, const char* b) { return a.str() + b; }
+inline std::string operator+(const cXmlString& a, char b) { return a.str() + b; }
+inline std::string operator+(const std::string& a, const cXmlString& b) { return a + b.str(); }
+inline std::string operator+(std::string&& a, const cXmlString& b) { return std::move(a.append(b.data(), b.size())); }
+inline std::string operator+(const char* a, const cXmlString& b) { return std::string(a) + b.str(); }
+inline std::string operator+(char a, const cXmlString& b) { return std::string(1, a) + b.str(); }
+std::ostream& operator<<(std::ostream& out, const cXmlString& s);
+
 // One element, or one attribute of an element (attributes are nodes without
 // children or attributes of their own). A node owns its children and its
 // attributes. Names and values are raw bytes; comparisons are byte for byte.
 class cXmlNode {
 public:
-    cXmlNode();
+    cXmlNode() {}
     explicit cXmlNode(const std::string& name);
     virtual ~cXmlNode();
 
@@ -35,12 +165,12 @@ public:
     cXmlNode(const cXmlNode&) = delete;
     cXmlNode& operator=(const cXmlNode&) = delete;
 
-    std::string name;
-    std::string value;  // element text, or the attribute's value
+    cXmlString name;
+    cXmlString value;  // element text, or the attribute's value
 
     cXmlNode* parent() const { return m_parent; }
     cXmlNode* next() const { return m_next; }    // next sibling, document order
-    cXmlNode* prev() const { return m_prev; }    // previous sibling
+    cXmlNode* prev() const;                      // previous sibling
     cXmlNode* first_child() const { return m_firstChild; }
     cXmlNode* first_attrib() const { return m_firstAttrib; }
     bool is_attrib() const { return m_isAttrib; }
@@ -72,6 +202,8 @@ private:
     friend class XmlLoader;
     friend class cXmlFile;
     cXmlNode(const char* name, size_t length);
+    // A node of a reader's blocks (the heap when they have no room).
+    static cXmlNode* make_plain(class cXmlNodeBlocks& blocks);
     void append(cXmlNode* node, bool attrib);
     void unlink();
     static void delete_list(cXmlNode* first);
@@ -81,9 +213,8 @@ private:
     cXmlNode* m_prev = nullptr;
     cXmlNode* m_firstChild = nullptr;
     cXmlNode* m_firstAttrib = nullptr;
-    cXmlNode* m_lastChild = nullptr;
-    cXmlNode* m_lastAttrib = nullptr;
     bool m_isAttrib = false;
+    bool m_plain = false;  // a cXmlNode a reader made (no derived class)
 };
 
 // Reader state over one memory stream (not owned), from its current position.
@@ -127,11 +258,35 @@ private:
     {
         return m_tokenLength >= N - 1 && std::memcmp(m_tokenBegin, prefix, N - 1) == 0;
     }
-    void read_text(std::string& out);
-    void read_attribute_value(std::string& out);
+    // The element text after a start tag: [b, e) of the stream, trimmed
+    // (the reader then stands at the '<' after it, or at the end).
+    void text_range(const char*& b, const char*& e);
+    void read_text(cXmlString& out);
+    void read_attribute_value(cXmlString& out);
+    friend class cXmlFile;
+    // Reads one document into `into` (a node of the caller: its children
+    // and attributes go first, its name and value are replaced), or into a
+    // new root when `into` is null, which `made` then receives.  False on a
+    // syntax error: `into` is then left without children or attributes and
+    // with its old name and value, and nothing is made.
+    bool Read(cXmlNode* into, cXmlNode** made);
+    bool ReadDocument(cXmlNode* root, bool rootMade);
+    // A view of the n bytes of the stream at b in the document's copy, with
+    // a 0 byte after it (written into the copy, past the view's bytes).
+    void view(cXmlString& out, const unsigned char* b, size_t n);
+    // The same bytes decoded (entities), in place in the copy.
+    void decoded_view(cXmlString& out, const unsigned char* b, size_t n);
+    char* copy_of(const unsigned char* p) const { return m_copy + (p - m_copyFrom); }
+    // A node of the reader's blocks.
+    cXmlNode* make_node();
 
     cMemoryStream* m_stream;
     std::string m_token;
+    char* m_copy = nullptr;  // the document's bytes from m_copyFrom on, copied for the views
+    const unsigned char* m_copyFrom = nullptr;
+    class cXmlNodeBlocks* m_blocks = nullptr;
+    cXmlNode* m_root = nullptr;  // the node being read into
+    bool m_rootMade = false;     // made by the reader (its views may stay views)
     const unsigned char* m_begin = nullptr;
     const unsigned char* m_p = nullptr;  // the byte after the current one
     const unsigned char* m_end = nullptr;

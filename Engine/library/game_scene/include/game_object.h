@@ -36,6 +36,7 @@
 //     cGameObject* ok = form->children().FindChildEx("panel/buttons/ok");
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -300,13 +301,17 @@ private:
     void FireOnDelete();
     // Tells the deletion listeners (once: they are forgotten first).
     void TellDeletionListeners();
+    std::map<int, cCallback<cGameObject*>>& Actions();
 
+    // The child list and the geometry first: a parent change touches only
+    // these (and the type), on neighbouring cache lines.
     cGameObjectsGroup m_children;
+    cGameObjectGeometry m_geometry;
     std::string m_name;
     HighlightTypes::HighlightTypesEnum m_highlight = HighlightTypes::NONE;
-    std::map<int, cCallback<cGameObject*>> m_actions;
+    // Made with the first action bound (most objects have none).
+    std::unique_ptr<std::map<int, cCallback<cGameObject*>>> m_actions;
     cObjectProperty m_properties;
-    cGameObjectGeometry m_geometry;
     cObjectRender* m_render = nullptr;
     int m_sort = 0;
     cGameObjectAnimation m_animation;

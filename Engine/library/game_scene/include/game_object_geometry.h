@@ -9,6 +9,8 @@
 // Changes are recorded in flags and taken up by the next geometry pass of
 // the object's branch (cGameObject::update_geometry), so only changed
 // branches are recomputed.  The setters below set those flags.
+#include <memory>
+
 #include "math_lib.h"
 #include "collision.h"
 
@@ -65,17 +67,20 @@ public:
     void SetParentGeometry(cGameObjectGeometry* parent) { m_parent = parent; }
 
 private:
+    // The parent link and the change flags share a cache line: a parent
+    // change touches only these.
     cGameObjectGeometry* m_parent = nullptr;
+    mutable bool m_inverseValid = false;
+    mutable bool m_worldBoxStale = true;
+    bool m_matrixChanged = true;
+    bool m_colorChanged = true;
     cCollisionController m_collision;
     cBoundingBox m_localBox;
     mutable cBoundingBox m_worldBox;
     cMatrix4x4 m_local;
     cMatrix4x4 m_world;
-    mutable cMatrix4x4 m_inverse;
+    // Made on the first inverse() (few objects are ever hit-tested).
+    mutable std::unique_ptr<cMatrix4x4> m_inverse;
     sColor m_localColor{1.f, 1.f, 1.f, 1.f};
     sColor m_worldColor{1.f, 1.f, 1.f, 1.f};
-    mutable bool m_inverseValid = false;
-    mutable bool m_worldBoxStale = true;
-    bool m_matrixChanged = true;
-    bool m_colorChanged = true;
 };

@@ -7,11 +7,38 @@
 // Walks over the children (update, input, drawing) remember the list's
 // change count when they start and stop as soon as it moved: every child
 // added, removed or moved within the list counts as a change.
+//
+// A child leaves its list in constant time from either end (a whole list
+// moved elsewhere in order, or deleted the last child first), so moving or
+// deleting every child stays linear in their number.
 #include <cstddef>
 #include <string>
 #include <vector>
 
 class cGameObject;
+
+// A read-only view of a child list, valid until the list next changes:
+//
+//     for (cGameObject* child : object->children().GetChildren()) ...
+//     std::vector<cGameObject*> copy = object->children().GetChildren().Copy();
+class cGameObjectList {
+public:
+    using const_iterator = cGameObject* const*;
+    cGameObjectList(const_iterator first, const_iterator last) : m_first(first), m_last(last) { }
+    const_iterator begin() const { return m_first; }
+    const_iterator end() const { return m_last; }
+    std::size_t size() const { return static_cast<std::size_t>(m_last - m_first); }
+    bool empty() const { return m_first == m_last; }
+    cGameObject* operator[](std::size_t i) const { return m_first[i]; }
+    cGameObject* front() const { return *m_first; }
+    cGameObject* back() const { return m_last[-1]; }
+    // A copy that stays as it is while the list changes.
+    std::vector<cGameObject*> Copy() const { return std::vector<cGameObject*>(m_first, m_last); }
+
+private:
+    const_iterator m_first;
+    const_iterator m_last;
+};
 
 class cGameObjectsGroup {
 public:
@@ -52,10 +79,10 @@ public:
 
     cGameObject* GetParent() const { return m_parent; }
     cGameObject* GetOwner() const { return m_owner; }
-    const std::vector<cGameObject*>& GetChildren() const { return m_children; }
-    std::size_t size() const { return m_children.size(); }
-    bool empty() const { return m_children.empty(); }
-    cGameObject* operator[](std::size_t i) const { return i < m_children.size() ? m_children[i] : nullptr; }
+    cGameObjectList GetChildren() const { return cGameObjectList(Data(), Data() + size()); }
+    std::size_t size() const { return m_slots.size() - m_head; }
+    bool empty() const { return size() == 0; }
+    cGameObject* operator[](std::size_t i) const { return i < size() ? m_slots[m_head + i] : nullptr; }
     bool Contains(const cGameObject* child) const;
     // The place of a direct child in the list, or npos.
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
@@ -74,9 +101,18 @@ private:
     // Deletes the children, the last one first.
     void DeleteChildren();
 
+    cGameObject* const* Data() const { return m_slots.data() + m_head; }
+    // List operations on the live part of m_slots.
+    void Erase(std::size_t index);
+    void PushBack(cGameObject* child);
+    void PushFront(cGameObject* child);
+
     cGameObject* m_parent = nullptr;
     cGameObject* m_owner;
-    std::vector<cGameObject*> m_children;
+    // The children are m_slots[m_head...]; the slots before m_head are free
+    // room left by children that left from the front.
+    std::vector<cGameObject*> m_slots;
+    std::size_t m_head = 0;
     unsigned m_changes = 0;
     // Whether the owner is in its parent's list (it is not once taken out).
     bool m_listed = false;

@@ -18,7 +18,7 @@ bool SwitchOffSiblings(cGameObject* object, const char* word)
         return true;
     cGameObject::cLifeGuard life(object);
     // A copy: a sibling's handler may change the list.
-    const std::vector<cGameObject*> siblings = parent->children().GetChildren();
+    const std::vector<cGameObject*> siblings = parent->children().GetChildren().Copy();
     for (cGameObject* sibling : siblings) {
         if (sibling == object || !parent->children().Contains(sibling))
             continue;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "game_variables.h"
@@ -418,17 +419,20 @@ void cGraphics::SetTexture(int unit, const cTexture* texture)
         glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
         m_activeUnit = unit;
     }
-    cTexture* current = m_textures[unit];
-    if (texture && texture != current) {
+    cTexture* current = m_textures[unit].load(std::memory_order_relaxed);
+    if (texture == current)
+        return;
+    if (texture) {
         if (!m_shadersOn && !current)
             glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, texture->GetTextureId());
-    } else if (!texture && current) {
+    } else {
         glBindTexture(GL_TEXTURE_2D, 0);
         if (!m_shadersOn)
             glDisable(GL_TEXTURE_2D);
     }
-    m_textures[unit] = const_cast<cTexture*>(texture);
+    m_textures[unit].store(const_cast<cTexture*>(texture));
+    m_textureSerial.fetch_add(1, std::memory_order_relaxed);
 }
 
 void cGraphics::SetTextureMatrix(int unit, const cMatrix4x4& m)
@@ -442,7 +446,10 @@ void cGraphics::SetTextureMatrix(int unit, const cMatrix4x4& m)
         glLoadMatrixf(m.data());
         glMatrixMode(GL_MODELVIEW);
     }
-    m_textureMatrices[unit] = m;
+    if (std::memcmp(m_textureMatrices[unit].m, m.m, sizeof m.m) != 0) {
+        m_textureMatrices[unit] = m;
+        m_textureSerial.fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 void cGraphics::EnableLight(bool on)

@@ -1,6 +1,8 @@
 // Materials: blend state, samplers, stage records and shader bound together.
 #include "graphics_material.h"
 
+#include <cstring>
+
 #include "graphics.h"
 #include "shader_effect.h"
 #include "shader_resource.h"
@@ -152,17 +154,39 @@ namespace
 // whose texture changes with every load), the texture matrix, the sampler
 // state.  A sampler without a texture sets no sampler state: GL keeps the
 // state in the texture, and there is none of the material's to set it on.
+//
+// A bind repeated with nothing changed is skipped: the device's texture
+// change count moves with every texture bound on any unit, every texture
+// matrix changed and every texture forgotten, so while it stands where this
+// sampler's last bind left it, the unit still holds that texture with that
+// matrix.  The sampler's own matrix, the texture's scales and its sampler
+// record are compared as well; a render target (whose matrix follows the
+// orientation) is always bound afresh.
 void BindSampler(cGraphics* g, int i, MaterialSampler& s)
 {
     if (s.m_textureRes)
         s.m_texture = s.m_textureRes->texture();
-    if (s.m_texture == nullptr)
+    cTexture* t = s.m_texture;
+    if (t == nullptr)
         return;
-    s.m_texture->select(i);
+    MaterialSampler::sBound& b = s.m_bound;
+    if (b.texture == t && b.unit == i && b.serial == g->GetTextureSerial() && !t->IsRenderTarget() &&
+        b.uScale == t->GetUScale() && b.vScale == t->GetVScale() && b.wScale == t->GetWScale() &&
+        t->GetLastSamplerState() == s.m_samplerState &&
+        std::memcmp(b.matrix.m, s.m_matrix.m, sizeof b.matrix.m) == 0)
+        return;
+    t->select(i);
     cMatrix4x4 m = s.m_matrix;
-    s.m_texture->AdjustTextureMatrix(m);
+    t->AdjustTextureMatrix(m);
     g->SetTextureMatrix(i, m);
     g->SetSamplerState(i, s.m_samplerState);
+    b.texture = t;
+    b.unit = i;
+    b.serial = g->GetTextureSerial();
+    b.uScale = t->GetUScale();
+    b.vScale = t->GetVScale();
+    b.wScale = t->GetWScale();
+    b.matrix = s.m_matrix;
 }
 }  // namespace
 

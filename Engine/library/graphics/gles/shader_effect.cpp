@@ -112,16 +112,16 @@ namespace {
 
 // Write counts by program name: a flat table for the small names GL gives
 // out, a map for any other.
+// (Plain zero-initialised storage: counted on every uniform write, and
+// never destroyed, as GL objects of singletons go during the exit teardown.)
+constexpr unsigned int kFlatWriteCounts = 4096;
+unsigned long g_flatWriteCounts[kFlatWriteCounts];
+
 unsigned long& WriteCount(unsigned int program)
 {
-    constexpr unsigned int kFlat = 4096;
-    static std::vector<unsigned long>* flat = new std::vector<unsigned long>();
+    if (program < kFlatWriteCounts)
+        return g_flatWriteCounts[program];
     static std::unordered_map<unsigned int, unsigned long>* other = new std::unordered_map<unsigned int, unsigned long>();
-    if (program < kFlat) {
-        if (program >= flat->size())
-            flat->resize(program + 1, 0);
-        return (*flat)[program];
-    }
     return (*other)[program];
 }
 
@@ -477,26 +477,42 @@ bool cShaderEffect::BeginEffect()
             sent->valid = false;
         for (sSent& sent : m_sentOffsets)
             sent.valid = false;
+        m_seenWorld = m_seenTransform = m_seenTexture = 0;
     }
-    for (int n = 0; n < static_cast<int>(m_textureOffsets.size()) && n < kSamplerCount; ++n) {
-        if (device->GetTexture(n) != nullptr) {
-            const cMatrix3x3 offset(device->GetTextureMatrix(n));
-            Send(m_textureOffsets[n], m_sentOffsets[n], offset, offset.m, 9);
+    // What the device's change counts say is as it was last time is not
+    // even compared.
+    const uint64_t textures = device->GetTextureSerial();
+    if (textures != m_seenTexture) {
+        m_seenTexture = textures;
+        for (int n = 0; n < static_cast<int>(m_textureOffsets.size()) && n < kSamplerCount; ++n) {
+            if (device->GetTexture(n) != nullptr) {
+                const cMatrix3x3 offset(device->GetTextureMatrix(n));
+                Send(m_textureOffsets[n], m_sentOffsets[n], offset, offset.m, 9);
+            }
         }
     }
     const sColor& color = device->m_constColor;
     const float rgba[4] = {color.r, color.g, color.b, color.a};
     Send(m_color, m_sentColor, color, rgba, 4);
-    Send(m_world, m_sentWorld, device->GetWorldMatrix(), device->GetWorldMatrix().m, 16);
-    Send(m_view, m_sentView, device->GetViewMatrix(), device->GetViewMatrix().m, 16);
-    // The projection the device draws with (orientation folded in), so that
-    // world x view x projection equals g_mWorldViewProj.
-    Send(m_proj, m_sentProj, device->GetProjOrientMatrix(), device->GetProjOrientMatrix().m, 16);
-    if (m_worldViewProj.IsValid()) {
+    const uint64_t world = device->GetWorldSerial();
+    const uint64_t transform = device->GetTransformSerial();
+    const bool worldChanged = world != m_seenWorld;
+    const bool transformChanged = transform != m_seenTransform;
+    m_seenWorld = world;
+    m_seenTransform = transform;
+    if (worldChanged)
+        Send(m_world, m_sentWorld, device->GetWorldMatrix(), device->GetWorldMatrix().m, 16);
+    if (transformChanged) {
+        Send(m_view, m_sentView, device->GetViewMatrix(), device->GetViewMatrix().m, 16);
+        // The projection the device draws with (orientation folded in), so
+        // that world x view x projection equals g_mWorldViewProj.
+        Send(m_proj, m_sentProj, device->GetProjOrientMatrix(), device->GetProjOrientMatrix().m, 16);
+    }
+    if ((worldChanged || transformChanged) && m_worldViewProj.IsValid()) {
         const cMatrix4x4& wvp = device->GetWorldViewProjMatrix();
         Send(m_worldViewProj, m_sentWorldViewProj, wvp, wvp.m, 16);
     }
-    if (m_viewProj.IsValid()) {
+    if (transformChanged && m_viewProj.IsValid()) {
         const cMatrix4x4& vp = device->GetViewProjMatrix();
         Send(m_viewProj, m_sentViewProj, vp, vp.m, 16);
     }

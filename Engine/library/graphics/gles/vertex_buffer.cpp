@@ -133,6 +133,7 @@ void cVertexBuffer::set_fvf(uint32_t fvf, const sVertexDeclaration* decl, unsign
     m_stride = 0;
     for (const sVertexDeclaration& e : m_decl)
         m_stride += VertexDeclarationTypeSize(e.type);
+    UpdateLayout();
     reserve(0);
 }
 
@@ -142,7 +143,44 @@ void cVertexBuffer::clone_fvf(const cVertexBuffer& other)
     m_decl = other.m_decl;
     m_declCount = other.m_declCount;
     m_stride = other.m_stride;
+    m_layout = other.m_layout;
     reserve(0);
+}
+
+namespace
+{
+// Bits of cVertexBuffer::m_layout; the number of texture coordinate sets
+// stands above them.
+enum : unsigned
+{
+    LAYOUT_POSITION = 1,
+    LAYOUT_NORMAL = 2,
+    LAYOUT_COLOR = 4,
+    LAYOUT_BINORMAL = 8,
+    LAYOUT_TANGENT = 16,
+    LAYOUT_TEXSETS_SHIFT = 5,
+};
+}  // namespace
+
+void cVertexBuffer::UpdateLayout()
+{
+    // Components present, in the fixed binding order.
+    unsigned layout = 0;
+    int texSets = 0;
+    for (const sVertexDeclaration& e : m_decl)
+    {
+        switch (e.usage)
+        {
+        case VDECLUSAGE_POSITION: layout |= LAYOUT_POSITION; break;
+        case VDECLUSAGE_NORMAL: layout |= LAYOUT_NORMAL; break;
+        case VDECLUSAGE_COLOR: layout |= LAYOUT_COLOR; break;
+        case VDECLUSAGE_TEXCOORD: texSets = std::min(texSets + 1, kMaxTexCoordSets); break;
+        case VDECLUSAGE_BINORMAL: layout |= LAYOUT_BINORMAL; break;
+        case VDECLUSAGE_TANGENT: layout |= LAYOUT_TANGENT; break;
+        default: break;
+        }
+    }
+    m_layout = layout | (static_cast<unsigned>(texSets) << LAYOUT_TEXSETS_SHIFT);
 }
 
 unsigned cVertexBuffer::offset(uint32_t element) const
@@ -203,6 +241,15 @@ void cVertexBuffer::set_dynamic(bool dynamic)
     reserve(0);
 }
 
+void cVertexBuffer::make_gl_backed(bool atDraw)
+{
+    m_uploadAtDraw = atDraw;
+    if (m_glBacked)
+        return;
+    set_dynamic(true);
+    set_dynamic(false);
+}
+
 void cVertexBuffer::reserve(unsigned n)
 {
     const uint64_t bytes = static_cast<uint64_t>(n) * m_stride;
@@ -215,7 +262,11 @@ void cVertexBuffer::reserve(unsigned n)
     m_count = std::min(m_count, n);
     if (m_keepMemory)
         m_data.resize(static_cast<std::size_t>(bytes));
-    if (m_glBacked && LockExistingDevice())
+    if (m_glBacked && m_uploadAtDraw)
+    {
+        m_stale = true;  // the GL buffer takes the new size at the next draw
+    }
+    else if (m_glBacked && LockExistingDevice())
     {
         if (m_glName == 0)
             glGenBuffers(1, &m_glName);
@@ -287,7 +338,8 @@ void cVertexBuffer::UploadWhole()
 
 void cVertexBuffer::CreateGlBuffer()
 {
-    glGenBuffers(1, &m_glName);
+    if (m_glName == 0)
+        glGenBuffers(1, &m_glName);
     glBindBuffer(GL_ARRAY_BUFFER, m_glName);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_data.size()),
                  m_data.empty() ? nullptr : m_data.data(), GlUsage());
@@ -297,7 +349,12 @@ void cVertexBuffer::unlock()
 {
     if (m_lockFlags == 0)
         return;
-    if (m_glBacked && LockExistingDevice())
+    if (m_glBacked && m_uploadAtDraw && !m_mapped)
+    {
+        if ((m_lockFlags & LOCK_READONLY) == 0)
+            m_stale = true;
+    }
+    else if (m_glBacked && LockExistingDevice())
     {
         if (m_glName == 0)
             CreateGlBuffer();
@@ -348,26 +405,20 @@ bool cVertexBuffer::BindToGl(cShaderEffectImpl* effect, unsigned baseVertex)
         return false;
     }
 
-    if (m_glBacked && m_glName == 0)
-        CreateGlBuffer();  // first draw of a GL-backed buffer
+    if (m_glBacked && (m_glName == 0 || m_stale))
+    {
+        CreateGlBuffer();  // first draw of a GL-backed buffer, or vertices written since
+        m_stale = false;
+    }
     const bool fromGl = m_glBacked && m_glName != 0;
 
-    // Components present, in the fixed binding order.
-    bool hasPosition = false, hasNormal = false, hasColor = false, hasBinormal = false, hasTangent = false;
-    int texSets = 0;
-    for (const sVertexDeclaration& e : m_decl)
-    {
-        switch (e.usage)
-        {
-        case VDECLUSAGE_POSITION: hasPosition = true; break;
-        case VDECLUSAGE_NORMAL: hasNormal = true; break;
-        case VDECLUSAGE_COLOR: hasColor = true; break;
-        case VDECLUSAGE_TEXCOORD: texSets = std::min(texSets + 1, kMaxTexCoordSets); break;
-        case VDECLUSAGE_BINORMAL: hasBinormal = true; break;
-        case VDECLUSAGE_TANGENT: hasTangent = true; break;
-        default: break;
-        }
-    }
+    const unsigned layout = m_layout;
+    const bool hasPosition = (layout & LAYOUT_POSITION) != 0;
+    const bool hasNormal = (layout & LAYOUT_NORMAL) != 0;
+    const bool hasColor = (layout & LAYOUT_COLOR) != 0;
+    const bool hasBinormal = (layout & LAYOUT_BINORMAL) != 0;
+    const bool hasTangent = (layout & LAYOUT_TANGENT) != 0;
+    const int texSets = static_cast<int>(layout >> LAYOUT_TEXSETS_SHIFT);
 
     // Client memory when not drawn from a GL buffer, else offsets into it.
     const uintptr_t base =
@@ -392,9 +443,6 @@ bool cVertexBuffer::BindToGl(cShaderEffectImpl* effect, unsigned baseVertex)
         // The attributes already point where this draw needs them when the
         // last bind was of the same buffer, first vertex, layout and effect.
         const unsigned buffer = fromGl ? m_glName : 0;
-        const unsigned layout = (hasPosition ? 1u : 0u) | (hasNormal ? 2u : 0u) | (hasColor ? 4u : 0u) |
-                                (hasBinormal ? 8u : 0u) | (hasTangent ? 16u : 0u) |
-                                (static_cast<unsigned>(texSets) << 5);
         sVertexBinding& bound = m_vertexBinding;
         const unsigned generation = BufferGeneration();
         if (!cShaderEffectImpl::m_rebindVB && bound.generation == generation && bound.effect == effect &&

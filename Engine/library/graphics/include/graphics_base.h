@@ -108,6 +108,16 @@ public:
     // world x view x (projection x orientation), brought up to date.
     const cMatrix4x4& GetWorldViewProjMatrix();
 
+    // Change counts: each moves on whenever what it covers may have changed,
+    // so a consumer that keeps the count it last saw knows when to look
+    // again.  Counts of different devices never meet.
+    //   world      the world matrix
+    //   transform  view, projection and orientation
+    //   texture    the texture bound on a unit or a unit's texture matrix
+    uint64_t GetWorldSerial() const { return m_worldSerial; }
+    uint64_t GetTransformSerial() const { return m_transformSerial; }
+    uint64_t GetTextureSerial() const { return m_textureSerial.load(std::memory_order_relaxed); }
+
     // --- Viewport ---------------------------------------------------------------
     // The screen viewport with the screen offset added to x and y.
     void GetScreenVP(sViewport& out) const;
@@ -194,6 +204,11 @@ protected:
     cMatrix4x4 m_worldViewProj;
     bool m_worldDirty = false;
     bool m_viewProjDirty = false;
+
+    // Change counts (see GetWorldSerial); each device starts its own range.
+    uint64_t m_worldSerial = 0;
+    uint64_t m_transformSerial = 0;
+    std::atomic<uint64_t> m_textureSerial{0};  // ForgetTexture may move it on a loader thread
 
     // Render targets.
     std::atomic<cTexture*> m_renderTarget{nullptr};

@@ -42,6 +42,19 @@ public:
     cTexture* m_texture = nullptr;
     SamplerState* m_samplerState = nullptr;
     cMatrix4x4 m_matrix;
+
+    // What the sampler last set up on the device: while the device's texture
+    // change count still stands where it left it, the same bind changes
+    // nothing and is skipped (see BindSampler in graphics_material.cpp).
+    struct sBound
+    {
+        const cTexture* texture = nullptr;
+        int unit = -1;
+        uint64_t serial = 0;
+        float uScale = 0.f, vScale = 0.f, wScale = 0.f;
+        cMatrix4x4 matrix;
+    };
+    sBound m_bound;
 };
 
 class GraphicsMaterial

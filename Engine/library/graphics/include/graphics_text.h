@@ -154,9 +154,11 @@ public:
     // Layout steps.  PrepareForParse sizes the vertex buffer for the glyphs
     // `str` can place and makes one helper and one render item per page;
     // false (text left empty) without a font, for an empty string, a font
-    // with a missing page, or a failed lock.
+    // with a missing page, or a failed lock.  Without exactRoom a font of
+    // one page gets room for every character instead of counting them; the
+    // layout gives back the room it did not use.
     bool PrepareForParse(sParsedText* text, const wchar_t* str, std::vector<sParseHelper>& helpers,
-                         unsigned long flags = 0);
+                         unsigned long flags = 0, bool exactRoom = true);
     void GenerateTextVertices(const sRect* rect, sParsedText* text, const wchar_t* str, unsigned long flags,
                               std::vector<sParseHelper>& helpers);
     void GenerateTextVerticesInLine(sParsedText* text, const wchar_t* str, unsigned long flags,
@@ -212,6 +214,8 @@ protected:
     bool m_cjkWrap = false;
     sParsedText m_text;
     std::shared_ptr<GraphicsMaterial> m_material;
+    // Whether PrepareForParse gave room for every character (exactRoom off).
+    bool m_roomForAll = false;
     // The vertices of the text being laid out (locked by PrepareForParse).
     uint8_t* m_vertices = nullptr;
     // A missing shader effect was logged (once per material).

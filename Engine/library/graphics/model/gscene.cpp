@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "graphics.h"
 #include "index_buffer.h"
 #include "log.h"
 #include "stream.h"
@@ -28,6 +29,11 @@ cGScene::~cGScene()
 
 void cGScene::CreateBuffers()
 {
+    // Under OpenGL ES 2 the scene's vertices, which never change, live in
+    // buffer objects: drawn from memory, the driver would copy them at
+    // every draw.  The fixed pipeline draws them from memory.
+    const cGraphics* device = Singletone<cGraphics>::m_bReady ? Singletone<cGraphics>::sm_pInstance : nullptr;
+    const bool inGl = device != nullptr && device->IsShadersOn();
     for (const sGSceneVertexData& data : m_data.vertex_buffers()) {
         cVertexBuffer* vb = new cVertexBuffer();
         if (data.is_declared()) {
@@ -38,6 +44,8 @@ void cGScene::CreateBuffers()
         } else {
             vb->set_fvf(data.fvf, nullptr, 0);
         }
+        if (inGl)
+            vb->make_gl_backed();
         if (data.count > 0 && vb->stride() != data.stride) {
             LOG_ERROR("gscene vertex buffer %zu: layout of %u bytes where the file stores %u", m_vertexBuffers.size(),
                       vb->stride(), data.stride);

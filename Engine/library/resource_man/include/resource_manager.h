@@ -132,6 +132,9 @@ public:
     // Logs the loaded resources of class T with their sizes, largest first.
     template <class T>
     void DumpResourceList();
+    // The names of the resources of class T that are referenced (loaded).
+    template <class T>
+    std::vector<std::string> LoadedNames();
 
     // True from the start of the manager's destructor.
     static bool IsTerminating() { return m_terminating; }
@@ -298,6 +301,17 @@ bool cResourceManager::IsExists(const std::string& name)
     ContainerLock lock(this);
     auto& list = get_list<T>();
     return list.find(name) != list.end();
+}
+
+template <class T>
+std::vector<std::string> cResourceManager::LoadedNames()
+{
+    ContainerLock lock(this);
+    std::vector<std::string> names;
+    for (const auto& entry : get_list<T>())
+        if (entry.second && entry.second->ref_count() > 0)
+            names.push_back(entry.first);
+    return names;
 }
 
 template <class T>

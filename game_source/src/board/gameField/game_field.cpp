@@ -5,9 +5,11 @@
 
 #include "board.h"
 #include "chip.h"
+#include "chip_mixer.h"
 #include "chip_model.h"
 #include "game_effect.h"
 #include "game_object.h"
+#include "match_hints.h"
 #include "platform_manager.h"
 #include "profile.h"
 #include "scene_host.h"
@@ -63,8 +65,11 @@ bool sCell::IsInsideCell() const
 // ---------------------------------------------------------------------------
 // cGameField
 
-cGameField::cGameField()
+cGameField::cGameField() : m_hintManager(new cMatchHintManager()), m_chipMixer(new cChipMixer())
 {
+    m_parts.hints = m_hintManager.get();
+    m_parts.mixer = m_chipMixer.get();
+    m_parts.rewards = this;
     m_newCells.reserve(64);
     m_scorer.SetField(this);
 }
@@ -113,6 +118,10 @@ void cGameField::InitGrid(const cVector3d& origin, const cVector3d& step)
             cell.m_center = cVector3d(origin.x + x * step.x, origin.y - y * step.y, origin.z);
             cell.m_size = step;
         }
+    if (m_board != nullptr) {
+        m_chipMixer->Init(this);
+        m_hintManager->Init(this);
+    }
 }
 
 sCell* cGameField::GetCell(int x, int y)
@@ -203,10 +212,3 @@ sCell* cGameField::GetSelectedCell() const
     return m_selectionFrame != nullptr ? m_selectionFrame->GetCell() : nullptr;
 }
 
-void cGameField::AddComboLength(int n) { m_comboLength += n; }
-
-void cGameField::ResetComboLength()
-{
-    m_comboLength = 0;
-    m_comboStartScore = Profile::m_active != nullptr ? Profile::m_active->GetLevel().m_score : 0;
-}

@@ -20,21 +20,28 @@
 // effect root: parent of chips and pooled effects, holder of "cells_clip",
 // what a shake moves), "grid_start" (anywhere below: a box of one cell's
 // size whose position is the top-left cell's centre), "clock",
-// "yellow_totem_end" and the special-bonus slots "special_slot_<n>".  A
-// missing one leaves what needs it out.
+// "yellow_totem_end", the special-bonus slots "special_slot_<n>", the
+// crystal bar "crystal_receiver", the sand box "sand" with the sand line
+// "sand_y" (its local y is where grains land) and the score frenzy's
+// objects (sand.h).  A missing one leaves what needs it out.
 #include <string>
+
+#include <memory>
 
 #include "board_objects_manager.h"
 #include "board_parts.h"
+#include "crystal_receiver.h"
 #include "fragment_animator.h"
 #include "fly_object_animator.h"
 #include "game_field.h"
 #include "game_form.h"
 #include "help_manager.h"
 #include "phys_engine2d.h"
+#include "sand.h"
+#include "simple_animator.h"
 #include "special_bonus_panel.h"
 
-class cBoard : public cGameForm, public iHelpManagerHolder {
+class cBoard : public cGameForm, public iHelpManagerHolder, public iFieldShake {
 public:
     // The level form now running (null when none).
     static cBoard* sm_this;
@@ -45,8 +52,8 @@ public:
     // physics world becomes the current one.
     cBoard(const std::string& name, cGameObject* parent);
 
-    // The form's update, then the flying objects, the panel and, while the
-    // form runs, the field.
+    // The form's update, then the shake, the flying objects, the panel, the
+    // crystal receiver and, while the form runs, the field.
     void Update(float dt) override;
     // The form's input, then the touch handed to every chip on the field
     // and, while the form runs, the field's input pass.
@@ -59,8 +66,22 @@ public:
     // fragment sets of every colour in play, the bonuses and what they
     // start, the match-three effect's bars and glows).
     void CacheData();
-    // The level is killed: the flying pieces cleared, the field reset.
+    // The level is killed: the flying pieces cleared, the field reset, the
+    // sand emptied.
     void Kill();
+
+    // Shakes the effect root (nothing on target platform 6): a shake
+    // started while one runs is one step stronger, up to `limit` steps
+    // (amplitude 1, 2, 3 at most), and lasts 0.6 s.
+    void AddShake(int limit) override;
+    // A glint over the chips as a wave (about two cells in three), from the
+    // top-left cell or, with fromCentre, from the middle of the grid: the
+    // scene "chips_idle"'s "chip_idle_parent" on each chip's model, later
+    // the farther the cell.
+    void StartIdleEffect(int fromCentre);
+    // The sand's frenzy words ("score_frenzy_is_on", "score_frenzy_is_off",
+    // "double_score_frenzy"); the level flow answers them.
+    void OnSandChangeState(const std::string& state);
 
     // --- Members ----------------------------------------------------------------
     cGameField& GetGameField() { return m_gameField; }
@@ -75,6 +96,10 @@ public:
     cFragmentAnimator* GetCameraFragments() const { return m_cameraFragments; }
     // The parts chips and bonuses report to (each null until it is there).
     sBoardParts& GetParts() { return m_parts; }
+    cCrystalReceiver& GetCrystalReceiver() { return m_crystalReceiver; }
+    // The sand (null only while the board is being made).
+    cSand* GetSand() const { return m_sand.get(); }
+    const cSimpleAnimator& GetShake() const { return m_shake; }
     HelpManager* GetHelpManager() const { return m_helpManager; }
     void SetHelpManager(HelpManager* help) override { m_helpManager = help; }
 
@@ -102,6 +127,10 @@ private:
     cGameField m_gameField;
     cFlyObjectAnimator m_flyAnimator;
     SpecialBonusPanel m_specialBonusPanel;
+    cCrystalReceiver m_crystalReceiver;
+    std::unique_ptr<cSand> m_sand;
+    cSimpleAnimator m_shake;
+    int m_shakeSteps = 0;
     cBoardObjectsManager m_objectsManager;
     HelpManager* m_helpManager = nullptr;
     cGameObject* m_frameParent = nullptr;

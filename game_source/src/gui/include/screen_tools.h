@@ -1,9 +1,11 @@
 #pragma once
 // Small pieces the game's screens share: playing a name on an object (its
-// motion and its render-component animation together), resting it on the
-// last frame of a name, asking whether it still plays one, one-shot sounds
-// by name, numbered names, hit tests of the current touch, digit grouping
-// and the page scroller the windows fill in themselves.
+// motion and its render-component animation together, each over the
+// object's whole subtree), resting it on the last frame of a name, asking
+// whether it still plays one, sounds by name, numbered names, hit tests of
+// the current touch, objects made from a scene's templates, the yes/no
+// question of a screen, digit grouping and the page scroller the windows
+// fill in themselves.
 //
 //     PlayName(form, "show_panel");               // motion and animation
 //     if (!IsPlayingName(column, "lift_up")) ...
@@ -11,13 +13,20 @@
 //     PlayEffect("chains_break");                 // once, no fade, volume 1
 //     cGameObject* slot = FindNumbered(form, "progress_slot", 3);
 //     SetLabel(form->children().FindChildRec("score"), GroupDigits(123456));  // "123 456"
+//     cGameObject* star = CreateFromScene(scene, "star", "star", parent);
+//     AskYesNo("minigame_restart_text", MakeCallback(this, &Minigame::OnYes));
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "callback.h"
 #include "page_scroller.h"
+#include "resource_manager.h"
 
+class cGameMessageBoxYesNo;
 class cGameObject;
+class cSceneResource;
+struct sObjectTemplate;
 
 // Starts the motion and the animation of that name on the object's tree.
 void PlayName(cGameObject* object, const std::string& name);
@@ -33,9 +42,18 @@ float NameTime(const cGameObject* object, const std::string& name);
 void SetNameProgress(cGameObject* object, const std::string& name, float progress);
 // Loops the motion and the animation of the name and plays both.
 void LoopName(cGameObject* object, const std::string& name);
+// Nothing for a null object.
+void StopName(cGameObject* object, const std::string& name);
+// Continues the name from where it stands.
+void ResumeName(cGameObject* object, const std::string& name);
+void SetNameLoop(cGameObject* object, const std::string& name, bool loop);
+void SetNameLength(cGameObject* object, const std::string& name, float seconds);
 
-// Plays a sound resource once (no loop, no fade-in, volume 1).
+// Plays a sound resource once (no loop, no fade-in, volume 1), or looping.
 void PlayEffect(const std::string& sound);
+void LoopEffect(const std::string& sound);
+// Every player of the sound, at once.
+void StopEffect(const std::string& sound);
 
 // prefix + n ("%i").
 std::string Numbered(const std::string& prefix, int n);
@@ -44,6 +62,20 @@ cGameObject* FindNumbered(const cGameObject* object, const std::string& prefix, 
 // Whether the scene's current touch ray hits the object's collision shape
 // (false for null).
 bool IsTouched(const cGameObject* object);
+// Whether it hits the object's bounding box (false for null or an empty box).
+bool IsRayOverBox(const cGameObject* object);
+
+// The template at `path` below the scene's top object ("star",
+// "box/star"); null without a scene or such an object.
+const sObjectTemplate* SceneTemplate(const res_ptr<cSceneResource>& scene, const std::string& path);
+// An object made from that template with the name given, under the parent;
+// null when there is no such template.
+cGameObject* CreateFromScene(const res_ptr<cSceneResource>& scene, const std::string& path, const std::string& name,
+                             cGameObject* parent);
+// A yes/no question (the localised text of `textId`, no title) in a box of
+// its own at (0, 0, 100), running; the box deletes itself once answered.
+cGameMessageBoxYesNo* AskYesNo(const std::string& textId, const cCallback<cGameObject*>& onYes,
+                               const cCallback<cGameObject*>& onNo = cCallback<cGameObject*>());
 
 // The digits with a blank before every complete group of three counted from
 // the right, from four digits on; a leading minus sign is not counted

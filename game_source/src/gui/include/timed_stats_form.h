@@ -177,7 +177,3 @@ private:
     bool m_eventSent = false;
 };
 
-// A number with a space before every complete group of three digits counted
-// from the right, from four digits on; a leading minus sign is not counted
-// ("1 234 567", "-1 234", "999").
-std::string GroupDigits(long long value);

@@ -59,6 +59,7 @@ struct sSplineAnimatorCalcRandomRot {
 
 struct sFlyObjectDesc {
     cGameObject* object = nullptr;  // moved by the keys; deleted at arrival
+                                    // unless the arrival callback sets it null
     cGameObject* trail = nullptr;   // follows the object; plays "interrupt" at arrival
     cCallback<sFlyObjectDesc&> onArrival;  // once, with the flight's copy
     bool faceFlight = false;  // turn the trail along the flight
@@ -145,6 +146,7 @@ public:
     sFlyObjectDesc m_desc;
     cFlyObjectAnimator* m_owner = nullptr;
     bool m_interruptStarted = false;
+    bool m_objectDeleted = false;  // the object went while the flight ran
 };
 }  // namespace fly_detail
 

@@ -26,6 +26,7 @@
 // leaves the effect with program 0: its variables have location -1 and every
 // setter does nothing.  An effect deletes its GL program when it is destroyed
 // or reloaded.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,8 @@ private:
     sSent m_sentColor, m_sentWorld, m_sentView, m_sentProj, m_sentWorldViewProj, m_sentViewProj;
     unsigned int m_sentProgram = 0;  // the program they were sent to
     unsigned long m_sentWrites = 0;  // its write count after the last BeginEffect
+    // The device's change counts as BeginEffect last saw them (0: never).
+    uint64_t m_seenWorld = 0, m_seenTransform = 0, m_seenTexture = 0;
 
     std::vector<cShaderVariable> m_textureOffsets;  // "g_TextureOffset0".."3"
     cShaderVariable m_world;

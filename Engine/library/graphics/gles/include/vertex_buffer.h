@@ -116,6 +116,13 @@ public:
     // Dynamic buffers are drawn from memory; static ones (after a dynamic
     // phase) are GL-backed.
     void set_dynamic(bool dynamic);
+    // Static and GL-backed from now on (a dynamic phase and back), for
+    // vertices written seldom and drawn every frame.  Empties the buffer:
+    // call it before filling.  With `atDraw`, what is written reaches the GL
+    // buffer only at the buffer's next draw (BindToGl, on the render thread),
+    // once however often it changed in between; otherwise each unlock sends
+    // it at once.
+    void make_gl_backed(bool atDraw = false);
     bool is_dynamic() const { return m_dynamic; }
     bool is_gl_backed() const { return m_glBacked; }
 
@@ -151,7 +158,7 @@ public:
     bool BindToGl(cShaderEffectImpl* effect, unsigned baseVertex);
 
 private:
-    void CreateGlBuffer();     // under Lock: name (if none), bind, allocate capacity
+    void CreateGlBuffer();     // under Lock: name (if none), bind, send the whole memory copy
     void UploadWhole();        // under Lock: bind and send the whole memory copy
     unsigned GlUsage() const;
 
@@ -169,7 +176,12 @@ private:
     bool m_keepMemory = true;
     bool m_glBacked = false;
     bool m_mapped = false;        // the lock mapped the GL buffer
+    bool m_uploadAtDraw = false;  // see make_gl_backed
+    bool m_stale = false;         // with m_uploadAtDraw: the GL buffer lags behind the copy
     void* m_mapping = nullptr;
     std::vector<sVertexDeclaration> m_decl;
     unsigned m_declCount = 0;     // elements + 1
+    // The components m_decl holds, as BindToGl binds them (see Layout()).
+    unsigned m_layout = 0;
+    void UpdateLayout();
 };

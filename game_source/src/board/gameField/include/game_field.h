@@ -35,6 +35,8 @@
 // (field_parts.h).  The field never owns the effects or the parts.  Game
 // thread only.
 #include <algorithm>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "cell_swapper.h"
@@ -48,6 +50,8 @@
 class cBoard;
 class cChip;
 class cGameEffect;
+class cChipMixer;
+class cMatchHintManager;
 class cSelectionFrame;
 
 // One grid cell.
@@ -64,6 +68,9 @@ struct sCell {
     cChip* m_chip = nullptr;
     int m_column = 0;
     int m_row = 0;
+    // Scratch bits of the move finder (cMatchHelper): the directions of the
+    // moves recorded into the cell.
+    int m_hintMask = 0;
 
     // Exchanges the chips of two cells; each chip that moved stands on its
     // new cell's centre and points to it.
@@ -85,7 +92,7 @@ private:
     void GiveBack(bool collect);
 };
 
-class cGameField {
+class cGameField : public iFieldRewards {
 public:
     static constexpr int kSize = 8;
     static constexpr int kSmallSize = 7;
@@ -103,10 +110,12 @@ public:
 
     // Attaches the field to its board (once, before InitGrid): the selection
     // frame "selection_frame" under the board, the matcher and the scorer
-    // bound to the field.
+    // bound to the field; the field's hints, mixer and rewards become its
+    // parts.
     void init(cBoard* board);
     // Lays out the grid: 8 x 8, or 7 x 7 on a small screen.  Cells that stay
-    // keep their chips.
+    // keep their chips.  The mixer finds the grid's middle and the hints
+    // make their arrows.
     void InitGrid(const cVector3d& origin, const cVector3d& step);
 
     // The cell at column x, row y; null outside the grid.
@@ -179,10 +188,55 @@ public:
     void AddExplosion(const cVector3d& centre, float radius, float force);
 
     // --- The combo ------------------------------------------------------------------------
-    // Every match started adds one.
+    // Every match started adds one; from 2 on the combo's sound plays
+    // ("combo2" up to "combo7").
     void AddComboLength(int n);
-    // The field is at rest: the combo ends.
+    // The field is at rest: the combo ends.  A combo of 6 or more shows its
+    // picture with its length and points (not in puzzle levels: "combo1"
+    // from 6, "combo2" from 13, "combo3" from 21) and starts the board's
+    // idle glint; every combo counts in the statistics and the level's
+    // longest combo.
     void ResetComboLength();
+    // The picture's text of a combo length ("combo1" ...), empty for none.
+    static const char* ComboPicture(int length);
+    // Points with a space before every group of three digits ("12 345").
+    static std::string GroupDigits(int points);
+
+    // --- Rewards, shuffles, the level's opening and end, tutorials -------------------
+    // A bonus on a random chip after a swap's match of more than three
+    // cells (outside puzzle levels), or the bonus tutorial's.
+    void SpawnRandomBonus(int cellCount) override;
+    // One of the bonuses the profile offers (for that match size) on the
+    // cell's chip; nothing when it offers none.
+    void SpawnRandomBonus(int cellCount, sCell* cell, bool unlockedOnly);
+    // Shuffles the whole grid through the chip mixer, with its sound; false
+    // (nothing changes) while anything falls, swaps, mixes or holds the
+    // field, or a cell is locked or empty.
+    bool Shuffle();
+    // The level's opening: every chip falls in from above, the holes fill
+    // (with the timed levels' extra crystals and random bonuses of the
+    // special-bonus panel), the sound "newlevel".
+    void AnimateStartLevel();
+    // Every chip explodes, column by column from the left, top to bottom.
+    void AnimateEndLevel();
+    // A tutorial window pointing at chips (two: "click" on the first, then
+    // a drag onto the second; four: two such moves), shown once per id
+    // while no other shows and the cells hold free chips.
+    void ShowMatch3Help(const std::string& id, sCell& a, sCell& b) override;
+    void ShowMatch3Help(const std::string& id, sCell& a, sCell& b, sCell& c, sCell& d) override;
+    // Every cell emptied (crystals and bonuses collected) and locked.
+    void Scenario_Clear();
+    // The dynamite demonstration, one step a call: three chips of the
+    // colour in row 4 (the middle one with the dynamite), then their
+    // explosion.
+    void Scenario_DynamiteBonus(eChipColor colour);
+    // Whether the demonstration's chips stand (its first step was last).
+    static bool IsScenarioChipSet();
+
+    // The move hints and the chip mixer (the field's own, the defaults of
+    // its parts).
+    cMatchHintManager& GetHintManager() { return *m_hintManager; }
+    cChipMixer& GetChipMixer() { return *m_chipMixer; }
 
     // --- The level's other parts --------------------------------------------------------
     sFieldParts& GetParts() { return m_parts; }
@@ -273,6 +327,8 @@ private:
     cBoard* m_board = nullptr;
     Scorer m_scorer;
     sFieldParts m_parts;
+    std::unique_ptr<cMatchHintManager> m_hintManager;
+    std::unique_ptr<cChipMixer> m_chipMixer;
     // A refill's scratch: the columns and the new cells.
     std::vector<sGameFieldPerColumn> m_columns;
     std::vector<sCell*> m_newCells;
