@@ -120,6 +120,17 @@ protected:
     // The rows of a full 8 x 8 grid without a single move: four colours in
     // diagonal stripes.
     static std::vector<std::string> RowsWithoutMoves();
+    // The live effects of the field that are of class T, in start order.
+    template <class T>
+    std::vector<T*> Live()
+    {
+        std::vector<T*> out;
+        cInterfaceHandler<cGameEffect>& live = Field().GetLiveEffects();
+        for (cGameEffect* e = live.First(); e != nullptr; e = live.Next(e))
+            if (T* t = dynamic_cast<T*>(e))
+                out.push_back(t);
+        return out;
+    }
 
     // Frames of dt seconds each: the board's physics world, then the
     // scene's update (as the game object runs them).

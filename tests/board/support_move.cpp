@@ -34,7 +34,8 @@ void MoveLoopTest::SetUp()
     // The field's own scorer scores (the board fixture's recorder stands for
     // the rest).
     board->GetParts().scorer = &Field().GetScorer();
-    board->Run();
+    if (RunsBoard())
+        board->Run();
 }
 
 void MoveLoopTest::UseBoardParts()

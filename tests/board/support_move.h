@@ -35,7 +35,7 @@ struct sRecordingParts : iFieldSand, iFieldTotems, iFieldCrystals, iFieldShake, 
     int GetCurrentMultiplier() const override { return multiplier; }
     void AddShake(int limit) override { shakes.push_back(limit); }
     void UpdateHints(float) override { ++hintUpdates; }
-    void ShowManyHints(float) override { }
+    void ShowManyHints(float seconds) override { manyHints.push_back(seconds); }
     void ShowOneHint() override { }
     void Reset() override { ++resets; }
     bool IsMixing() const override { return mixing; }
@@ -55,6 +55,7 @@ struct sRecordingParts : iFieldSand, iFieldTotems, iFieldCrystals, iFieldShake, 
     std::vector<int> shakes;
     std::vector<int> randomBonuses;   // the cell counts offered
     std::vector<std::string> helps;
+    std::vector<float> manyHints;     // the seconds of every ShowManyHints
     int hintUpdates = 0;
     int resets = 0;
 };
@@ -62,6 +63,9 @@ struct sRecordingParts : iFieldSand, iFieldTotems, iFieldCrystals, iFieldShake, 
 class MoveLoopTest : public BoardTest {
 protected:
     void SetUp() override;
+    // Whether the board runs (its field takes touches and time); a case
+    // whose field must stand still answers false.
+    virtual bool RunsBoard() const { return true; }
 
     // A one-frame tap on a cell, then one update.
     void Tap(int x, int y);

@@ -2,7 +2,8 @@
 // the profile reads them through the core hook, never the blocking bonus),
 // the pool key's scene name and order, a bonus's cycle from the pool through
 // appear, working, fire and disappear back to the pool, a kind without its
-// scenes, and the pools filled before a level as far as they exist.
+// scenes, and the pools filled before a level with the kinds and what they
+// start.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,8 +11,12 @@
 
 #include "block_bonus.h"
 #include "bonus_factory.h"
+#include "color_discard.h"
+#include "dynamite.h"
 #include "game_core_hooks.h"
 #include "game_effect.h"
+#include "linear_explosion.h"
+#include "phys_engine2d.h"
 #include "scene_resource.h"
 #include "support_board.h"
 
@@ -21,19 +26,6 @@ class BonusTest : public BoardTest {};
 
 const std::vector<std::string> kOffered = {"color_discard_bonus",    "dynamite_bonus",   "linear_explosion_bonus",
                                            "score_multiplier_bonus", "time_adder_bonus", "hint_bonus"};
-
-// A stand-in for one offered kind that is not built yet.
-class cStandInBonus : public cBonus {
-public:
-    static const char sm_typeKey[];
-    cStandInBonus(const std::string& name, cGameObject* parent) : cBonus(name, parent) { }
-    const char* GetType() const override { return sm_typeKey; }
-    void Apply(sCell*) override { Remove(); }
-
-protected:
-    ~cStandInBonus() override = default;
-};
-const char cStandInBonus::sm_typeKey[] = "time_adder_bonus";
 
 void ClockTower(std::vector<sCityBuildingInfo>& out) { out.push_back({"clock_tower", "time_adder_bonus"}); }
 
@@ -47,8 +39,10 @@ TEST_F(BonusTest, TheFactoryOffersSixBonusesInOrderAndMakesOnlyTheKindsItHas)
     struct Case {
         const char* name;
         bool made;
-    } cases[] = {{"block_bonus", true},     {"recording_bonus", true}, {"dynamite_bonus", false},
-                 {"color_discard_bonus", false}, {"no_such_bonus", false},  {"", false}};
+    } cases[] = {{"color_discard_bonus", true}, {"dynamite_bonus", true},   {"linear_explosion_bonus", true},
+                 {"score_multiplier_bonus", true}, {"time_adder_bonus", true}, {"hint_bonus", true},
+                 {"block_bonus", true},            {"recording_bonus", true},  {"no_such_bonus", false},
+                 {"", false}};
     for (const Case& c : cases) {
         cBonus* bonus = factory->CreateBonus(c.name);
         EXPECT_EQ(bonus != nullptr, c.made) << c.name;
@@ -87,7 +81,9 @@ TEST_F(BonusTest, AKeyNamesItsLevelsSceneAndKeysOrderByLevelThenName)
     const cBonusKey block("block_bonus", 2);
     ASSERT_FALSE(block.m_scene.empty());
     EXPECT_EQ(block.m_scene->GetName(), "block_bonus_level2");
-    EXPECT_TRUE(cBonusKey("dynamite_bonus", 3).m_scene.empty()) << "no such scene yet";
+    ASSERT_FALSE(cBonusKey("dynamite_bonus", 3).m_scene.empty());
+    EXPECT_EQ(cBonusKey("dynamite_bonus", 3).m_scene->GetName(), "dynamite_bonus_level3");
+    EXPECT_TRUE(cBonusKey("recording_bonus", 3).m_scene.empty()) << "a kind without scenes";
 
     struct Case {
         cBonusKey a, b;
@@ -172,13 +168,10 @@ TEST_F(BonusTest, AKindWithoutItsScenesShowsNothingAndLeavesAtOnce)
 TEST_F(BonusTest, ALevelIsPreparedWithTheOfferedKindsAtThePlayersLevels)
 {
     GetGameCoreHooks().city_buildings = &ClockTower;
-    Singletone<cBonusFactory>::instance()->RegisterClass<cStandInBonus>();
     auto& bonuses = Pool<cBonusKey>();
-    auto& animations = Pool<cGameEffectAnimationKey>();
 
     // Upgraded: at its level; never upgraded: at level 1.  Ten of each
-    // offered kind that is built, none of the others; the effects of kinds
-    // whose scenes do not exist are not made.
+    // offered kind.
     struct Case {
         int stars;
         int level;
@@ -190,12 +183,39 @@ TEST_F(BonusTest, ALevelIsPreparedWithTheOfferedKindsAtThePlayersLevels)
         cBonus::Cache(board);
         EXPECT_EQ(bonuses.GetFreeCount(cBonusKey("time_adder_bonus", c.level)), 10u) << "filled once";
     }
-    EXPECT_EQ(bonuses.GetFreeCount(), 20u);
     for (const std::string& name : kOffered)
-        if (name != "time_adder_bonus") {
-            EXPECT_EQ(bonuses.GetFreeCount(cBonusKey(name, 1)), 0u) << name;
-        }
-    EXPECT_EQ(animations.GetFreeCount(), 0u);
+        EXPECT_EQ(bonuses.GetFreeCount(cBonusKey(name, 1)), 10u) << name;
+    EXPECT_EQ(bonuses.GetFreeCount(), 70u);
+
+    // What they start: the dynamite's effects by level, the pictures, and
+    // the beams of every length of both kinds of line.
+    for (int level = 1; level <= 4; ++level)
+        EXPECT_EQ(Pool<cDynamiteEffectKey>().GetFreeCount(cDynamiteEffectKey(board, level)), 10u) << level;
+    res_ptr<cSceneResource> discard("color_discard_effect"), linear("linear_explode_effect"),
+        multiplier("score_multiplier_effect");
+    const struct {
+        cGameEffectAnimationKey key;
+        std::size_t count;
+    } pictures[] = {
+        {cGameEffectAnimationKey(board, discard, "color_discard_effect/discard_explode_parent", true), 30u},
+        {cGameEffectAnimationKey(board, discard, "color_discard_effect/lightcore", true), 5u},
+        {cGameEffectAnimationKey(board, linear, "linear_explode_effect/effect_parent", true), 5u},
+        {cGameEffectAnimationKey(board, multiplier, true), 5u},
+    };
+    for (const auto& p : pictures) {
+        ASSERT_NE(p.key.m_template, nullptr);
+        EXPECT_EQ(Pool<cGameEffectAnimationKey>().GetFreeCount(p.key), p.count);
+    }
+    for (float length : cColorDiscardLineKey::kLengths) {
+        const cColorDiscardLineKey key(board, length);
+        ASSERT_NE(key.m_template, nullptr) << length;
+        EXPECT_EQ(Pool<cColorDiscardLineKey>().GetFreeCount(key), 10u) << length;
+    }
+    for (float metres : cLinearExplosionLineKey::kLengths) {
+        const cLinearExplosionLineKey key(board, linear, metres * world_scale::g_MetersToPixels);
+        ASSERT_NE(key.m_template, nullptr) << metres;
+        EXPECT_EQ(Pool<cLinearExplosionLineKey>().GetFreeCount(key), 5u) << metres;
+    }
 
     // A chip takes a never upgraded kind from the cached ones (level 1).
     cChip* chip = PutChip(0, 0, CHIP_GREEN);
@@ -213,6 +233,11 @@ TEST_F(BonusTest, ALevelIsPreparedWithTheOfferedKindsAtThePlayersLevels)
         for (const char* set : {"chip_frag04", "chip_frag03"})
             EXPECT_NE(front->FindCache(ChipFragmentSet(colour, set)), nullptr) << colour << set;
     EXPECT_EQ(bonuses.GetFreeCount(cBonusKey("time_adder_bonus", 1)), 10u);
+    // The dynamite's shards fly nearest the camera.
+    cFragmentPhysSimultor* camera = board->GetCameraFragments()->GetSimulator<cFragmentPhysSimultor>("phys");
+    const std::vector<sFragment>* shards = camera->FindCache("dynamite_explosion_shards");
+    ASSERT_NE(shards, nullptr);
+    EXPECT_EQ(shards->size(), 8u);
 }
 
 }  // namespace

@@ -387,7 +387,7 @@ TEST_F(ChipTest, ABonusOnAChipIsReplacedDroppedOrBlockedAtTheLevelItIsMadeAt)
 
     // A name without a kind gives none and drops the carried one.
     chip->CreateBonus("recording_bonus", 1);
-    chip->CreateBonus("dynamite_bonus");
+    chip->CreateBonus("unknown_bonus");
     EXPECT_EQ(chip->GetBonus(), nullptr);
     chip->CreateBonus("no_such_bonus", 2);
     EXPECT_EQ(chip->GetBonus(), nullptr);

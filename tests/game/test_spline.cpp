@@ -250,6 +250,27 @@ TEST_F(FlightTest, AFlightInPlaceArrivesInItsFirstUpdateAndStartsItsFollowerNext
     EXPECT_EQ(0u, flights->GetRunningCount());
 }
 
+TEST_F(FlightTest, AFlightOfNoLengthOrNoSpeedArrivesInItsFirstUpdate)
+{
+    struct Case {
+        float length, speed;
+    } cases[] = {{0.f, 100.f}, {100.f, 0.f}, {0.f, 0.f}};
+    for (const Case& c : cases) {
+        arrivals.clear();
+        sSplineAnimatorCalc calc = Straight(c.length);
+        calc.speed = c.speed;
+        sFlyObjectDesc desc = Flight("still", false);
+        cGameObject* object = desc.object;
+        flights->Animate(desc, calc);
+        const cVector3d at = object->geometry().GetLocalMatrix().GetTranslation();
+        EXPECT_TRUE(at == at) << "a finite place";  // no NaN from the zero duration
+        flights->Update(0.016f);
+        EXPECT_EQ((std::vector<std::string>{"still"}), arrivals) << c.length << " " << c.speed;
+        EXPECT_EQ(0u, flights->GetRunningCount());
+        root->Update(0.f);
+    }
+}
+
 TEST_F(FlightTest, ClearEndsEveryFlightWithoutArrivals)
 {
     flights->Animate(Flight("a", true), Straight());

@@ -92,6 +92,7 @@ TEST_F(GamePacksTest, EverySourceIsInItsPackUnderItsName)
         {"texts/en", ".xml", &Exists<cXmlResource>},
         {"sounds", ".sound", &Exists<cSoundResource>},
         {"movies", ".movie", &Exists<WebmMovieResourceBase>},
+        {"levels", ".level", &Exists<cDataResource>},
     };
     for (const Case& c : cases) {
         const std::vector<std::string> names = SourceNames(c.folder, c.extension);
@@ -202,6 +203,13 @@ TEST_F(GamePacksTest, SystemSettingsAndTuningHoldWhatTheGameReads)
     for (int stage = 1; stage <= 5; ++stage)
         for (const char* bound : {"autoBalance/complicateOnFails/stage", "autoBalance/stayOnFails/stage"})
             EXPECT_NE(params.count(bound + std::to_string(stage)), 0u) << bound << stage;
+    // What the bonuses on chips read, by upgrade level, and the colour
+    // discard's timing.
+    for (int level = 1; level <= 4; ++level)
+        for (const char* key : {"hint_bonus/l", "score_multiplier/l", "time_adder_bonus/l"})
+            EXPECT_NE(params.count(key + std::to_string(level)), 0u) << key << level;
+    for (const char* key : {"color_discard/end_delay", "color_discard/show_time", "color_discard/hide_time"})
+        EXPECT_NE(params.count(key), 0u) << key;
 }
 
 TEST_F(GamePacksTest, TheTextsOfTheRoadAndTheWindowsAreThere)

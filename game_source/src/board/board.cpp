@@ -90,6 +90,9 @@ bool cBoard::DoProcessInput()
     const bool modal = cGameForm::DoProcessInput();
     if (!life)
         return modal;
+    // A tap on the special-bonus panel is the panel's before the field sees it.
+    if (IsRunning())
+        m_specialBonusPanel.DoProcessInput();
     for (sCell& cell : m_gameField.GetCells())
         if (cell.m_chip != nullptr)
             cell.m_chip->DoProcessInput();
@@ -112,6 +115,9 @@ void cBoard::CacheData()
             CreateFragmentsCache(set, presand, res_ptr<cSceneResource>(set),
                                  colour == CHIP_GREEN ? "leafs_explode_parent" : "sand1");
         }
+    // The dynamite's shards fly nearest the camera.
+    CreateFragmentsCache("dynamite_explosion_shards", m_cameraFragments->GetSimulator<cFragmentPhysSimultor>("phys"),
+                         res_ptr<cSceneResource>("dynamite_explosion_shards"), "parent");
     cBonus::Cache(this);
     // The match-three effect's bars and glows.
     Singletone<v2::cMatch3Settings>::instance();

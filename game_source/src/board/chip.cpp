@@ -7,6 +7,7 @@
 #include "board_parts.h"
 #include "bonus.h"
 #include "bonus_factory.h"
+#include "bonus_support.h"
 #include "chip_desc.h"
 #include "chip_model.h"
 #include "fragment_animator.h"
@@ -428,15 +429,9 @@ cGameEffectAnimation* CreateAnim(const res_ptr<cSceneResource>& scene, const std
     cBoard* board = cBoard::sm_this;
     if (board == nullptr || scene.empty() || scene->get() == nullptr)
         return nullptr;
-    cGameEffectAnimationKey key(board, scene, templateName, true);
-    cGameEffectAnimation* anim =
-        board->GetObjectsManager().GetKeyObjectManager<cKeyObjectManager<cGameEffectAnimationKey>>().Create(key);
-    if (anim == nullptr)
-        return nullptr;
-    anim->geometry().SetLocalMatrix(matrix);
-    // Loaded in place, its motion plays about where it is put.
-    anim->motion().ResetOriginalMatrix(false);
-    anim->Start(board->GetEffectRoot(), "effect");
+    cGameEffectAnimation* anim = TakeAnimation(board, scene, templateName.c_str(), matrix);
+    if (anim != nullptr)
+        anim->Start(board->GetEffectRoot(), "effect");
     return anim;
 }
 

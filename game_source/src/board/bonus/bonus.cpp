@@ -5,10 +5,15 @@
 #include "block_bonus.h"
 #include "board.h"
 #include "bonus_factory.h"
+#include "color_discard.h"
+#include "dynamite.h"
 #include "game_effect.h"
 #include "game_scene.h"
+#include "linear_explosion.h"
+#include "phys_engine2d.h"
 #include "profile.h"
 #include "scene_resource.h"
+#include "small_bonuses.h"
 
 const char cBonus::kAppear[] = "bonus_appear";
 const char cBonus::kWorking[] = "bonus_working";
@@ -136,26 +141,35 @@ void cBonus::Cache(cBoard* board)
         return;
     cBoardObjectsManager& pools = board->GetObjectsManager();
 
+    // The dynamite's effects of every level.
+    auto& dynamites = pools.GetKeyObjectManager<cKeyObjectManager<cDynamiteEffectKey>>();
+    for (int level = 1; level <= 4; ++level)
+        dynamites.Cache(cDynamiteEffectKey(board, level), 10);
+
     // The one-shot animations the bonuses start (a scene or template that
-    // is not there makes none: they would show nothing).
+    // is not there makes none: they would show nothing), and the beams.
     auto& animations = pools.GetKeyObjectManager<cKeyObjectManager<cGameEffectAnimationKey>>();
-    const struct {
-        const char* scene;
-        const char* path;  // null: the whole scene
-        int count;
-    } rows[] = {
-        {"color_discard_effect", "color_discard_effect/discard_explode_parent", 30},
-        {"color_discard_effect", "color_discard_effect/lightcore", 5},
-        {"linear_explode_effect", "linear_explode_effect/effect_parent", 5},
-        {"score_multiplier_effect", nullptr, 5},
-    };
-    for (const auto& row : rows) {
-        res_ptr<cSceneResource> scene(row.scene);
-        const cGameEffectAnimationKey key = row.path != nullptr ? cGameEffectAnimationKey(board, scene, row.path, true)
-                                                                : cGameEffectAnimationKey(board, scene, true);
+    const auto cacheAnimation = [&](const char* sceneName, const char* path, int count) {
+        res_ptr<cSceneResource> scene(sceneName);
+        const cGameEffectAnimationKey key = path != nullptr ? cGameEffectAnimationKey(board, scene, path, true)
+                                                            : cGameEffectAnimationKey(board, scene, true);
         if (key.m_template != nullptr)
-            animations.Cache(key, row.count);
+            animations.Cache(key, count);
+    };
+    cacheAnimation("color_discard_effect", "color_discard_effect/discard_explode_parent", 30);
+    // Every beam template, at its own nominal length.
+    auto& discardLines = pools.GetKeyObjectManager<cKeyObjectManager<cColorDiscardLineKey>>();
+    for (float distance : cColorDiscardLineKey::kLengths)
+        discardLines.Cache(cColorDiscardLineKey(board, distance), 10);
+    cacheAnimation("color_discard_effect", "color_discard_effect/lightcore", 5);
+    {
+        const res_ptr<cSceneResource> scene("linear_explode_effect");
+        auto& linearLines = pools.GetKeyObjectManager<cKeyObjectManager<cLinearExplosionLineKey>>();
+        for (float metres : cLinearExplosionLineKey::kLengths)
+            linearLines.Cache(cLinearExplosionLineKey(board, scene, metres * world_scale::g_MetersToPixels), 5);
     }
+    cacheAnimation("linear_explode_effect", "linear_explode_effect/effect_parent", 5);
+    cacheAnimation("score_multiplier_effect", nullptr, 5);
 
     // The offered kinds at the player's levels.
     auto& bonuses = pools.GetKeyObjectManager<cKeyObjectManager<cBonusKey>>();
@@ -209,8 +223,13 @@ const char cBonusFactory::kBlockBonus[] = "block_bonus";
 
 cBonusFactory::cBonusFactory() : m_creator(false), m_offered(std::begin(kOfferedNames), std::end(kOfferedNames))
 {
-    // The offered kinds register here as they are built, in the order of
-    // the list; the blocking bonus comes last.
+    // The offered kinds in the order of the list, then the blocking bonus.
+    m_creator.RegisterClass<cColorDiscardBonus>();
+    m_creator.RegisterClass<cDynamiteBonus>();
+    m_creator.RegisterClass<cLinearExplosionBonus>();
+    m_creator.RegisterClass<cScoreMultiplierBonus>();
+    m_creator.RegisterClass<cTimeAdderBonus>();
+    m_creator.RegisterClass<cHintBonus>();
     m_creator.RegisterClass<cBlockBonus>();
 }
 

@@ -1,10 +1,35 @@
 #include "special_bonus_panel.h"
 
+#include <algorithm>
 #include <string>
 
 #include "board.h"
+#include "chip.h"
+#include "color_discard.h"
+#include "dynamite.h"
 #include "game_object.h"
+#include "input.h"
+#include "linear_explosion.h"
+#include "math_lib.h"
 #include "profile.h"
+#include "scene_resource.h"
+
+namespace {
+
+// The level the tapped effects fire at, whatever the slot's level.
+constexpr int kTapLevel = 4;
+
+// Takes a random cell out of the list (no cell twice).
+sCell* DrawCell(std::vector<sCell*>& cells)
+{
+    const std::size_t i = static_cast<std::size_t>(math_lib::rand()) % cells.size();
+    sCell* cell = cells[i];
+    cells[i] = cells.back();
+    cells.pop_back();
+    return cell;
+}
+
+}  // namespace
 
 bool SpecialBonusPanel::Slot::Use()
 {
@@ -46,3 +71,82 @@ void SpecialBonusPanel::SaveToProfile() const
 }
 
 void SpecialBonusPanel::Update(float) { }
+
+void SpecialBonusPanel::DoProcessInput()
+{
+    if (!Singletone<cInput>::instance()->IsPressed(DEVICE_POINTER, 0))
+        return;
+    for (Slot& slot : m_slots) {
+        const bool tapped = slot.m_type == SpecialBonusType::EXPLOSION_DETONATOR ||
+                            slot.m_type == SpecialBonusType::EXPLOSION_LINEAR ||
+                            slot.m_type == SpecialBonusType::EXPLOSION_DISCARD;
+        if (!tapped || slot.m_object == nullptr || !slot.m_object->IsMouseOverChilds())
+            continue;
+        if (slot.Use()) {
+            if (slot.m_type == SpecialBonusType::EXPLOSION_DETONATOR)
+                SpawnExplosionDetonator();
+            else if (slot.m_type == SpecialBonusType::EXPLOSION_LINEAR)
+                SpawnExplosionLinear();
+            else
+                SpawnExplosionDiscard();
+        }
+        return;
+    }
+}
+
+void SpecialBonusPanel::SpawnExplosionDetonator()
+{
+    if (m_board == nullptr)
+        return;
+    std::vector<sCell*> cells;
+    m_board->GetGameField().GetCellsWithChips(cells, false);
+    std::vector<sCell*> picked;
+    for (std::size_t n = std::min<std::size_t>(3, cells.size()); n > 0; --n)
+        picked.push_back(DrawCell(cells));
+    auto& pool = m_board->GetObjectsManager().GetKeyObjectManager<cKeyObjectManager<cDynamiteEffectKey>>();
+    for (sCell* cell : picked)
+        if (cDynamitEffect* effect = pool.Create(cDynamiteEffectKey(m_board, kTapLevel))) {
+            effect->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(cell->m_center.x, cell->m_center.y, 0.f)));
+            effect->Load();
+            effect->Start(m_board, cell);
+        }
+}
+
+void SpecialBonusPanel::SpawnExplosionLinear()
+{
+    if (m_board == nullptr)
+        return;
+    const res_ptr<cSceneResource> scene("linear_explode_effect");
+    for (sCell* cell : {m_board->GetGameField().GetCell(3, 3), m_board->GetGameField().GetCell(4, 4)}) {
+        if (cell == nullptr)
+            continue;
+        cLinearExplosionEffect* effect = new cLinearExplosionEffect(m_board);
+        effect->Load(scene, cell, cLinearExplosionEffect::BY_LEVEL, kTapLevel);
+        effect->DoStart(m_board);
+    }
+}
+
+void SpecialBonusPanel::SpawnExplosionDiscard()
+{
+    if (m_board == nullptr)
+        return;
+    bool used[CHIP_STEEL + 1] = {};
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<sCell*> cells;
+        m_board->GetGameField().GetCellsWithChips(cells, true);
+        if (cells.empty())
+            return;
+        sCell* cell = nullptr;
+        eChipColor colour = CHIP_EMPTY;
+        do {
+            cell = DrawCell(cells);
+            colour = cell->m_chip->GetColor();
+        } while (used[colour] && !cells.empty());
+        if (used[colour])
+            return;
+        used[colour] = true;
+        cColorDiscardEffect* effect = new cColorDiscardEffect(m_board);
+        effect->Load(cChipType(colour, cell->m_chip->IsBlocked()), cell, kTapLevel);
+        effect->DoStart(m_board);
+    }
+}

@@ -55,16 +55,18 @@ public:
     // The form's update, then the shake, the flying objects, the panel, the
     // crystal receiver and, while the form runs, the field.
     void Update(float dt) override;
-    // The form's input, then the touch handed to every chip on the field
-    // and, while the form runs, the field's input pass.
+    // The form's input, the special-bonus panel's taps, then the touch
+    // handed to every chip on the field and, while the form runs, the
+    // field's input pass.
     bool DoProcessInput() override;
     // Appearing, working or disappearing: the level is on screen and its
     // field plays.
     bool IsRunning() const;
 
     // A level is prepared: the pools and caches filled ahead (the chips'
-    // fragment sets of every colour in play, the bonuses and what they
-    // start, the match-three effect's bars and glows).
+    // fragment sets of every colour in play, the dynamite's shards, the
+    // bonuses and what they start, the match-three effect's bars and
+    // glows).
     void CacheData();
     // The level is killed: the flying pieces cleared, the field reset, the
     // sand emptied.

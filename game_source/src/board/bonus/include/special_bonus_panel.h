@@ -12,6 +12,13 @@
 //     panel.SaveToProfile();                                  // the level's end
 //
 // A slot starts empty (kind NONE, level 0, no charges).
+//
+// A tap that begins on a slot of the three tapped kinds with a charge left
+// spends the charge and fires the kind's effect at level 4 at once: three
+// dynamite explosions on random chips, two linear explosions from (3, 3)
+// and (4, 4), or colour discards of up to two different colours.  The
+// board's input pass runs the panel's before the field's, so such a tap is
+// the panel's.
 #include <vector>
 
 #include "panel_bonus_type.h"
@@ -43,6 +50,15 @@ public:
     // Writes every slot's charges into the active profile.
     void SaveToProfile() const;
     void Update(float dt);
+
+    // The tap: the first slot of a tapped kind under a touch that began this
+    // frame spends a charge and fires its effect; the slots after it are not
+    // looked at.
+    void DoProcessInput();
+    // The tap effects, at level 4.
+    void SpawnExplosionDetonator();
+    void SpawnExplosionLinear();
+    void SpawnExplosionDiscard();
 
     cBoard* GetBoard() const { return m_board; }
 

@@ -53,6 +53,8 @@ class cGameEffect;
 class cChipMixer;
 class cMatchHintManager;
 class cSelectionFrame;
+class cStream;
+struct sBoardRecord;
 
 // One grid cell.
 struct sCell {
@@ -252,6 +254,22 @@ public:
     cGameFieldMatcher& GetMatcher() { return m_matcher; }
     Scorer& GetScorer() { return m_scorer; }
     const cVector3d& GetPressPoint() const { return m_pressPoint; }
+
+    // --- The board state record (board_record.h) ----------------------------------
+    // The version SaveBinary writes.
+    static const int VERSION;
+    // Writes the record of every cell, in index order, at the stream's
+    // position.
+    void SaveBinary(cStream* stream) const;
+    // Reads a record from the stream's beginning and puts its chips into the
+    // cells it names (those off the grid are skipped; the others keep what
+    // they hold).  An empty stream changes nothing; a damaged record is
+    // logged, changes nothing and answers false.
+    bool LoadBinary(cStream* stream);
+    // The same from a record at hand: every named cell is emptied (without
+    // collecting anything) and gets a chip of the record's colour and crystal
+    // from the board's chip pool, blocked or carrying its bonus as recorded.
+    void LoadRecord(const sBoardRecord& record);
     // The running board effects, in the order they started.
     cInterfaceHandler<cGameEffect>& GetLiveEffects() { return m_liveEffects; }
     const cInterfaceHandler<cGameEffect>& GetLiveEffects() const { return m_liveEffects; }
