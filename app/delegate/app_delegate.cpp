@@ -136,6 +136,11 @@ eaglAppDelegate::~eaglAppDelegate()
     // No worker outlives the services it uses (a game thread that did not
     // reach its loop's end left them running).
     cThread::StopAll(nullptr);
+    // An event those threads logged meanwhile is taken by the statistics'
+    // worker too, and the request it may have started stops, so that none
+    // is at work while the engine goes.
+    OmbrixStatAccessLog::Flush();
+    cHttpClient::Shared().Stop();
     if (m_glview.HasSurface()) {
         // The engine's singletons go while the view (and so the share group
         // of their GL objects) is still there; the view after them.
