@@ -1,8 +1,9 @@
 // The shipped scenes: each instantiates with every object, every name its
 // objects use resolves (models, motions, textures, fonts, texts, sounds),
 // the objects and motions the screens look up are where they look, windows
-// stay open until they are closed, and the menu and the windows draw
-// legibly on the game's screen.
+// stay open until they are closed, the menu and the windows draw legibly on
+// the game's screen, and the hints' panels stand on the screen wherever the
+// screens show them.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -649,6 +650,67 @@ TEST_F(GameScenesDrawTest, TheWindowsOfTheMenu)
         EXPECT_GT(Near(frame, 0, w.frameX - 4, w.frameX + 8, kGold), 2);
         Delete(window);
         Delete(menu);
+        m_scene->Update(0.f);
+    }
+}
+
+TEST_F(GameScenesDrawTest, HintPanelsStandOnTheScreenWhereTheScreensShowThem)
+{
+    // Each hint at the point its screen shows it: a fixed point, or the
+    // world place of an object of the screen's scene and an offset (the
+    // bank's hint is moved by (20, 45); an item's plus button stands 72 to
+    // the right of its bar).
+    const struct {
+        const char* id;
+        const char* hint;
+        const char* screen;
+        const char* anchor;  // a path below the screen's top; null: the point
+        float x, y;          // the point, or the offset from the anchor
+        const char* png;     // "" for no picture
+    } cases[] = {
+        {"tutor_level_screen", "tutor_window", "level_screen_form", nullptr, 0.f, 150.f, "hint_level_screen.png"},
+        {"tutor_play", "tutor_up_left", "level_screen_form", "bottom_panel/play", 0.f, 0.f, "hint_play.png"},
+        {"tutor_play", "tutor_up", "level_screen_form", "bottom_panel/play", 0.f, 0.f, ""},
+        {"tutor_progress", "tutor_window", "window_timedstat", "total_row/total_score", 0.f, 0.f, "hint_results.png"},
+        {"tutor_bonus_upgrade", "tutor_up", "store_totem_anim", "stars/star0", 20.f, 45.f, ""},
+        {"tutor_bonus_upgrade", "tutor_up", "store_totem_anim", "stars/star9", 20.f, 45.f, "hint_store_bank.png"},
+        {"tutor_redtotem_upgrade", "tutor_down_left", "store_totem_anim", "item_red_totem/bar", 72.f, 0.f,
+         "hint_store_red_totem.png"},
+        {"tutor_dynamite_upgrade", "tutor_up_right", "store_totem_anim", "item_dynamite_bonus/bar", 72.f, 0.f,
+         "hint_store_dynamite.png"},
+        {"tutor_dynamite_upgrade", "tutor_up", "store_totem_anim", "item_dynamite_bonus/bar", 72.f, 0.f, ""},
+        {"tutor_stage_screen", "tutor_up_right", "mainmenu", "stage_screen/stages/stage_1", 0.f, 0.f, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " in " + c.hint + " on " + c.screen + " at " + (c.anchor != nullptr ? c.anchor : "a point"));
+        cGameObject* screen = Instantiate(c.screen, nullptr);
+        ASSERT_NE(screen, nullptr);
+        cVector3d at(c.x, c.y, 0.f);
+        if (c.anchor != nullptr) {
+            cGameObject* anchor = screen->children().FindChildEx(c.anchor);
+            ASSERT_NE(anchor, nullptr);
+            at = anchor->geometry().GetCurrentWorld().GetTranslation() + at;
+        }
+        EXPECT_FALSE(Singletone<cTextManager>::instance()->get_text(c.id).empty()) << "the hint's text";
+        cGameObject* hint = Instantiate(c.hint, nullptr);
+        ASSERT_NE(hint, nullptr);
+        hint->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(at.x, at.y, -1300.f)));
+        hint->children().FindChild("text")->properties().SetVariable("text_id", c.id);
+        Advance(hint, "appear", 0.5f);
+        cGameObject* panel = hint->children().FindChild("window");
+        ASSERT_NE(panel, nullptr);
+        const cBoundingBox& box = panel->geometry().GetWorldBBox();
+        EXPECT_GE(box.min.x, -kWidth / 2.f);
+        EXPECT_LE(box.max.x, kWidth / 2.f);
+        EXPECT_GE(box.min.y, -kHeight / 2.f);
+        EXPECT_LE(box.max.y, kHeight / 2.f);
+        EXPECT_GT(box.max.x - box.min.x, 400.f) << "the panel's box is its model's";
+        if (c.png[0] != '\0') {
+            sViewImage frame;
+            Draw(frame, c.png);
+        }
+        Delete(hint);
+        Delete(screen);
         m_scene->Update(0.f);
     }
 }
