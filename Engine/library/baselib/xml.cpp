@@ -1798,26 +1798,27 @@ void cXmlFile::LoadNodeRecords(Source& source, cXmlNode* node)
     cXmlNodeBlocks blocks;
     blocks.SetCopy(source.copy());
     BinaryReader<Source> r(source);
-    struct Frame {
-        cXmlNode* node;
-        uint32_t children;
-    };
-    std::vector<Frame> stack;
     auto make = [&blocks] { return cXmlNode::make_plain(blocks); };
     auto attach = [](cXmlNode* to, cXmlNode* a) { to->append(a, true); };
+    // Records in document order, read without recursion: `left` holds the
+    // children still to read of each open node, the innermost last; the
+    // innermost open node is `open` and its parent the next one out.
+    std::vector<uint32_t> left;
     // The node given is the caller's: it may hold no view.
-    stack.push_back(Frame{node, r.get_header(node, false, make, attach)});
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.children == 0 || !r.take()) {
-            stack.pop_back();
+    left.push_back(r.get_header(node, false, make, attach));
+    cXmlNode* open = node;
+    while (!left.empty()) {
+        uint32_t& children = left.back();
+        if (children == 0 || !r.take()) {
+            left.pop_back();
+            open = open->parent();
             continue;
         }
-        --top.children;
+        --children;
         cXmlNode* child = make();
-        top.node->append(child, false);
-        const uint32_t n = r.get_header(child, true, make, attach);
-        stack.push_back(Frame{child, n});
+        open->append(child, false);
+        left.push_back(r.get_header(child, true, make, attach));
+        open = child;
     }
 }
 
