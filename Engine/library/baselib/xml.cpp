@@ -125,6 +125,7 @@ struct sNodeWord {
 };
 constexpr size_t kNodeWord = (sizeof(sNodeWord) + 7) & ~size_t(7);
 static_assert(alignof(cXmlNode) <= 8, "a node must be aligned after its word");
+static_assert(alignof(cXmlNode) > 1, "a node's parent link keeps a bit of its own");
 constexpr size_t kBlockHeader = (sizeof(sNodeBlock) + 15) & ~size_t(15);
 
 sNodeWord& WordOf(void* node) { return *reinterpret_cast<sNodeWord*>(static_cast<char*>(node) - kNodeWord); }
@@ -276,9 +277,7 @@ void* cXmlNode::operator new(std::size_t size)
 inline cXmlNode* cXmlNode::make_plain(cXmlNodeBlocks& blocks)
 {
     void* p = blocks.Take(sizeof(cXmlNode));
-    cXmlNode* node = p ? ::new (p) cXmlNode() : new cXmlNode();
-    node->m_plain = p != nullptr;
-    return node;
+    return p ? ::new (p) cXmlNode() : new cXmlNode();
 }
 
 void cXmlNode::operator delete(void* p)
@@ -428,7 +427,7 @@ cXmlNode::~cXmlNode()
 {
     if (m_firstChild || m_firstAttrib)
         clear();
-    if (m_parent)
+    if (m_parentAndKind)
         unlink();
 }
 
@@ -455,16 +454,10 @@ void cXmlNode::delete_list(cXmlNode* first)
             n->m_firstAttrib->m_prev->m_next = pending;
             pending = n->m_firstAttrib;
         }
-        if (n->m_plain) {
-            // A reader's cXmlNode: its destructor would only give back
-            // what its strings own (the links are spliced already).
-            n->name.discard();
-            n->value.discard();
-        } else {
-            n->m_firstChild = n->m_firstAttrib = nullptr;
-            n->m_parent = n->m_next = n->m_prev = nullptr;
-            n->~cXmlNode();
-        }
+        // With its links spliced already, all the destructor would do is
+        // give back what the strings own.
+        n->name.discard();
+        n->value.discard();
         release.Add(n);
     }
 }
@@ -484,8 +477,7 @@ void cXmlNode::clear()
 __attribute__((always_inline)) inline void cXmlNode::append(cXmlNode* node, bool attrib)
 {
     cXmlNode*& first = attrib ? m_firstAttrib : m_firstChild;
-    node->m_parent = this;
-    node->m_isAttrib = attrib;
+    node->set_parent(this, attrib);
     node->m_next = nullptr;
     if (first) {
         cXmlNode* last = first->m_prev;
@@ -500,10 +492,10 @@ __attribute__((always_inline)) inline void cXmlNode::append(cXmlNode* node, bool
 
 void cXmlNode::unlink()
 {
-    cXmlNode* p = m_parent;
+    cXmlNode* p = parent();
     if (!p)
         return;
-    cXmlNode*& first = m_isAttrib ? p->m_firstAttrib : p->m_firstChild;
+    cXmlNode*& first = is_attrib() ? p->m_firstAttrib : p->m_firstChild;
     cXmlNode* last = first->m_prev;
     if (this == first) {
         first = m_next;
@@ -516,14 +508,16 @@ void cXmlNode::unlink()
         else
             first->m_prev = m_prev;  // this was the last
     }
-    m_parent = m_next = m_prev = nullptr;
+    m_parentAndKind = 0;
+    m_next = m_prev = nullptr;
 }
 
 cXmlNode* cXmlNode::prev() const
 {
-    if (!m_parent)
+    const cXmlNode* p = parent();
+    if (!p)
         return nullptr;
-    const cXmlNode* first = m_isAttrib ? m_parent->m_firstAttrib : m_parent->m_firstChild;
+    const cXmlNode* first = is_attrib() ? p->m_firstAttrib : p->m_firstChild;
     return this == first ? nullptr : m_prev;
 }
 
@@ -643,13 +637,13 @@ void cXmlNode::swap(cXmlNode& other)
     std::swap(m_firstChild, other.m_firstChild);
     std::swap(m_firstAttrib, other.m_firstAttrib);
     for (cXmlNode* c = m_firstChild; c; c = c->m_next)
-        c->m_parent = this;
+        c->reparent(this);
     for (cXmlNode* a = m_firstAttrib; a; a = a->m_next)
-        a->m_parent = this;
+        a->reparent(this);
     for (cXmlNode* c = other.m_firstChild; c; c = c->m_next)
-        c->m_parent = &other;
+        c->reparent(&other);
     for (cXmlNode* a = other.m_firstAttrib; a; a = a->m_next)
-        a->m_parent = &other;
+        a->reparent(&other);
 }
 
 int cXmlNode::attributes_count() const
