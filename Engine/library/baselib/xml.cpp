@@ -1244,10 +1244,16 @@ bool XmlLoader::ReadDocument(cXmlNode* root, bool rootMade)
         return false;        \
     } while (0)
 
+    // Each state reads its own next token: the reads are inlined, and each
+    // state's tokens then run through branches of their own, which the
+    // processor predicts far better than one read for all.
+#define XML_STATE_TOKEN() \
+    XML_NEXT_TOKEN(open == root && ((state == 3 && unread_is("/>")) || (state == 2 && unread_is(root->name, ">"))))
+
     for (;;) {
-        XML_NEXT_TOKEN(open == root && ((state == 3 && unread_is("/>")) || (state == 2 && unread_is(root->name, ">"))));
         switch (state) {
         case 0:
+            XML_STATE_TOKEN();
             if (token_is("<"))
                 state = 1;
             else if (!token_starts("\xEF\xBB\xBF"))
@@ -1255,6 +1261,7 @@ bool XmlLoader::ReadDocument(cXmlNode* root, bool rootMade)
             break;
 
         case 1:
+            XML_STATE_TOKEN();
             if (token_starts("!--")) {
                 // The comment is the token and the bytes after it up to the
                 // first "-->" that ends after the token's own first three
@@ -1306,6 +1313,7 @@ bool XmlLoader::ReadDocument(cXmlNode* root, bool rootMade)
             break;
 
         case 2:
+            XML_STATE_TOKEN();
             if (!open || !same(reinterpret_cast<const char*>(m_tokenBegin), m_tokenLength, open->name.data(),
                                open->name.size()))
                 XML_SYNTAX_ERROR();
@@ -1318,6 +1326,7 @@ bool XmlLoader::ReadDocument(cXmlNode* root, bool rootMade)
             break;
 
         case 3:
+            XML_STATE_TOKEN();
             if (token_is("/")) {
                 XML_NEXT_TOKEN(open == root && unread_is(">"));
                 if (!token_is(">"))
@@ -1343,6 +1352,7 @@ bool XmlLoader::ReadDocument(cXmlNode* root, bool rootMade)
             break;
         }
     }
+#undef XML_STATE_TOKEN
 #undef XML_NEXT_TOKEN
 #undef XML_SYNTAX_ERROR
 }
