@@ -4,7 +4,11 @@
 //                   of pooled chips, at rest (L 0: no line, what the field
 //                   checks every frame) and with a few lines (L 1), beside
 //                   a plain scan of the rows and columns of an int grid for
-//                   runs of three.  Goal: ratio within 2.
+//                   runs of three, listing each run.  Both keep their lists
+//                   from one search to the next (as the field's cascade
+//                   check does) and time a batch of searches at a time, so
+//                   that the clock's own cost stays out (ours_ms and
+//                   peer_ms are per batch of 32).  Goal: ratio within 2.
 //   Refill          the colour draw filling the three empty top rows of
 //                   that field without lines, beside a plain draw of random
 //                   colours retried while a cell would make a line.
@@ -233,23 +237,27 @@ void AllMatches(benchmark::State& state)
     }
     cBench& b = Bench();
     b.Put(grid);
-    std::vector<sMatch*> ours;
+    // A search takes some 100 ns, the clock some 20 ns.
+    constexpr int kBatch = 32;
+    std::vector<sMatch> ours;
     std::vector<sRun> peer;
     bench::Compare(
         state,
         [&] {
-            b.Field().GetMatcher().GetAllMatches(ours);
-            for (sMatch* m : ours)
-                delete m;
-            benchmark::DoNotOptimize(ours.size());
-            ours.clear();
+            for (int i = 0; i < kBatch; ++i) {
+                b.Field().GetMatcher().GetAllMatches(ours);
+                benchmark::DoNotOptimize(ours.data());
+            }
         },
         [&] {
-            PlainRuns(grid, peer);
-            benchmark::DoNotOptimize(peer.size());
+            for (int i = 0; i < kBatch; ++i) {
+                PlainRuns(grid, peer);
+                benchmark::DoNotOptimize(peer.data());
+            }
         });
     PlainRuns(grid, peer);
     state.counters["runs"] = static_cast<double>(peer.size());
+    state.counters["matches"] = static_cast<double>(ours.size());
 }
 BENCHMARK(AllMatches)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

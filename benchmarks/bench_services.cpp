@@ -4,17 +4,25 @@
 // the same frames with statistics off.  A frame is the game's main menu
 // (the shipped packs' "mainmenu" scene) updated and drawn on the headless
 // view after the services' answers are delivered; 1,000 events are logged
-// over the 200 frames of an iteration (five a frame).
+// over the 200 frames with statistics of an iteration (five a frame).  The
+// frames with and without statistics take turns, the order swapped each
+// time, so that a busy machine weighs on both alike.
 //
-//   StatisticsQueueing   ours_ms: frames with statistics on; peer_ms: off;
-//                        ratio (goal: at most 1.05)
+//   StatisticsQueueing   ours_ms: 200 frames with statistics on; peer_ms:
+//                        200 frames with them off; ratio (goal: at most
+//                        1.05); median_ratio: the same of the median
+//                        frame of each side, which a frame the machine took
+//                        away moves less; event_us: one event's cost to the
+//                        game thread by itself
 //
 //     scripts/bench services
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app_settings.h"
 #include "bench_compare.h"
@@ -105,37 +113,47 @@ void StatisticsQueueing(benchmark::State& state)
     cGameScene* scene = Singletone<cGameScene>::instance();
 
     double ours = 0.0, peer = 0.0;
+    std::vector<double> oursFrames, peerFrames;
     bool oursFirst = true;
     for (auto _ : state) {
-        // Each side starts from an empty queue (outside the timing).
+        // Each iteration starts from an empty queue (outside the timing):
+        // the request left under way is abandoned, which stores the queue,
+        // and the stored queue goes before the client reads it back.
+        OmbrixStatAccessLog::Flush();
         cHttpClient::Shared().Stop();
-        OmbrixStatAccessLog::Restart();
         settings.Erase("OmbStatEventsQueue");
+        OmbrixStatAccessLog::Restart();
         OmbrixStatistics::startSession("applicationDidBecomeActive");
-        auto on = [&] {
-            for (int n = 0; n < kFrames; ++n)
-                Frame(scene, true, n);
-        };
-        auto off = [&] {
-            for (int n = 0; n < kFrames; ++n)
-                Frame(scene, false, n);
-        };
-        double a, b;
-        if (oursFirst) {
-            a = bench::Time(on);
-            b = bench::Time(off);
-        } else {
-            b = bench::Time(off);
-            a = bench::Time(on);
+        double a = 0.0, b = 0.0;
+        for (int n = 0; n < kFrames; ++n) {
+            double on, off;
+            if (oursFirst) {
+                on = bench::Time([&] { Frame(scene, true, n); });
+                off = bench::Time([&] { Frame(scene, false, n); });
+            } else {
+                off = bench::Time([&] { Frame(scene, false, n); });
+                on = bench::Time([&] { Frame(scene, true, n); });
+            }
+            oursFirst = !oursFirst;
+            a += on;
+            b += off;
+            oursFrames.push_back(on);
+            peerFrames.push_back(off);
         }
-        oursFirst = !oursFirst;
         ours += a;
         peer += b;
         state.SetIterationTime(a + b);
     }
-    if (OmbrixStatAccessLog::shared()._queue().size() < size_t(kFrames * kEventsPerFrame))
+    // The last iteration's events wait behind its opening event.
+    if (OmbrixStatAccessLog::shared()._queue().size() != size_t(kFrames * kEventsPerFrame + 1))
         state.SkipWithError("the events did not queue");
     bench::Report(state, ours, peer);
+    auto median = [](std::vector<double>& times) {
+        std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+        return times.empty() ? 0.0 : times[times.size() / 2];
+    };
+    const double peerMedian = median(peerFrames);
+    state.counters["median_ratio"] = peerMedian > 0.0 ? median(oursFrames) / peerMedian : 0.0;
     // What one event costs the game thread by itself.
     const double events = bench::Time([] {
         for (int n = 0; n < 1000; ++n)

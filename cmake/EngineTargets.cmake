@@ -102,5 +102,198 @@ function(engine_tests dir)
     gtest_discover_tests(${tn} DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     engine_test_environment(DISCOVERED ${tn})
+    if(helpers)
+      set_property(TARGET ${tn} PROPERTY ENGINE_TEST_HELPERS ${helpers})
+      set_property(DIRECTORY APPEND PROPERTY ENGINE_TEST_PROGRAMS ${tn})
+    endif()
+  endforeach()
+  get_property(scheduled DIRECTORY PROPERTY ENGINE_TEST_HELPERS_SHARED SET)
+  if(helpers AND NOT scheduled)
+    set_property(DIRECTORY PROPERTY ENGINE_TEST_HELPERS_SHARED TRUE)
+    cmake_language(DEFER CALL engine_share_test_helpers)
+  endif()
+endfunction()
+
+# The programs of one folder that build their helpers (support_*.cpp) with
+# the same settings share one build of them (an object library), instead of
+# each compiling its own copy.  Runs at the end of the folder that made the
+# programs, so settings given to a program anywhere in that folder count:
+# a program whose definitions, options, include folders or link list differ
+# from the others' compiles its own helpers, as before.
+function(engine_share_test_helpers)
+  get_property(programs DIRECTORY PROPERTY ENGINE_TEST_PROGRAMS)
+  set(props COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS COMPILE_FEATURES INCLUDE_DIRECTORIES
+    LINK_LIBRARIES PRECOMPILE_HEADERS CXX_STANDARD CXX_EXTENSIONS CXX_STANDARD_REQUIRED)
+  set(groups)
+  foreach(p ${programs})
+    get_target_property(helpers ${p} ENGINE_TEST_HELPERS)
+    set(key "${helpers}")
+    foreach(prop ${props})
+      get_target_property(v ${p} ${prop})
+      string(APPEND key "|${v}")
+    endforeach()
+    string(MD5 group "${key}")
+    if(NOT group IN_LIST groups)
+      list(APPEND groups ${group})
+      set(members_${group})
+    endif()
+    list(APPEND members_${group} ${p})
+  endforeach()
+  foreach(group ${groups})
+    set(members ${members_${group}})
+    list(LENGTH members count)
+    if(count LESS 2)
+      continue()
+    endif()
+    list(GET members 0 first)
+    get_target_property(helpers ${first} ENGINE_TEST_HELPERS)
+    list(GET helpers 0 helper)
+    get_filename_component(folder ${helper} DIRECTORY)
+    get_filename_component(folder ${folder} NAME)
+    set(objects ${folder}_test_helpers)
+    set(n 1)
+    while(TARGET ${objects})
+      math(EXPR n "${n} + 1")
+      set(objects ${folder}_test_helpers_${n})
+    endwhile()
+    add_library(${objects} OBJECT ${helpers})
+    foreach(prop ${props})
+      get_property(given TARGET ${first} PROPERTY ${prop} SET)
+      if(given)
+        get_target_property(v ${first} ${prop})
+        set_property(TARGET ${objects} PROPERTY ${prop} "${v}")
+      endif()
+    endforeach()
+    foreach(p ${members})
+      get_target_property(sources ${p} SOURCES)
+      list(REMOVE_ITEM sources ${helpers})
+      list(APPEND sources $<TARGET_OBJECTS:${objects}>)
+      set_property(TARGET ${p} PROPERTY SOURCES ${sources})
+    endforeach()
+  endforeach()
+endfunction()
+
+# engine_share_libraries_with_tests()
+# The test programs share one copy of the engine.  Linked statically, every
+# program carried its own copy of the libraries it used; with the sanitizers'
+# data and debug information that is well over 100 MB a program.  Instead
+# the libraries the tests use are put whole into one shared library, and that
+# library comes first on every test program's link line, before the static
+# libraries the program names.  The linker then finds every engine symbol in
+# the shared library and takes nothing from the static ones, while the
+# programs keep their link lists (and so their include folders, definitions
+# and outside libraries) as they are written.  The game and the tools stay
+# linked statically.
+#
+# Called once every target exists (at the end of the top folder).  Test
+# programs are the executables of tests/; engine libraries are the static
+# libraries outside tests/, fuzz/ and benchmarks/.  Everything a test
+# program reaches through its link list, directly or through the tests'
+# support libraries, joins the shared library.  Should two of those
+# libraries define the same symbol, the shared library does not link; a
+# test program that defines a function of the engine itself replaces the
+# engine's (the dynamic linker prefers the program's definition).
+function(engine_share_libraries_with_tests)
+  set(tests_dir ${CMAKE_SOURCE_DIR}/tests)
+  set(own_dirs ${tests_dir} ${CMAKE_SOURCE_DIR}/fuzz ${CMAKE_SOURCE_DIR}/benchmarks)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  set(engine_libs)
+  set(program_targets)
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    set(in_tests FALSE)
+    set(own FALSE)
+    foreach(o ${own_dirs})
+      string(FIND "${dir}/" "${o}/" at)
+      if(at EQUAL 0)
+        set(own TRUE)
+        if(o STREQUAL tests_dir)
+          set(in_tests TRUE)
+        endif()
+      endif()
+    endforeach()
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t ${targets})
+      get_target_property(type ${t} TYPE)
+      if(in_tests AND type STREQUAL "EXECUTABLE")
+        list(APPEND program_targets ${t})
+      elseif(NOT own AND type STREQUAL "STATIC_LIBRARY")
+        list(APPEND engine_libs ${t})
+      endif()
+    endforeach()
+  endwhile()
+
+  # The engine libraries each test program reaches.  Names that are no
+  # target here (outside libraries, imported targets of other folders) are
+  # left to the program's own link list.
+  set(shared_libs)
+  set(sharing_programs)
+  foreach(p ${program_targets})
+    get_target_property(todo ${p} LINK_LIBRARIES)
+    if(NOT todo)
+      continue()
+    endif()
+    set(seen)
+    set(reaches FALSE)
+    while(todo)
+      list(POP_FRONT todo item)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+      if(item MATCHES "^::@" OR item MATCHES "[$<>]" OR NOT TARGET ${item} OR item IN_LIST seen)
+        continue()
+      endif()
+      list(APPEND seen ${item})
+      get_target_property(imported ${item} IMPORTED)
+      if(imported)
+        continue()
+      endif()
+      if(item IN_LIST engine_libs)
+        set(reaches TRUE)
+        list(APPEND shared_libs ${item})
+      endif()
+      get_target_property(deps ${item} INTERFACE_LINK_LIBRARIES)
+      if(deps)
+        list(APPEND todo ${deps})
+      endif()
+    endwhile()
+    if(reaches)
+      list(APPEND sharing_programs ${p})
+    endif()
+  endforeach()
+  if(NOT shared_libs)
+    return()
+  endif()
+  list(REMOVE_DUPLICATES shared_libs)
+  list(SORT shared_libs)
+  # Code that goes into a shared library must be position independent
+  # (the top folder asks it of every target; this keeps the shared copy
+  # linking should that ever change).
+  set_target_properties(${shared_libs} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+  set(source ${CMAKE_BINARY_DIR}/engine_for_tests.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// The engine libraries, whole, for the test programs.\n")
+  add_library(engine_for_tests SHARED ${source})
+  set(whole -Wl,--whole-archive)
+  foreach(l ${shared_libs})
+    list(APPEND whole $<TARGET_FILE:${l}>)
+  endforeach()
+  list(APPEND whole -Wl,--no-whole-archive)
+  target_link_options(engine_for_tests PRIVATE ${whole} ${ENGINE_TEST_LINK_OPTIONS})
+  # For the outside libraries the engine's link and for the build order.
+  target_link_libraries(engine_for_tests PRIVATE ${shared_libs})
+  set_target_properties(engine_for_tests PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+
+  # -fPIC: the programs reach the engine's variables through the global
+  # offset table instead of copies of them in the program (copy
+  # relocations), so the sanitizer guards the engine's own copy.
+  foreach(p ${sharing_programs})
+    get_target_property(libs ${p} LINK_LIBRARIES)
+    set_property(TARGET ${p} PROPERTY LINK_LIBRARIES engine_for_tests ${libs})
+    target_compile_options(${p} PRIVATE -fPIC)
+    if(ENGINE_TEST_LINK_OPTIONS)
+      target_link_options(${p} PRIVATE ${ENGINE_TEST_LINK_OPTIONS})
+    endif()
   endforeach()
 endfunction()

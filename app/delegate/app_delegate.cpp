@@ -29,6 +29,7 @@
 #include "math_lib.h"
 #include "native_screens.h"
 #include "ombrix_framework.h"
+#include "ombrix_statistics.h"
 #include "platform.h"
 #include "platform_linux.h"
 #include "rating_req.h"
@@ -121,6 +122,9 @@ eaglAppDelegate::~eaglAppDelegate()
     if (cMainLoop::instance(false) != nullptr)
         cMainLoop::Destroy();
     StopAppOpenPing();
+    // The statistics logged so far reach their queue (and the stored queue
+    // where a send round ends) before the requests stop.
+    OmbrixStatAccessLog::Flush();
     // No request answers into the engine once it goes.
     cHttpClient::Shared().Stop();
     SetFullScreenMoviePlayer(nullptr);
@@ -132,6 +136,11 @@ eaglAppDelegate::~eaglAppDelegate()
     // No worker outlives the services it uses (a game thread that did not
     // reach its loop's end left them running).
     cThread::StopAll(nullptr);
+    // An event those threads logged meanwhile is taken by the statistics'
+    // worker too, and the request it may have started stops, so that none
+    // is at work while the engine goes.
+    OmbrixStatAccessLog::Flush();
+    cHttpClient::Shared().Stop();
     if (m_glview.HasSurface()) {
         // The engine's singletons go while the view (and so the share group
         // of their GL objects) is still there; the view after them.

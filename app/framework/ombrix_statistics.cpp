@@ -22,6 +22,13 @@
 #include "platform.h"
 #include "service_backends.h"
 
+// The ids an event is stamped with.
+struct sLogIdentity {
+    std::string userId;
+    std::string sessionId;
+    std::string version;
+};
+
 namespace {
 
 using OmbrixAdditions::isValidString;
@@ -48,13 +55,28 @@ std::mutex g_statLock;
 std::shared_ptr<const sStatConfig> g_config = std::make_shared<const sStatConfig>();
 std::string g_setVersion;  // setAppVersion:
 
-// The access log's process-wide values.
+// The access log's process-wide values.  The ids every event carries are
+// replaced whole when one changes, so that a caller stamps an event with a
+// snapshot without copying their texts (sLogIdentity).
 std::mutex g_logLock;
-std::string g_userId;
-std::string g_sessionId;
-std::string g_version;
+std::shared_ptr<const sLogIdentity> g_identity = std::make_shared<const sLogIdentity>();
 std::string g_appCode;
 std::string g_apiKey;
+
+std::shared_ptr<const sLogIdentity> Identity()
+{
+    std::lock_guard<std::mutex> guard(g_logLock);
+    return g_identity;
+}
+
+// Under g_logLock.
+template <class F>
+void ChangeIdentity(F change)
+{
+    sLogIdentity identity = *g_identity;
+    change(identity);
+    g_identity = std::make_shared<const sLogIdentity>(std::move(identity));
+}
 
 std::string Setting(const std::string& key) { return cAppSettings::Shared().GetText(key); }
 std::string Analytics(const std::string& key) { return Setting("OmbrixAnalytics." + key); }
@@ -402,9 +424,7 @@ void OmbrixStatistics::Reset()
         g_setVersion.clear();
     }
     std::lock_guard<std::mutex> guard(g_logLock);
-    g_userId.clear();
-    g_sessionId.clear();
-    g_version.clear();
+    g_identity = std::make_shared<const sLogIdentity>();
     g_appCode.clear();
     g_apiKey.clear();
 }
@@ -429,6 +449,7 @@ OmbrixStatAccessLog& OmbrixStatAccessLog::shared()
 void OmbrixStatAccessLog::Restart()
 {
     OmbrixStatAccessLog& log = shared();
+    Flush();
     cHttpClient::Shared().Stop();
     while (log.m_sending.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -438,11 +459,7 @@ void OmbrixStatAccessLog::Restart()
 
 void OmbrixStatAccessLog::startSession(const std::string& appCode, const std::string& apiKey)
 {
-    std::string userId;
-    {
-        std::lock_guard<std::mutex> guard(g_logLock);
-        userId = g_userId;
-    }
+    std::string userId = Identity()->userId;
     // The user id held (or "(null)"), and the time in double precision.
     char text[512];
     std::snprintf(text, sizeof(text), "%s-%f", userId.empty() ? "(null)" : userId.c_str(), Now());
@@ -459,87 +476,139 @@ void OmbrixStatAccessLog::startSession(const std::string& appCode, const std::st
     }
     {
         std::lock_guard<std::mutex> guard(g_logLock);
-        g_sessionId = sessionId;
+        ChangeIdentity([&](sLogIdentity& identity) {
+            identity.sessionId = sessionId;
+            identity.userId = userId;
+        });
         g_appCode = appCode;
         g_apiKey = apiKey;
-        g_userId = userId;
     }
     logEvent("START_SESSION", params);
 }
 
 void OmbrixStatAccessLog::endSession()
 {
-    {
-        std::lock_guard<std::mutex> guard(g_logLock);
-        if (g_sessionId.empty())
-            return;
-    }
+    if (Identity()->sessionId.empty())
+        return;
     logEvent("END_SESSION");
     std::lock_guard<std::mutex> guard(g_logLock);
-    g_userId.clear();
-    g_sessionId.clear();
-    g_version.clear();
+    g_identity = std::make_shared<const sLogIdentity>();
 }
 
 void OmbrixStatAccessLog::setAppVersion(const std::string& version)
 {
     std::lock_guard<std::mutex> guard(g_logLock);
-    g_version = version;
+    ChangeIdentity([&](sLogIdentity& identity) { identity.version = version; });
 }
 
 void OmbrixStatAccessLog::setUserId(const std::string& userId)
 {
     std::lock_guard<std::mutex> guard(g_logLock);
-    g_userId = userId;
+    ChangeIdentity([&](sLogIdentity& identity) { identity.userId = userId; });
 }
 
-std::string OmbrixStatAccessLog::SessionId()
-{
-    std::lock_guard<std::mutex> guard(g_logLock);
-    return g_sessionId;
-}
+std::string OmbrixStatAccessLog::SessionId() { return Identity()->sessionId; }
 
-std::string OmbrixStatAccessLog::UserId()
-{
-    std::lock_guard<std::mutex> guard(g_logLock);
-    return g_userId;
-}
+std::string OmbrixStatAccessLog::UserId() { return Identity()->userId; }
 
 void OmbrixStatAccessLog::logEvent(const std::string& name) { logEvent(name, tStatParams()); }
 
 void OmbrixStatAccessLog::logEvent(const std::string& name, const tStatParams& parameters)
 {
-    std::string userId, sessionId, version;
-    {
-        std::lock_guard<std::mutex> guard(g_logLock);
-        userId = g_userId;
-        sessionId = g_sessionId;
-        version = g_version;
-    }
-    if (!isValidString(userId) || !isValidString(sessionId)) {
+    std::shared_ptr<const sLogIdentity> identity = Identity();
+    if (!isValidString(identity->userId) || !isValidString(identity->sessionId)) {
         startSession(Analytics("OmbrixStatAppCode"), Analytics("OmbrixStatApiKey"));
-        std::lock_guard<std::mutex> guard(g_logLock);
-        userId = g_userId;
-        sessionId = g_sessionId;
-        version = g_version;
+        identity = Identity();
     }
-    tStatParams event;
-    event.reserve(parameters.size() + 7);
-    event = parameters;
-    const double now = Now();
-    SetStatParam(event, "plfm", "linux");
-    SetStatParam(event, "event", name);
-    if (!userId.empty())
-        SetStatParam(event, "user_id", userId);
-    if (!sessionId.empty())
-        SetStatParam(event, "session_id", sessionId);
-    SetStatParam(event, "timestamp", Decimal(now));
-    SetStatParam(event, "utc", Decimal(now - static_cast<double>(GmtOffset(now))));
-    if (!version.empty())
-        SetStatParam(event, "ver", version);
+    // The caller's thread only stamps the event: the worker gives it its
+    // pairs, queues, stores and sends it.
     OmbrixStatAccessLog& log = shared();
-    log._push(std::move(event));
-    log._send();
+    sStamp stamp{name, parameters, Now(), std::move(identity)};
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> guard(log.m_stampLock);
+        if (!log.m_worker.joinable())
+            log.m_worker = std::thread([&log] { log.Work(); });
+        wake = log.m_workerSleeps;
+        log.m_stamps.push_back(std::move(stamp));
+        ++log.m_stamped;
+    }
+    if (wake)
+        log.m_stampReady.notify_one();
+}
+
+// The worker: takes what the callers stamped, oldest first, a batch at a
+// time.  While events come it looks for them every kStampPause without
+// being woken (a wake-up would cost the caller a system call and often its
+// processor); after kStampIdleRounds pauses without one it sleeps until the
+// next caller wakes it.  Flush wakes it at once.
+void OmbrixStatAccessLog::Work()
+{
+    constexpr auto kStampPause = std::chrono::milliseconds(10);
+    constexpr int kStampIdleRounds = 100;
+    int idle = 0;
+    // Swapped with the callers' list, so that both keep their room.
+    std::vector<sStamp> batch;
+    std::unique_lock<std::mutex> lock(m_stampLock);
+    for (;;) {
+        auto ready = [this] { return !m_stamps.empty(); };
+        if (idle < kStampIdleRounds) {
+            m_stampReady.wait_for(lock, kStampPause, ready);
+        } else {
+            m_workerSleeps = true;
+            m_stampReady.wait(lock, ready);
+            m_workerSleeps = false;
+        }
+        if (m_stamps.empty()) {
+            ++idle;
+            continue;
+        }
+        idle = 0;
+        batch.swap(m_stamps);
+        const size_t taken = batch.size();
+        lock.unlock();
+        for (const sStamp& stamp : batch)
+            _push(Pairs(stamp));
+        batch.clear();
+        _send();
+        lock.lock();
+        m_taken += taken;
+        m_stampsTaken.notify_all();
+    }
+}
+
+// The pairs of a stamped event: the caller's, then the platform, the name,
+// the ids held when it was logged, its time and the version.
+tStatParams OmbrixStatAccessLog::Pairs(const sStamp& stamp)
+{
+    const sLogIdentity& identity = *stamp.identity;
+    tStatParams event;
+    event.reserve(stamp.params.size() + 7);
+    event = stamp.params;
+    SetStatParam(event, "plfm", "linux");
+    SetStatParam(event, "event", stamp.name);
+    if (!identity.userId.empty())
+        SetStatParam(event, "user_id", identity.userId);
+    if (!identity.sessionId.empty())
+        SetStatParam(event, "session_id", identity.sessionId);
+    SetStatParam(event, "timestamp", Decimal(stamp.time));
+    SetStatParam(event, "utc", Decimal(stamp.time - static_cast<double>(GmtOffset(stamp.time))));
+    if (!identity.version.empty())
+        SetStatParam(event, "ver", identity.version);
+    return event;
+}
+
+void OmbrixStatAccessLog::Flush()
+{
+    OmbrixStatAccessLog& log = shared();
+    std::unique_lock<std::mutex> lock(log.m_stampLock);
+    if (std::this_thread::get_id() == log.m_worker.get_id())
+        return;  // the worker itself (it would wait for itself)
+    const uint64_t stamped = log.m_stamped;
+    if (log.m_taken >= stamped)
+        return;
+    log.m_stampReady.notify_one();
+    log.m_stampsTaken.wait(lock, [&log, stamped] { return log.m_taken >= stamped; });
 }
 
 bool OmbrixStatAccessLog::_isJailBroken() { return false; }
@@ -552,6 +621,7 @@ void OmbrixStatAccessLog::_push(tStatParams event)
 
 std::vector<tStatParams> OmbrixStatAccessLog::_queue()
 {
+    Flush();
     std::lock_guard<std::mutex> guard(m_queueLock);
     return m_queue;
 }

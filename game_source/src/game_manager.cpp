@@ -844,6 +844,13 @@ void GameManager::OnCreditsStopped(cGameObject*)
 
 void GameManager::Update(float)
 {
+    // The hints belong to the screen below the mini game; the mini game
+    // offers none of its own (it gets no hint manager).
+    if (m_helpManager != nullptr) {
+        const bool covered = InState(m_minigame.GetBuiltForm(), FORM_STATE_APPEAR, FORM_STATE_DISAPPEAR);
+        if (m_helpManager->IsVisible() == covered)
+            m_helpManager->SetVisible(!covered);
+    }
     if (m_menuMusic != nullptr) {
         const bool menuWorking = InState(m_mainMenu.GetBuiltForm(), FORM_STATE_WORKING, FORM_STATE_WORKING);
         const enSoundPlayerState state = m_menuMusic->state();

@@ -24,6 +24,16 @@ const char* const kStartUpNames[STARTUP_SINGLETON_COUNT] = {
 std::atomic<bool> g_flowNoticed[FLOW_FORM_COUNT];
 std::atomic<bool> g_startUpNoticed[STARTUP_SINGLETON_COUNT];
 
+void Attach(cGameObject* object, cGameObject* parent, enSeamAttach attach)
+{
+    if (object == nullptr || parent == nullptr)
+        return;
+    if (attach == SEAM_ATTACH_NOW)
+        object->children().SetOwner(parent, false);
+    else
+        Singletone<cGameScene>::instance()->SetParent(object, parent);
+}
+
 }  // namespace
 
 sGameSeams& GameSeams()
@@ -53,17 +63,16 @@ bool IsSeamFormAvailable(enFlowForm kind)
     return false;
 }
 
-cGameObject* CreateSeamObject(enFlowForm kind, const std::string& name, cGameObject* parent)
+cGameObject* CreateSeamObject(enFlowForm kind, const std::string& name, cGameObject* parent, enSeamAttach attach)
 {
     if (!IsSeamFormAvailable(kind))
         return nullptr;
     cGameObject* object = GameSeams().flow_forms[kind](name, nullptr);
-    if (object != nullptr && parent != nullptr)
-        Singletone<cGameScene>::instance()->SetParent(object, parent);
+    Attach(object, parent, attach);
     return object;
 }
 
-cGameForm* CreateSeamForm(enFlowForm kind, const std::string& name, cGameObject* parent)
+cGameForm* CreateSeamForm(enFlowForm kind, const std::string& name, cGameObject* parent, enSeamAttach attach)
 {
     if (!IsSeamFormAvailable(kind))
         return nullptr;
@@ -74,8 +83,7 @@ cGameForm* CreateSeamForm(enFlowForm kind, const std::string& name, cGameObject*
         cGameObject::Delete(object);
         return nullptr;
     }
-    if (form != nullptr && parent != nullptr)
-        Singletone<cGameScene>::instance()->SetParent(form, parent);
+    Attach(form, parent, attach);
     return form;
 }
 

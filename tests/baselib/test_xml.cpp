@@ -345,6 +345,86 @@ TEST(XmlNode, CreateMoveSwapClear)
 
 // Nodes a reader made go wherever the program takes them: moved into other
 // trees that outlive the document, deleted one by one or on other threads.
+// Whether a node is an attribute rides on its parent link: every way a
+// node gets or changes a parent keeps it, and the lists it picks stay apart.
+TEST(XmlNode, AttributesAndChildrenKeepTheirKindThroughEveryLink)
+{
+    const std::string text = "<e a=\"1\" b=\"2\" c=\"3\"><x/><y/></e>";
+    auto fromText = [&](cXmlFile& f) {
+        cMemoryStream s = StreamOf(text);
+        ASSERT_TRUE(f.Load(&s));
+    };
+    auto fromBinary = [&](cXmlFile& f) {
+        cXmlFile read;
+        cMemoryStream s = StreamOf(text);
+        ASSERT_TRUE(read.Load(&s));
+        cMemoryStream binary;
+        ASSERT_TRUE(cXmlFile::SaveNodeBinary(&binary, read.root()));
+        binary.seek(0, SEEK_OFFSET_BEGIN);
+        cXmlFile::LoadNodeBinary(&binary, f.root());
+    };
+    auto byHand = [](cXmlFile& f) {
+        cXmlNode* e = f.root();
+        e->name = "e";
+        for (const char* n : {"a", "b", "c"})
+            e->create_attrib(n)->value = std::string(1, char('1' + (n[0] - 'a')));
+        e->create_child("x");
+        e->create_child("y");
+    };
+    const struct {
+        const char* what;
+        std::function<void(cXmlFile&)> make;
+    } cases[] = {{"read from text", fromText}, {"read from the binary form", fromBinary}, {"made by hand", byHand}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cXmlFile f;
+        c.make(f);
+        cXmlNode* e = f.root();
+        ASSERT_EQ(DumpTree(e), "e(a=1,b=2,c=3)[x,y]");
+        cXmlNode* a = e->first_attrib();
+        cXmlNode* b = a->next();
+        cXmlNode* x = e->first_child();
+        for (cXmlNode* n = a; n; n = n->next()) {
+            EXPECT_TRUE(n->is_attrib());
+            EXPECT_EQ(n->parent(), e);
+        }
+        for (cXmlNode* n = x; n; n = n->next()) {
+            EXPECT_FALSE(n->is_attrib());
+            EXPECT_EQ(n->parent(), e);
+        }
+        EXPECT_EQ(b->prev(), a);
+        EXPECT_EQ(a->prev(), nullptr);
+        EXPECT_EQ(x->next()->prev(), x);
+
+        // Moved to another node by a swap: the same kinds, the new parent.
+        cXmlNode* other = x->create_child("o");
+        e->create_attrib("d")->value = "4";
+        cXmlNode holder("h");
+        holder.swap(*e);
+        EXPECT_EQ(DumpTree(&holder), "e(a=1,b=2,c=3,d=4)[x[o],y]");
+        EXPECT_EQ(a->parent(), &holder);
+        EXPECT_TRUE(a->is_attrib());
+        EXPECT_EQ(x->parent(), &holder);
+        EXPECT_FALSE(x->is_attrib());
+        EXPECT_EQ(other->parent(), x);
+
+        // An attribute deleted on its own leaves its list, not the children's
+        // (first, middle and last place).
+        delete b;
+        EXPECT_EQ(DumpTree(&holder), "e(a=1,c=3,d=4)[x[o],y]");
+        delete holder.first_attrib();
+        EXPECT_EQ(DumpTree(&holder), "e(c=3,d=4)[x[o],y]");
+        delete holder.first_attrib()->next();
+        EXPECT_EQ(DumpTree(&holder), "e(c=3)[x[o],y]");
+        EXPECT_EQ(holder.first_attrib()->prev(), nullptr);
+        // A child becomes the last child elsewhere, still a child.
+        holder.first_attrib()->add_node(x);
+        EXPECT_EQ(DumpTree(&holder), "e(c=3)[y]");
+        EXPECT_EQ(x->parent(), holder.first_attrib());
+        EXPECT_FALSE(x->is_attrib());
+    }
+}
+
 TEST(XmlNode, NodesOfAReadDocumentOutliveItAndDieAnywhere)
 {
     std::string text = "<doc>";

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -61,14 +62,13 @@ std::string Text(const sMatch& match)
 std::vector<std::string> AllMatches(const std::vector<std::string>& rows, std::vector<int>* counts = nullptr)
 {
     cMatcher<sLetterGrid> matcher = MatcherOf(rows);
-    std::vector<sMatch*> found;
+    std::vector<sMatch> found;
     matcher.GetAllMatches(found);
     std::vector<std::string> out;
-    for (sMatch* m : found) {
-        out.push_back(Text(*m));
+    for (const sMatch& m : found) {
+        out.push_back(Text(m));
         if (counts != nullptr)
-            counts->push_back(m->GetCellsCount());
-        delete m;
+            counts->push_back(m.GetCellsCount());
     }
     return out;
 }
@@ -127,6 +127,71 @@ TEST(MatchShapesTest, ACheckFindsTheLineThroughItsCellOnly)
     EXPECT_EQ(again.GetCellsCount(), 3);
 }
 
+// The plain search: from every cell in column-major order that no match
+// took yet, its column and then (when that holds none) its row.
+std::vector<std::string> PlainSearch(cMatcher<sLetterGrid>& matcher)
+{
+    sLetterGrid& grid = matcher.GetAccessor();
+    grid.Prepare();
+    std::vector<std::string> out;
+    for (int x = 0; x < grid.GetSizeX(); ++x)
+        for (int y = 0; y < grid.GetSizeY(); ++y) {
+            if (grid.GetMark(grid.GetIndex(x, y)) != 0)
+                continue;
+            sMatch match;
+            matcher.FindSiblingMatch(y, &match, sVerticalWalker<sLetterGrid>{&grid, x});
+            if (match.empty())
+                matcher.FindSiblingMatch(x, &match, sHorizontalWalker<sLetterGrid>{&grid, y});
+            if (!match.empty())
+                out.push_back(Text(match));
+        }
+    return out;
+}
+
+TEST(MatchShapesTest, EveryMatchAsThePlainSearchFindsItOnRandomGrids)
+{
+    // Two common colours, a rare one, steel and holes: many lines, crossings
+    // and blocks.  One matcher and one kept list go through every grid, of
+    // every size up to 9 x 9, so that nothing of one search shows in the next.
+    std::mt19937 random(11);
+    const std::string letters = "RRRGGGBS.";
+    cMatcher<sLetterGrid> matcher = MatcherOf({"R"});
+    std::vector<sMatch> kept;
+    int shapes = 0;
+    for (int n = 0; n < 1500; ++n) {
+        const int w = 1 + static_cast<int>(random() % 9);
+        const int h = 1 + static_cast<int>(random() % 9);
+        std::vector<std::string> rows(static_cast<std::size_t>(h));
+        for (std::string& row : rows)
+            for (int x = 0; x < w; ++x)
+                row += letters[random() % letters.size()];
+        sLetterGrid& grid = matcher.GetAccessor();
+        grid.rows = rows;
+        grid.marks.assign(static_cast<std::size_t>(w * h), 0);
+
+        matcher.GetAllMatches(kept);
+        std::vector<std::string> found;
+        std::vector<std::string> cells(rows.size(), std::string(static_cast<std::size_t>(w), '-'));
+        for (const sMatch& m : kept) {
+            found.push_back(Text(m));
+            shapes += m.m_runs.size() > 1 ? 1 : 0;
+            for (const sMatch::tRun& run : m.m_runs)
+                for (const sMatchCoord& c : run)
+                    cells[static_cast<std::size_t>(c.y)][static_cast<std::size_t>(c.x)] = 'm';
+        }
+        std::string shown;
+        for (const std::string& row : rows)
+            shown += row + "/";
+        ASSERT_EQ(found, PlainSearch(matcher)) << shown;
+        // A check through a cell finds a line exactly where a match lies.
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(matcher.CheckMatch(x, y), cells[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == 'm')
+                    << shown << " at " << x << "," << y;
+    }
+    EXPECT_GT(shapes, 100) << "the grids hold L, T and cross shapes";
+}
+
 // --- The field's matcher ---------------------------------------------------------------
 
 class FieldMatcherTest : public MoveLoopTest {
@@ -154,11 +219,9 @@ TEST_F(FieldMatcherTest, LockedCellsAreEmptyAndBlockedChipsMatchTheirColour)
     EXPECT_TRUE(matcher.CheckMatch(0, 0));
     EXPECT_TRUE(matcher.CheckMatch(1, 1)) << "a blocked chip in a run of its colour";
     EXPECT_FALSE(matcher.CheckMatch(0, 3)) << "no line through a locked cell";
-    std::vector<sMatch*> all;
+    std::vector<sMatch> all;
     matcher.GetAllMatches(all);
     EXPECT_EQ(all.size(), 2u);
-    for (sMatch* m : all)
-        delete m;
 }
 
 TEST_F(FieldMatcherTest, TheCascadeCheckStartsOneEffectPerMatchAndCountsIt)

@@ -1,12 +1,17 @@
 // Move hints: the moves the finder lists for small layouts (the four line
 // patterns, blocked targets, locked and empty cells, steel, a swap that
-// works both ways listed once, a grid without moves), the key of a move,
+// works both ways listed once, a grid without moves), the finder held to a
+// plain swap-and-look search over many random grids, the key of a move,
 // and the arrows: one hint for 3 seconds or while its move stays, many
 // hints for a time with 32 pooled arrows, and a hint asked for while
 // arrows are still going away.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "match_hints.h"
@@ -45,6 +50,59 @@ protected:
                           std::to_string(h.target->m_column) + "," + std::to_string(h.target->m_row));
         for (const sCell& cell : Field().GetCells())
             EXPECT_EQ(cell.m_hintMask, 0) << "the masks are cleared after a search";
+        return out;
+    }
+    // The same by the rules, on a plain grid of the colours of the unlocked
+    // chips: a chip that is neither steel nor blocked moves into a
+    // neighbour's cell whose chip is not blocked (neither cell locked), its
+    // own cell left empty, and that is a move when it then stands in a line
+    // of three of its colour.  A swap is listed once, by the chip left of or
+    // above the other when its move works, otherwise by the other.
+    std::vector<std::string> PlainMoves()
+    {
+        const auto colour = [this](int x, int y) {
+            const sCell* c = Field().GetCell(x, y);
+            return c == nullptr || c->m_locked || c->m_chip == nullptr ? -1 : static_cast<int>(c->m_chip->GetColor());
+        };
+        const auto moves = [&](int x, int y, int tx, int ty) {
+            for (const sCell* c : {Field().GetCell(x, y), Field().GetCell(tx, ty)})
+                if (c == nullptr || c->m_locked || c->m_chip == nullptr || c->m_chip->IsBlocked())
+                    return false;
+            const int c = colour(x, y);
+            if (c == CHIP_STEEL)
+                return false;
+            const auto at = [&](int i, int j) { return i == x && j == y ? -1 : i == tx && j == ty ? c : colour(i, j); };
+            for (const std::pair<int, int>& axis : {std::make_pair(1, 0), std::make_pair(0, 1)}) {
+                int run = 1;
+                for (int k = 1; at(tx + k * axis.first, ty + k * axis.second) == c; ++k)
+                    ++run;
+                for (int k = 1; at(tx - k * axis.first, ty - k * axis.second) == c; ++k)
+                    ++run;
+                if (run >= 3)
+                    return true;
+            }
+            return false;
+        };
+        const auto name = [](int x, int y, int tx, int ty) {
+            return std::to_string(x) + "," + std::to_string(y) + ">" + std::to_string(tx) + "," + std::to_string(ty);
+        };
+        std::vector<std::pair<unsigned, std::string>> found;
+        for (int x = 0; x < Field().GetWidth(); ++x)
+            for (int y = 0; y < Field().GetHeight(); ++y)
+                for (const std::pair<int, int>& to : {std::make_pair(x + 1, y), std::make_pair(x, y + 1)}) {
+                    const sCell* b = Field().GetCell(to.first, to.second);
+                    if (b == nullptr)
+                        continue;
+                    const unsigned key = sMatchHint::MakeKey(*Field().GetCell(x, y), *b);
+                    if (moves(x, y, to.first, to.second))
+                        found.emplace_back(key, name(x, y, to.first, to.second));
+                    else if (moves(to.first, to.second, x, y))
+                        found.emplace_back(key, name(to.first, to.second, x, y));
+                }
+        std::sort(found.begin(), found.end());
+        std::vector<std::string> out;
+        for (const auto& f : found)
+            out.push_back(f.second);
         return out;
     }
     void NoMoves() { Layout(RowsWithoutMoves()); }
@@ -125,6 +183,58 @@ TEST_F(MatchHintsTest, TheMovesOfALayout)
             }
         }
     }
+}
+
+TEST_F(MatchHintsTest, TheMovesOfRandomGridsAreThoseOfAPlainSearch)
+{
+    // Few colours, so that moves are many; steel, empty and locked cells,
+    // blocked chips and chips with other bonuses among them.
+    const struct {
+        const char* name;
+        const char* letters;  // drawn from evenly; 's' a steel chip, 'b' a blocked one
+        int empty, locked, bonus;  // in a hundred cells
+    } kinds[] = {
+        {"three colours", "RGB", 0, 0, 0},
+        {"four colours, steel, blocked", "RGBOSbb", 5, 0, 0},
+        {"three colours, locked and empty cells, bonuses", "RGBb", 10, 10, 15},
+        {"five colours, everything", "RGBOYSb", 8, 8, 10},
+    };
+    const char* bonuses[] = {"dynamite_bonus", "hint_bonus", "linear_explosion_bonus"};
+    int moves = 0;
+    int withBonus = 0;
+    for (const auto& kind : kinds)
+        for (unsigned seed = 1; seed <= 60; ++seed) {
+            std::mt19937 random(seed);
+            const auto percent = [&random](int p) { return static_cast<int>(random() % 100u) < p; };
+            const std::string letters = kind.letters;
+            std::vector<std::string> rows;
+            for (int y = 0; y < Field().GetHeight(); ++y) {
+                std::string row;
+                for (int x = 0; x < Field().GetWidth(); ++x) {
+                    char c = letters[random() % letters.size()];
+                    if (c == 'b')
+                        c = static_cast<char>(std::tolower("RGB"[random() % 3u]));
+                    row += percent(kind.empty) ? '.' : c;
+                }
+                rows.push_back(row);
+            }
+            Layout(rows);
+            for (sCell& cell : Field().GetCells()) {
+                if (cell.m_chip != nullptr && !cell.m_chip->IsBlocked() && percent(kind.bonus)) {
+                    cell.m_chip->CreateBonus(bonuses[random() % 3u], 1);
+                    withBonus += cell.m_chip->GetBonus() != nullptr ? 1 : 0;
+                }
+                cell.m_locked = percent(kind.locked);
+            }
+            SCOPED_TRACE(std::string(kind.name) + ", seed " + std::to_string(seed) + "\n" + Letters());
+            const std::vector<std::string> plain = PlainMoves();
+            EXPECT_EQ(Moves(), plain);
+            moves += static_cast<int>(plain.size());
+            for (sCell& cell : Field().GetCells())
+                cell.m_locked = false;
+        }
+    EXPECT_GT(moves, 1000) << "the grids hold moves";
+    EXPECT_GT(withBonus, 100) << "the grids hold bonuses";
 }
 
 TEST_F(MatchHintsTest, AMovesKeyIsTheSameBothWays)

@@ -1,10 +1,12 @@
 // The shipped scenes: each instantiates with every object, every name its
 // objects use resolves (models, motions, textures, fonts, texts, sounds),
 // the objects and motions the screens look up are where they look, windows
-// stay open until they are closed, and the menu and the windows draw
-// legibly on the game's screen.
+// stay open until they are closed, the menu and the windows draw legibly on
+// the game's screen, and the hints' panels stand on the screen wherever the
+// screens show them.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <set>
 #include <string>
@@ -137,6 +139,38 @@ std::vector<std::string> ChipNames()
         for (const char* suffix : {"chip", "chip_cry", "crystal", "chip_frag04", "chip_frag03"})
             names.push_back(std::string(colour) + suffix);
     return names;
+}
+
+// Every colour's small picture on the totem panel of "main_scene".
+std::vector<std::string> TotemPanelNames()
+{
+    std::vector<std::string> names = {"~totem_place", "~clock", "~yellow_totem_end", "!show_big_totem",
+                                      "!activate_totem", "!hide_big_totem", "!score_by_totem",
+                                      "!score_frenzy_by_totem"};
+    for (const char* colour : {"red", "green", "blue", "orange", "yellow", "purple", "white"})
+        names.push_back(std::string("totem_place/") + colour + "_small");
+    return names;
+}
+
+// The figure of a totem at a level, with the objects its effects start
+// from and the steps the totem plays.
+sSceneNames TotemFigure(const std::string& colour, int level)
+{
+    // Names stay where they are while more are added.
+    static std::deque<std::string> scenes;
+    scenes.push_back(colour + "_totem_anim_level" + std::to_string(level));
+    const std::string l = "l" + std::to_string(level);
+    std::vector<std::string> names = {l, "!movie_prepare", "!movie_wait", "!movie_activate", "!hide"};
+    const std::vector<std::string> starts =
+        colour == "red"      ? std::vector<std::string>{"/totem_activate/comet_start_1", "/totem_activate/comet_start_2"}
+        : colour == "green"  ? std::vector<std::string>{"/totem_activate/leafball_start_1",
+                                                        "/totem_activate/crystal_start_2"}
+        : colour == "orange" ? std::vector<std::string>{"/orangeeffect_start"}
+        : colour == "purple" ? std::vector<std::string>{"/start_effect"}
+                             : std::vector<std::string>{"/effect_parent"};
+    for (const std::string& start : starts)
+        names.push_back(l + start);
+    return sSceneNames{scenes.back().c_str(), names};
 }
 
 // The crystal bar's markers and badges of the multipliers 2 to 13.
@@ -381,6 +415,23 @@ const sSceneNames kSceneNames[] = {
     {"minigame",
      {"~button", "~button_text", "~spinner_1", "~spinner_6", "!spin", "!spin_stop", "!win", "!fail", "!win_1",
       "!win_5", "!win_star_1", "!win_star_5", "!reset", "!spin_lizard", "!appear", "!disappear"}},
+    {"main_scene", TotemPanelNames()},
+    TotemFigure("red", 1), TotemFigure("red", 2), TotemFigure("red", 3), TotemFigure("red", 4),
+    TotemFigure("green", 1), TotemFigure("green", 2), TotemFigure("green", 3), TotemFigure("green", 4),
+    TotemFigure("blue", 1), TotemFigure("blue", 2), TotemFigure("blue", 3), TotemFigure("blue", 4),
+    TotemFigure("orange", 1), TotemFigure("orange", 2), TotemFigure("orange", 3), TotemFigure("orange", 4),
+    TotemFigure("yellow", 1), TotemFigure("yellow", 2), TotemFigure("yellow", 3), TotemFigure("yellow", 4),
+    TotemFigure("purple", 1), TotemFigure("purple", 2), TotemFigure("purple", 3), TotemFigure("purple", 4),
+    TotemFigure("white", 1), TotemFigure("white", 2), TotemFigure("white", 3), TotemFigure("white", 4),
+    {"blue_totem_effect",
+     {"core_parent", "effect_parent/front_parent", "effect_parent/back_parent", "line1/front_parent",
+      "line1/back_parent", "line2/front_parent", "line3/back_parent", "!effect"}},
+    {"red_totem_comet", {"head", "!effect"}},
+    {"red_totem_explosion", {"back_parent", "front_parent", "!effect"}},
+    {"green_totem_effect", {"ball", "!leafball_fly", "!leafball_stuck"}},
+    {"orange_totem_effect", {"ring", "glass", "!effect"}},
+    {"purple_totem_effect", {"core_parent", "purple_effect_parent", "!effect"}},
+    {"white_totem_effect", {"core_parent", "effect_parent1", "effect_parent2", "!effect"}},
 };
 
 TEST_F(GameScenesTest, TheObjectsAndMotionsTheScreensLookUpAreThere)
@@ -649,6 +700,67 @@ TEST_F(GameScenesDrawTest, TheWindowsOfTheMenu)
         EXPECT_GT(Near(frame, 0, w.frameX - 4, w.frameX + 8, kGold), 2);
         Delete(window);
         Delete(menu);
+        m_scene->Update(0.f);
+    }
+}
+
+TEST_F(GameScenesDrawTest, HintPanelsStandOnTheScreenWhereTheScreensShowThem)
+{
+    // Each hint at the point its screen shows it: a fixed point, or the
+    // world place of an object of the screen's scene and an offset (the
+    // bank's hint is moved by (20, 45); an item's plus button stands 72 to
+    // the right of its bar).
+    const struct {
+        const char* id;
+        const char* hint;
+        const char* screen;
+        const char* anchor;  // a path below the screen's top; null: the point
+        float x, y;          // the point, or the offset from the anchor
+        const char* png;     // "" for no picture
+    } cases[] = {
+        {"tutor_level_screen", "tutor_window", "level_screen_form", nullptr, 0.f, 150.f, "hint_level_screen.png"},
+        {"tutor_play", "tutor_up_left", "level_screen_form", "bottom_panel/play", 0.f, 0.f, "hint_play.png"},
+        {"tutor_play", "tutor_up", "level_screen_form", "bottom_panel/play", 0.f, 0.f, ""},
+        {"tutor_progress", "tutor_window", "window_timedstat", "total_row/total_score", 0.f, 0.f, "hint_results.png"},
+        {"tutor_bonus_upgrade", "tutor_up", "store_totem_anim", "stars/star0", 20.f, 45.f, ""},
+        {"tutor_bonus_upgrade", "tutor_up", "store_totem_anim", "stars/star9", 20.f, 45.f, "hint_store_bank.png"},
+        {"tutor_redtotem_upgrade", "tutor_down_left", "store_totem_anim", "item_red_totem/bar", 72.f, 0.f,
+         "hint_store_red_totem.png"},
+        {"tutor_dynamite_upgrade", "tutor_up_right", "store_totem_anim", "item_dynamite_bonus/bar", 72.f, 0.f,
+         "hint_store_dynamite.png"},
+        {"tutor_dynamite_upgrade", "tutor_up", "store_totem_anim", "item_dynamite_bonus/bar", 72.f, 0.f, ""},
+        {"tutor_stage_screen", "tutor_up_right", "mainmenu", "stage_screen/stages/stage_1", 0.f, 0.f, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " in " + c.hint + " on " + c.screen + " at " + (c.anchor != nullptr ? c.anchor : "a point"));
+        cGameObject* screen = Instantiate(c.screen, nullptr);
+        ASSERT_NE(screen, nullptr);
+        cVector3d at(c.x, c.y, 0.f);
+        if (c.anchor != nullptr) {
+            cGameObject* anchor = screen->children().FindChildEx(c.anchor);
+            ASSERT_NE(anchor, nullptr);
+            at = anchor->geometry().GetCurrentWorld().GetTranslation() + at;
+        }
+        EXPECT_FALSE(Singletone<cTextManager>::instance()->get_text(c.id).empty()) << "the hint's text";
+        cGameObject* hint = Instantiate(c.hint, nullptr);
+        ASSERT_NE(hint, nullptr);
+        hint->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(at.x, at.y, -1300.f)));
+        hint->children().FindChild("text")->properties().SetVariable("text_id", c.id);
+        Advance(hint, "appear", 0.5f);
+        cGameObject* panel = hint->children().FindChild("window");
+        ASSERT_NE(panel, nullptr);
+        const cBoundingBox& box = panel->geometry().GetWorldBBox();
+        EXPECT_GE(box.min.x, -kWidth / 2.f);
+        EXPECT_LE(box.max.x, kWidth / 2.f);
+        EXPECT_GE(box.min.y, -kHeight / 2.f);
+        EXPECT_LE(box.max.y, kHeight / 2.f);
+        EXPECT_GT(box.max.x - box.min.x, 400.f) << "the panel's box is its model's";
+        if (c.png[0] != '\0') {
+            sViewImage frame;
+            Draw(frame, c.png);
+        }
+        Delete(hint);
+        Delete(screen);
         m_scene->Update(0.f);
     }
 }

@@ -1,5 +1,6 @@
 // The form flow: switches (one at a time, screens this build cannot make
-// left out), trophies with their thresholds and popups, the movie form.
+// left out), trophies with their thresholds and popups, the movie form, the
+// mini game's slot and the hints waiting behind the mini game.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -41,6 +42,13 @@ int CountingForm::sm_made = 0;
 int CountingForm::sm_runs = 0;
 
 cGameObject* MakeCountingForm(const std::string& name, cGameObject* parent) { return new CountingForm(name, parent); }
+// The hint manager as the flow sees it: a plain object with one hint.
+cGameObject* MakeHints(cGameObject* root)
+{
+    cGameObject* help = new cGameObject("helpManager", root);
+    new cGameObject("tutor_play", help);
+    return help;
+}
 
 class FormFlowTest : public GameMainTest {
 protected:
@@ -400,6 +408,50 @@ TEST_F(FormFlowTest, TheMiniGameSlotMakesItsFormOnceAndRunsItOnEveryAsk)
     EXPECT_EQ(CountingForm::sm_made, 1);
     EXPECT_EQ(CountingForm::sm_runs, 2);
     EXPECT_EQ(game->GetState(), FORM_STATE_APPEAR);
+}
+
+TEST_F(FormFlowTest, TheHintsOfTheScreenBelowWaitHiddenWhileTheMiniGameIsUp)
+{
+    ActivateProfile();
+    GameSeams().help_manager = &MakeHints;
+    GameSeams().flow_forms[FLOW_MINIGAME] = &MakeCountingForm;
+    GameManager* flow = Flow();
+    cGameObject* help = flow->GetHelpManager();
+    ASSERT_NE(help, nullptr);
+    cGameScene* scene = Singletone<cGameScene>::instance();
+    auto frame = [&]() {
+        flow->Update(0.01f);
+        scene->Update(0.01f);
+    };
+    frame();
+    EXPECT_TRUE(help->IsVisible());
+
+    // From the frame it opens in until it has closed, whatever its phase.
+    RunMinigame();
+    cGameForm* game = MinigameForm();
+    ASSERT_NE(game, nullptr);
+    flow->Update(0.f);
+    EXPECT_FALSE(help->IsVisible()) << "appearing";
+    frame();
+    frame();
+    ASSERT_EQ(game->GetState(), FORM_STATE_WORKING);
+    EXPECT_FALSE(help->IsVisible()) << "working";
+    game->Stop();
+    flow->Update(0.f);
+    EXPECT_FALSE(help->IsVisible()) << "disappearing";
+    frame();
+    frame();
+    EXPECT_TRUE(help->IsVisible()) << "closed";
+    EXPECT_TRUE(help->children().FindChild("tutor_play")->IsVisible());
+
+    // A mini game that goes away without closing leaves the hints shown too.
+    RunMinigame();
+    flow->Update(0.f);
+    EXPECT_FALSE(help->IsVisible());
+    cGameObject::Delete(MinigameForm());
+    EXPECT_EQ(MinigameForm(), nullptr);
+    frame();
+    EXPECT_TRUE(help->IsVisible());
 }
 
 }  // namespace

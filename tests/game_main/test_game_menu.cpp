@@ -1,9 +1,13 @@
 // The main menu's start decision: the difficulty choice on the first start,
 // the help window on the start after it, then the stage map; the level
-// screen straight away after the last stage; nothing while switching.
+// screen straight away after the last stage; nothing while switching.  The
+// menu's windows and stage map stand in it as it is made, off the game
+// thread, and reach the tree with it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "game_form.h"
 #include "game_scene.h"
@@ -43,14 +47,62 @@ protected:
         cGameScene* scene = Singletone<cGameScene>::instance();
         MainMenu* menu = new MainMenu("main_menu", nullptr);
         scene->SetParent(menu, scene->GetCamera());
-        scene->Update(0.f);  // the menu and its windows attached
+        scene->Update(0.f);  // the menu attached
         return menu;
     }
     static cGameForm* Child(MainMenu* menu, const char* name)
     {
         return static_cast<cGameForm*>(menu->children().FindChildRec(name));
     }
+    // The menu's windows and its stage map are children of the menu.
+    static void ExpectPartsInMenu(MainMenu* menu)
+    {
+        ASSERT_NE(menu->GetStageScreen(), nullptr);
+        EXPECT_EQ(menu->GetStageScreen()->GetParent(), menu);
+        for (const char* name : {"achievementWindow", "difficultytWindow", "gameHelpWindow"}) {
+            cGameObject* window = Child(menu, name);
+            ASSERT_NE(window, nullptr) << name;
+            EXPECT_EQ(window->GetParent(), menu) << name;
+        }
+    }
 };
+
+// The loading screen builds the menu on its own thread, outside the tree:
+// the menu's parts go into it at once.  Nothing of it waits in the scene's
+// queue, where the game thread would move objects its builder still works
+// on.
+TEST_F(MainMenuTest, TheWindowsAndTheStageMapStandInTheMenuAsItIsMade)
+{
+    ActivateProfile();
+    cGameScene* scene = Singletone<cGameScene>::instance();
+    const std::size_t queued = scene->GetQueuedParentChanges();
+    MainMenu* menu = new MainMenu("main_menu", nullptr);
+    EXPECT_EQ(scene->GetQueuedParentChanges(), queued);
+    ExpectPartsInMenu(menu);
+    cGameObject::Delete(menu);
+}
+
+// The same on another thread while the game thread applies its queue
+// frame after frame; the menu is handed over through the queue once made.
+TEST_F(MainMenuTest, AMenuMadeOffTheGameThreadJoinsTheTreeWhole)
+{
+    ActivateProfile();
+    cGameScene* scene = Singletone<cGameScene>::instance();
+    std::atomic<MainMenu*> made{nullptr};
+    std::thread loader([&] {
+        MainMenu* menu = new MainMenu("main_menu", nullptr);
+        scene->SetParent(menu, scene->GetCamera());
+        made = menu;
+    });
+    while (made == nullptr)
+        scene->Update(0.f);
+    loader.join();
+    scene->Update(0.f);
+    MainMenu* menu = made;
+    EXPECT_EQ(menu->GetParent(), scene->GetCamera());
+    ExpectPartsInMenu(menu);
+    cGameObject::Delete(menu);
+}
 
 TEST_F(MainMenuTest, TheFirstStartsGoThroughTheDifficultyAndTheHelpToTheStageMap)
 {

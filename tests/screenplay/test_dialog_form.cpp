@@ -2,7 +2,8 @@
 // character on with "appear" and waits for a tap, lines change the text of
 // an open cloud, an "ok" button alone ends a line, timed waits and waits
 // for animations, animations that leave the form ready, a character that
-// cannot be loaded, the totem choice, and the finishing sequence.
+// cannot be loaded, the totem choice, the finishing sequence, and the form
+// set aside between two visits.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -308,6 +309,81 @@ TEST_F(DialogFormTest, TheFinishingSequenceWaitsForEveryCharacterToLeave)
     dialog->StartFinishingSequence();
     EXPECT_TRUE(dialog->IsReady());
     EXPECT_FALSE(dialog->IsFinishing());
+}
+
+TEST_F(DialogFormTest, SetAsideItWaitsHiddenWithItsLineAndFadesBackIn)
+{
+    cDialogForm* dialog = Open();
+    dialog->Say("elder", "story_hello", "", "");
+    Frames(kAppearTime + kMainTime);
+    ASSERT_TRUE(dialog->IsWaitingForTap());
+
+    // Off the screen at once; hidden, it gets no tap.
+    dialog->SetAside(0.5f);
+    EXPECT_TRUE(dialog->IsSetAside());
+    EXPECT_FALSE(dialog->IsVisible());
+    Tap();
+    Frames(1.f);
+    EXPECT_TRUE(dialog->IsWaitingForTap());
+    EXPECT_FALSE(dialog->IsReady());
+    EXPECT_TRUE(Character("elder")->IsVisible());
+    EXPECT_TRUE(dialog->GetCharacters().at("elder").m_cloudShown);
+    EXPECT_EQ("story_hello", Property(Character("elder"), "text", "text_id"));
+
+    // Back, it fades in over the seconds, taking no tap until it is
+    // opaque; the line still waits.
+    dialog->BringBack();
+    EXPECT_FALSE(dialog->IsSetAside());
+    EXPECT_TRUE(dialog->IsVisible());
+    EXPECT_FLOAT_EQ(0.f, dialog->GetAlpha());
+    Frames(0.25f);
+    EXPECT_NEAR(0.5f, dialog->GetAlpha(), 0.06f);
+    Tap();
+    EXPECT_TRUE(dialog->IsWaitingForTap());
+    Frames(0.2f);
+    EXPECT_FLOAT_EQ(1.f, dialog->GetAlpha());
+    Tap();
+    EXPECT_TRUE(dialog->IsReady());
+}
+
+TEST_F(DialogFormTest, SetAsideTheFormKeepsItsStateWhateverItWasDoing)
+{
+    // A form that does not run has nothing to set aside.
+    Start();
+    cDialogForm* dialog = Dialog();
+    dialog->SetAside(0.5f);
+    EXPECT_FALSE(dialog->IsSetAside());
+    dialog->BringBack();
+    EXPECT_FALSE(dialog->IsVisible());
+
+    // A timed wait: hidden, its clock stands still.
+    dialog = Open();
+    dialog->Wait(0.3f);
+    Frame();
+    dialog->SetAside(0.f);
+    Frames(1.f);
+    EXPECT_FALSE(dialog->IsReady());
+    dialog->BringBack();
+    EXPECT_FLOAT_EQ(1.f, dialog->GetAlpha());
+    Frames(0.2f);
+    EXPECT_FALSE(dialog->IsReady());
+    Frames(0.15f);
+    EXPECT_TRUE(dialog->IsReady());
+
+    // The characters leave as it comes back: the finishing sequence runs
+    // through the fade in and the form stops; its next run is opaque.
+    dialog->Say("elder", "story_hello", "", "");
+    Frames(kAppearTime + kMainTime);
+    dialog->SetAside(2.f);
+    dialog->BringBack();
+    dialog->StartFinishingSequence();
+    Frames(kDisappearTime + 0.3f);
+    EXPECT_EQ(FORM_STATE_STOPPED, dialog->GetState());
+    EXPECT_TRUE(dialog->IsReady());
+    EXPECT_TRUE(dialog->GetCharacters().empty());
+    dialog->Run();
+    EXPECT_TRUE(dialog->IsVisible());
+    EXPECT_FLOAT_EQ(1.f, dialog->GetAlpha());
 }
 
 }  // namespace

@@ -107,6 +107,9 @@ TEST_F(AccessLogTest, AnActivationOpensAPeriodThatEveryEventCarries)
     ASSERT_TRUE(Served(server, 4));
     const auto again = server.Requests();
     EXPECT_EQ(Event(again[2]), "END_SESSION");
+    // Stamped with the period it closes, though the ids go as it returns.
+    EXPECT_EQ(Pair(AccessLogPairs(again[2].target), "session_id"), Pair(start, "session_id"));
+    EXPECT_EQ(Pair(AccessLogPairs(again[2].target), "user_id"), user);
     EXPECT_EQ(Event(again[3]), "START_SESSION");
     EXPECT_EQ(Pair(AccessLogPairs(again[3].target), "vfr"), "<missing>");
     EXPECT_NE(Pair(AccessLogPairs(again[3].target), "session_id"), Pair(start, "session_id"));
@@ -164,6 +167,22 @@ TEST_F(AccessLogTest, WhatIsNotAnswered2xxStaysQueuedAndTheNextRunReadsItBack)
     const auto read = OmbrixStatAccessLog::DecodeQueue("event=a&x=%4 event=b&k=%41 =z &");
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(GetStatParam(read[0], "k"), "A");
+}
+
+TEST_F(AccessLogTest, WhatWasLoggedOfflineIsStoredWhenTheClientStops)
+{
+    LoopbackServer server;
+    Configure(server);
+    Set("internet", "0");
+    for (const char* name : {"a", "b", "c"})
+        OmbrixStatAccessLog::logEvent(name);
+    // The client stops at once (nothing asked of the queue in between):
+    // the stored queue, what the next run reads, holds them.
+    OmbrixStatAccessLog::Restart();
+    std::vector<std::string> events;
+    for (const tStatParams& e : OmbrixStatAccessLog::DecodeQueue(Setting("OmbStatEventsQueue")))
+        events.push_back(GetStatParam(e, "event"));
+    EXPECT_EQ(events, (std::vector<std::string>{"START_SESSION", "a", "b", "c"}));
 }
 
 TEST_F(AccessLogTest, TwoThreadsLoggingAtOnceSendEveryEventOnce)

@@ -1,5 +1,5 @@
 // The store form: slots opening as the city grows, the story stepped once
-// per visit, leaving (the question about unused stars, the profile saved,
+// per visit and its dialog leaving with the store, leaving (the question about unused stars, the profile saved,
 // the caps kept at Stop, the totem colours marked), the hints of the
 // opening, and the small screens' scroller and description window.
 #include "app_settings.h"
@@ -96,6 +96,53 @@ TEST_F(StoreFormTest, EachVisitStepsTheStoryOnce)
     Leave();
     Open();
     EXPECT_EQ(Player().buildingLevel("well"), 2);
+}
+
+TEST_F(StoreFormTest, TheStorysDialogLeavesWithTheStoreAndComesBackWhereTheStoryStands)
+{
+    Script(Section("a", {When(""), Command("#set $story.visit=1"), Line("elder", "story_hello"),
+                         Line("scout", "story_scout")}));
+    StartStore();
+    Open();
+    Frames(kAppearTime + kMainTime, kStep);
+    cDialogForm* dialog = Dialog();
+    ASSERT_TRUE(dialog->IsWaitingForTap());
+    ASSERT_TRUE(dialog->IsVisible());
+
+    // Leaving before the line is tapped away: the dialog leaves with the
+    // store and stays off the screen over what follows; taps there are not
+    // its own.
+    Leave();
+    EXPECT_FALSE(dialog->IsVisible());
+    Tap();
+    EXPECT_TRUE(dialog->IsWaitingForTap());
+    EXPECT_EQ(Manager()->GetCurrentSection(), "a");
+    EXPECT_EQ(Player().GetVariable("story.visit"), "1");
+
+    // The next visit brings it back with the same line, still waiting,
+    // fading in with the store.
+    Open();
+    EXPECT_TRUE(dialog->IsVisible());
+    EXPECT_TRUE(dialog->IsWaitingForTap());
+    EXPECT_TRUE(Character("elder")->IsVisible());
+    EXPECT_LT(dialog->GetAlpha(), 0.1f);
+    Frames(store->m_fadeTime, kStep);
+    EXPECT_FLOAT_EQ(dialog->GetAlpha(), 1.f);
+    Tap();  // the cloud closes: the scout's line follows at the next visit
+    EXPECT_FALSE(dialog->IsWaitingForTap());
+    Frames(0.5f, kStep);
+    EXPECT_TRUE(dialog->IsReady());
+    Leave();
+    Open();
+    Frames(store->m_fadeTime + kAppearTime + kMainTime, kStep);
+    ASSERT_NE(Character("scout"), nullptr);
+    EXPECT_TRUE(Character("scout")->IsVisible());
+    EXPECT_TRUE(dialog->IsWaitingForTap());
+
+    // Left open, the section is still taken back when the program ends.
+    Leave();
+    SingletoneManager::process().DeleteAll();
+    EXPECT_EQ(Saved(L"Ann")->GetVariable("story.visit"), "");
 }
 
 TEST_F(StoreFormTest, LeavingSavesTheProfileAndStopKeepsTheCapsShown)

@@ -125,6 +125,7 @@ struct sNodeWord {
 };
 constexpr size_t kNodeWord = (sizeof(sNodeWord) + 7) & ~size_t(7);
 static_assert(alignof(cXmlNode) <= 8, "a node must be aligned after its word");
+static_assert(alignof(cXmlNode) > 1, "a node's parent link keeps a bit of its own");
 constexpr size_t kBlockHeader = (sizeof(sNodeBlock) + 15) & ~size_t(15);
 
 sNodeWord& WordOf(void* node) { return *reinterpret_cast<sNodeWord*>(static_cast<char*>(node) - kNodeWord); }
@@ -276,9 +277,7 @@ void* cXmlNode::operator new(std::size_t size)
 inline cXmlNode* cXmlNode::make_plain(cXmlNodeBlocks& blocks)
 {
     void* p = blocks.Take(sizeof(cXmlNode));
-    cXmlNode* node = p ? ::new (p) cXmlNode() : new cXmlNode();
-    node->m_plain = p != nullptr;
-    return node;
+    return p ? ::new (p) cXmlNode() : new cXmlNode();
 }
 
 void cXmlNode::operator delete(void* p)
@@ -428,7 +427,7 @@ cXmlNode::~cXmlNode()
 {
     if (m_firstChild || m_firstAttrib)
         clear();
-    if (m_parent)
+    if (m_parentAndKind)
         unlink();
 }
 
@@ -455,16 +454,10 @@ void cXmlNode::delete_list(cXmlNode* first)
             n->m_firstAttrib->m_prev->m_next = pending;
             pending = n->m_firstAttrib;
         }
-        if (n->m_plain) {
-            // A reader's cXmlNode: its destructor would only give back
-            // what its strings own (the links are spliced already).
-            n->name.discard();
-            n->value.discard();
-        } else {
-            n->m_firstChild = n->m_firstAttrib = nullptr;
-            n->m_parent = n->m_next = n->m_prev = nullptr;
-            n->~cXmlNode();
-        }
+        // With its links spliced already, all the destructor would do is
+        // give back what the strings own.
+        n->name.discard();
+        n->value.discard();
         release.Add(n);
     }
 }
@@ -484,8 +477,7 @@ void cXmlNode::clear()
 __attribute__((always_inline)) inline void cXmlNode::append(cXmlNode* node, bool attrib)
 {
     cXmlNode*& first = attrib ? m_firstAttrib : m_firstChild;
-    node->m_parent = this;
-    node->m_isAttrib = attrib;
+    node->set_parent(this, attrib);
     node->m_next = nullptr;
     if (first) {
         cXmlNode* last = first->m_prev;
@@ -500,10 +492,10 @@ __attribute__((always_inline)) inline void cXmlNode::append(cXmlNode* node, bool
 
 void cXmlNode::unlink()
 {
-    cXmlNode* p = m_parent;
+    cXmlNode* p = parent();
     if (!p)
         return;
-    cXmlNode*& first = m_isAttrib ? p->m_firstAttrib : p->m_firstChild;
+    cXmlNode*& first = is_attrib() ? p->m_firstAttrib : p->m_firstChild;
     cXmlNode* last = first->m_prev;
     if (this == first) {
         first = m_next;
@@ -516,14 +508,16 @@ void cXmlNode::unlink()
         else
             first->m_prev = m_prev;  // this was the last
     }
-    m_parent = m_next = m_prev = nullptr;
+    m_parentAndKind = 0;
+    m_next = m_prev = nullptr;
 }
 
 cXmlNode* cXmlNode::prev() const
 {
-    if (!m_parent)
+    const cXmlNode* p = parent();
+    if (!p)
         return nullptr;
-    const cXmlNode* first = m_isAttrib ? m_parent->m_firstAttrib : m_parent->m_firstChild;
+    const cXmlNode* first = is_attrib() ? p->m_firstAttrib : p->m_firstChild;
     return this == first ? nullptr : m_prev;
 }
 
@@ -643,13 +637,13 @@ void cXmlNode::swap(cXmlNode& other)
     std::swap(m_firstChild, other.m_firstChild);
     std::swap(m_firstAttrib, other.m_firstAttrib);
     for (cXmlNode* c = m_firstChild; c; c = c->m_next)
-        c->m_parent = this;
+        c->reparent(this);
     for (cXmlNode* a = m_firstAttrib; a; a = a->m_next)
-        a->m_parent = this;
+        a->reparent(this);
     for (cXmlNode* c = other.m_firstChild; c; c = c->m_next)
-        c->m_parent = &other;
+        c->reparent(&other);
     for (cXmlNode* a = other.m_firstAttrib; a; a = a->m_next)
-        a->m_parent = &other;
+        a->reparent(&other);
 }
 
 int cXmlNode::attributes_count() const
@@ -1250,10 +1244,16 @@ bool XmlLoader::ReadDocument(cXmlNode* root, bool rootMade)
         return false;        \
     } while (0)
 
+    // Each state reads its own next token: the reads are inlined, and each
+    // state's tokens then run through branches of their own, which the
+    // processor predicts far better than one read for all.
+#define XML_STATE_TOKEN() \
+    XML_NEXT_TOKEN(open == root && ((state == 3 && unread_is("/>")) || (state == 2 && unread_is(root->name, ">"))))
+
     for (;;) {
-        XML_NEXT_TOKEN(open == root && ((state == 3 && unread_is("/>")) || (state == 2 && unread_is(root->name, ">"))));
         switch (state) {
         case 0:
+            XML_STATE_TOKEN();
             if (token_is("<"))
                 state = 1;
             else if (!token_starts("\xEF\xBB\xBF"))
@@ -1261,6 +1261,7 @@ bool XmlLoader::ReadDocument(cXmlNode* root, bool rootMade)
             break;
 
         case 1:
+            XML_STATE_TOKEN();
             if (token_starts("!--")) {
                 // The comment is the token and the bytes after it up to the
                 // first "-->" that ends after the token's own first three
@@ -1312,6 +1313,7 @@ bool XmlLoader::ReadDocument(cXmlNode* root, bool rootMade)
             break;
 
         case 2:
+            XML_STATE_TOKEN();
             if (!open || !same(reinterpret_cast<const char*>(m_tokenBegin), m_tokenLength, open->name.data(),
                                open->name.size()))
                 XML_SYNTAX_ERROR();
@@ -1324,6 +1326,7 @@ bool XmlLoader::ReadDocument(cXmlNode* root, bool rootMade)
             break;
 
         case 3:
+            XML_STATE_TOKEN();
             if (token_is("/")) {
                 XML_NEXT_TOKEN(open == root && unread_is(">"));
                 if (!token_is(">"))
@@ -1349,6 +1352,7 @@ bool XmlLoader::ReadDocument(cXmlNode* root, bool rootMade)
             break;
         }
     }
+#undef XML_STATE_TOKEN
 #undef XML_NEXT_TOKEN
 #undef XML_SYNTAX_ERROR
 }
@@ -1798,26 +1802,27 @@ void cXmlFile::LoadNodeRecords(Source& source, cXmlNode* node)
     cXmlNodeBlocks blocks;
     blocks.SetCopy(source.copy());
     BinaryReader<Source> r(source);
-    struct Frame {
-        cXmlNode* node;
-        uint32_t children;
-    };
-    std::vector<Frame> stack;
     auto make = [&blocks] { return cXmlNode::make_plain(blocks); };
     auto attach = [](cXmlNode* to, cXmlNode* a) { to->append(a, true); };
+    // Records in document order, read without recursion: `left` holds the
+    // children still to read of each open node, the innermost last; the
+    // innermost open node is `open` and its parent the next one out.
+    std::vector<uint32_t> left;
     // The node given is the caller's: it may hold no view.
-    stack.push_back(Frame{node, r.get_header(node, false, make, attach)});
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.children == 0 || !r.take()) {
-            stack.pop_back();
+    left.push_back(r.get_header(node, false, make, attach));
+    cXmlNode* open = node;
+    while (!left.empty()) {
+        uint32_t& children = left.back();
+        if (children == 0 || !r.take()) {
+            left.pop_back();
+            open = open->parent();
             continue;
         }
-        --top.children;
+        --children;
         cXmlNode* child = make();
-        top.node->append(child, false);
-        const uint32_t n = r.get_header(child, true, make, attach);
-        stack.push_back(Frame{child, n});
+        open->append(child, false);
+        left.push_back(r.get_header(child, true, make, attach));
+        open = child;
     }
 }
 

@@ -34,12 +34,20 @@
 // The user id lives in the keychain: here a file readable by its owner only
 // (0600) in the user's folder, "keychain/OmbrixSDK.ombUserId".
 //
-// Threads: events may be logged from any thread; the queue has its lock, and
-// the send lock is taken with a try, never waited for (a second sender
-// returns at once; the first one sends what was queued).
+// Threads: events may be logged from any thread.  The caller only stamps an
+// event (its name, parameters, time and the ids held) and hands it to the
+// access log's worker, which gives it its pairs, queues it, stores the
+// queue and sends; _queue(), Flush and Restart first wait for the worker
+// to take what was logged before them.  The queue has its lock, and the
+// send lock is taken with a try, never waited for (a second sender returns
+// at once; the first one sends what was queued).
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -83,6 +91,8 @@ public:
     static void Reset();
 };
 
+struct sLogIdentity;
+
 class OmbrixStatAccessLog {
 public:
     static OmbrixStatAccessLog& shared();
@@ -117,18 +127,42 @@ public:
     static std::string EncodeQueue(const std::vector<tStatParams>& queue);
     static std::vector<tStatParams> DecodeQueue(const std::string& text);
 
+    // Waits until the worker has queued every event logged before the call
+    // and, where a send round ended on it, stored the queue (the shell
+    // before it stops the HTTP client).
+    static void Flush();
     // Ends the process-wide client (tests): the next shared() reads the
     // stored queue again, as a new run does.  Waits for a send under way.
     static void Restart();
 
 private:
+    // One event as its caller logged it.
+    struct sStamp {
+        std::string name;
+        tStatParams params;
+        double time;
+        std::shared_ptr<const sLogIdentity> identity;
+    };
+
     OmbrixStatAccessLog();
+    void Work();
+    static tStatParams Pairs(const sStamp& stamp);
     void SendFirst();
     void EndRound();
 
     std::mutex m_queueLock;
     std::vector<tStatParams> m_queue;
     std::atomic<bool> m_sending{false};  // the send lock
+
+    // The events stamped and not yet taken by the worker.
+    std::mutex m_stampLock;
+    std::condition_variable m_stampReady;
+    std::condition_variable m_stampsTaken;
+    std::vector<sStamp> m_stamps;
+    uint64_t m_stamped = 0;  // ever stamped
+    uint64_t m_taken = 0;    // ever taken and sent on
+    bool m_workerSleeps = false;  // until a caller wakes it
+    std::thread m_worker;  // started by the first event; never ends
 };
 
 // The forwarder of the marketing glue's events to the statistics facade

@@ -167,6 +167,8 @@ cBoard::cBoard(const std::string& name, cGameObject* parent) : cGameForm(name, p
     field.sand = m_sand.get();
     field.crystals = &m_crystalReceiver;
     field.shake = this;
+    m_totemBoard.Init(this);
+    field.totems = &m_totemBoard;
 
     motion().Play("main");
     animation().Play("White Fire");

@@ -34,11 +34,11 @@ bool IsTouched(const cGameObject* object)
 
 // --- Totem board -----------------------------------------------------------------------------
 
-void RunTotems(cBoard&) { }
-void ResetTotems(cBoard&) { }
-void DeactivateTotems(cBoard&) { }
-void HideTotemPictures(cBoard&) { }
-void UpdateTotems(cBoard&, float) { }
+void RunTotems(cBoard& board) { board.GetTotemBoard().Run(); }
+void ResetTotems(cBoard& board) { board.GetTotemBoard().Reset(); }
+void DeactivateTotems(cBoard& board) { board.GetTotemBoard().Deactivate(); }
+void HideTotemPictures(cBoard& board) { board.GetTotemBoard().HideTotemPictures(); }
+void UpdateTotems(cBoard& board, float dt) { board.GetTotemBoard().Update(dt); }
 
 // --- The field as a whole ----------------------------------------------------------------------
 

@@ -32,10 +32,12 @@ void SetTranslation(cGameObject* object, float x, float y, float z)
     object->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(x, y, z)));
 }
 
-// A window of the menu, in front of it.
+// A window of the menu, in front of it.  The menu is still being built,
+// maybe on the loading thread, outside the live tree: its windows and its
+// stage map go into it at once, and reach the tree with it.
 cGameForm* MakeWindow(enFlowForm kind, const char* name, cGameObject* menu)
 {
-    cGameForm* window = CreateSeamForm(kind, name, menu);
+    cGameForm* window = CreateSeamForm(kind, name, menu, SEAM_ATTACH_NOW);
     if (window != nullptr)
         SetTranslation(window, 0.f, 0.f, -1000.f);
     return window;
@@ -63,7 +65,7 @@ MainMenu::MainMenu(const std::string&, cGameObject* parent) : cGameMainMenu("", 
     PlayBoth("main");
 
     cGameObject* container = children().FindChildRec("stage_screen");
-    m_stageScreen = CreateSeamObject(FLOW_STAGE_SCREEN, "stage_screen_root", this);
+    m_stageScreen = CreateSeamObject(FLOW_STAGE_SCREEN, "stage_screen_root", this, SEAM_ATTACH_NOW);
     if (m_stageScreen != nullptr) {
         m_stageScreen->SetEnable(false);
         if (container != nullptr && Seam().stage_load != nullptr)

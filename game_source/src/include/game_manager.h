@@ -8,7 +8,11 @@
 // open, so nothing runs it), the movie screen and the achievement bubble.  It also records trophies in the
 // profile and shows them one at a time in the bubble, plays full-screen
 // movies (the intro leads to the main menu) and fades the menu music in
-// and out with the main menu.
+// and out with the main menu.  While the mini game is on the screen it
+// covers the screen that opened it, and that screen's tutorial hints wait
+// behind it: the hint manager is hidden (its hints neither drawn nor
+// updated, a hint that holds its screen's input still holding it) until
+// the mini game has gone.
 //
 //     GameManager* flow = Singletone<GameManager>::instance();   // after the game object
 //     flow->SetGame(&game);
@@ -170,7 +174,8 @@ public:
     // The mini game from its slot: the form there is run again, else a new
     // one is built and run.
     void RunMinigame();
-    // The menu music, then the achievement bubble.
+    // The menu music, the tutorial hints while the mini game is up, then
+    // the achievement bubble.
     void Update(float dt);
 
     // --- Parts ---------------------------------------------------------------------

@@ -11,7 +11,8 @@
 //     GameSeams().flow_forms[FLOW_STORE] = &CreateStoreForm;    // the store's library
 //     cGameForm* f = CreateSeamForm(FLOW_STORE, "store_form", nullptr);  // the form flow
 //     if (f == nullptr) ...                     // notice logged, switch left out
-//     cGameObject* map = CreateSeamObject(FLOW_STAGE_SCREEN, "stage_screen_root", menu);
+//     cGameObject* map = CreateSeamObject(FLOW_STAGE_SCREEN, "stage_screen_root", menu,
+//                                         SEAM_ATTACH_NOW);  // the menu, still being built
 #include <string>
 
 class cGameObject;
@@ -95,13 +96,27 @@ struct sGameSeams {
 // The process-wide table.
 sGameSeams& GameSeams();
 
+// How a made object reaches its parent.  A parent in the live tree takes it
+// through the scene's queue, applied by the game thread (from any thread).
+// A parent the calling thread is still building, outside the live tree (a
+// form making its own windows in its constructor, maybe on the loading
+// thread), takes it at once: queueing there would let the game thread work
+// on that subtree while its builder still does, and the subtree reaches the
+// live tree whole, through the queue, once built.
+enum enSeamAttach : int {
+    SEAM_ATTACH_QUEUED = 0,
+    SEAM_ATTACH_NOW,
+};
+
 // The form of that kind, built without a parent (on any thread) and
-// attached to `parent` through the scene's queue; or null after one notice
-// per kind ("... not available in this build").  A creator that makes no
-// form for a form's kind is an error: its object is deleted, null answered.
-cGameForm* CreateSeamForm(enFlowForm kind, const std::string& name, cGameObject* parent);
+// attached to `parent` as `attach` says; or null after one notice per kind
+// ("... not available in this build").  A creator that makes no form for a
+// form's kind is an error: its object is deleted, null answered.
+cGameForm* CreateSeamForm(enFlowForm kind, const std::string& name, cGameObject* parent,
+                          enSeamAttach attach = SEAM_ATTACH_QUEUED);
 // The same for a kind that may be a plain scene object (the stage map).
-cGameObject* CreateSeamObject(enFlowForm kind, const std::string& name, cGameObject* parent);
+cGameObject* CreateSeamObject(enFlowForm kind, const std::string& name, cGameObject* parent,
+                              enSeamAttach attach = SEAM_ATTACH_QUEUED);
 // Whether a creator is installed (one notice per kind when not).
 bool IsSeamFormAvailable(enFlowForm kind);
 // Runs the start-up step of that kind; false (one notice) when none is installed.

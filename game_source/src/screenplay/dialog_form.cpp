@@ -112,9 +112,65 @@ cTalkingCharacter* cDialogForm::FindCharacter(const cGameObject* object)
 
 void cDialogForm::Run()
 {
+    m_setAside = false;
+    m_fadeRate = 0.f;
+    SetAlpha(1.f);
     SetVisible(true);
     cGameForm::Run();
     m_finishing = false;
+}
+
+// ---------------------------------------------------------------------------
+// Between visits
+// ---------------------------------------------------------------------------
+
+float cDialogForm::GetAlpha() const { return geometry().GetLocalColor().a; }
+
+void cDialogForm::SetAlpha(float alpha)
+{
+    geometry().SetLocalColor(sColor{1.f, 1.f, 1.f, alpha});
+    geometry().MarkColorChanged();
+}
+
+void cDialogForm::SetAside(float seconds)
+{
+    if (m_setAside || IsIdleOrStopped())
+        return;
+    m_setAside = true;
+    m_returnSeconds = std::max(0.f, seconds);
+    m_pointerPressed = false;
+    m_fadeRate = 0.f;
+    SetVisible(false);
+}
+
+void cDialogForm::BringBack()
+{
+    if (!m_setAside)
+        return;
+    m_setAside = false;
+    if (IsIdleOrStopped()) {
+        SetAlpha(1.f);
+        return;
+    }
+    SetVisible(true);
+    if (m_returnSeconds > 0.f) {
+        m_fadeRate = 1.f / m_returnSeconds;
+        SetAlpha(0.f);
+    } else {
+        m_fadeRate = 0.f;
+        SetAlpha(1.f);
+    }
+}
+
+void cDialogForm::Update(float dt)
+{
+    if (m_fadeRate > 0.f) {
+        const float alpha = std::min(1.f, GetAlpha() + m_fadeRate * dt);
+        SetAlpha(alpha);
+        if (alpha >= 1.f)
+            m_fadeRate = 0.f;
+    }
+    cGameForm::Update(dt);
 }
 
 void cDialogForm::Say(const std::string& characterName, const std::string& textId, const std::string& showCloud,
@@ -283,6 +339,13 @@ void cDialogForm::on_finish_animations(cGameObject*)
 
 bool cDialogForm::DoProcessInput()
 {
+    // Fading in as the store opens again: the tap that opened the store
+    // ends no line, and true keeps the input from the characters' buttons
+    // and the choice.
+    if (m_fadeRate > 0.f) {
+        m_pointerPressed = false;
+        return true;
+    }
     const cInput* input = Singletone<cInput>::instance();
     if (m_pointerPressed && input->IsReleased(DEVICE_POINTER, 0)) {
         if (!m_tapOnlyOnOk)

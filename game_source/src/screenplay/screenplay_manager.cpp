@@ -198,10 +198,17 @@ void cScreenplayManager::ReleaseShownTutorials()
         m_pendingTutorials.end());
 }
 
+void cScreenplayManager::Leave(float seconds)
+{
+    if (m_dialog != nullptr)
+        m_dialog->SetAside(seconds);
+}
+
 void cScreenplayManager::Update()
 {
     if (m_dialog == nullptr)
         MakeDialogForm();
+    m_dialog->BringBack();
     ReleaseShownTutorials();
     if (m_dialog->IsFinishing() || !m_pendingTutorials.empty() || Profile::m_active == nullptr)
         return;

@@ -713,5 +713,9 @@ void StoreForm::Stop()
         m_helpManager->StopSmooth();
     if (Profile::m_active != nullptr)
         Profile::m_active->SaveState();
+    // The story's dialog hangs over whatever form runs: it leaves with the
+    // store and comes back at the next visit where the story stands, fading
+    // in with the store.
+    Singletone<cScreenplayManager>::instance()->Leave(m_fadeTime);
     cFadeForm::Stop();
 }

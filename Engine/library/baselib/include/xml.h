@@ -150,15 +150,17 @@ std::ostream& operator<<(std::ostream& out, const cXmlString& s);
 // One element, or one attribute of an element (attributes are nodes without
 // children or attributes of their own). A node owns its children and its
 // attributes. Names and values are raw bytes; comparisons are byte for byte.
-class cXmlNode {
+// Trees run to hundreds of thousands of nodes, so a node is kept small: no
+// virtual table (nothing derives from it), and whether it is an attribute
+// is a bit of its parent link.
+class cXmlNode final {
 public:
     cXmlNode() {}
     explicit cXmlNode(const std::string& name);
-    virtual ~cXmlNode();
+    ~cXmlNode();
 
     // Nodes the readers make share blocks of memory (see xml.cpp); every
-    // other node comes from the heap.  A class derived from cXmlNode keeps
-    // these two (trees are deleted through them).
+    // other node comes from the heap.
     static void* operator new(std::size_t size);
     static void operator delete(void* p);
 
@@ -168,12 +170,12 @@ public:
     cXmlString name;
     cXmlString value;  // element text, or the attribute's value
 
-    cXmlNode* parent() const { return m_parent; }
+    cXmlNode* parent() const { return reinterpret_cast<cXmlNode*>(m_parentAndKind & ~kAttribBit); }
     cXmlNode* next() const { return m_next; }    // next sibling, document order
     cXmlNode* prev() const;                      // previous sibling
     cXmlNode* first_child() const { return m_firstChild; }
     cXmlNode* first_attrib() const { return m_firstAttrib; }
-    bool is_attrib() const { return m_isAttrib; }
+    bool is_attrib() const { return (m_parentAndKind & kAttribBit) != 0; }
 
     // Path of names joined by '\\'; the first child of each name wins. An empty
     // path answers the first child. Null when a segment is missing.
@@ -204,17 +206,22 @@ private:
     cXmlNode(const char* name, size_t length);
     // A node of a reader's blocks (the heap when they have no room).
     static cXmlNode* make_plain(class cXmlNodeBlocks& blocks);
+    void set_parent(cXmlNode* parent, bool attrib)
+    {
+        m_parentAndKind = reinterpret_cast<uintptr_t>(parent) | (attrib ? kAttribBit : 0);
+    }
+    // Another parent, the kind kept.
+    void reparent(cXmlNode* parent) { set_parent(parent, is_attrib()); }
     void append(cXmlNode* node, bool attrib);
     void unlink();
     static void delete_list(cXmlNode* first);
 
-    cXmlNode* m_parent = nullptr;
+    static constexpr uintptr_t kAttribBit = 1;  // nodes are aligned to 8 bytes at least
+    uintptr_t m_parentAndKind = 0;                // the parent, and kAttribBit for an attribute
     cXmlNode* m_next = nullptr;
     cXmlNode* m_prev = nullptr;
     cXmlNode* m_firstChild = nullptr;
     cXmlNode* m_firstAttrib = nullptr;
-    bool m_isAttrib = false;
-    bool m_plain = false;  // a cXmlNode a reader made (no derived class)
 };
 
 // Reader state over one memory stream (not owned), from its current position.

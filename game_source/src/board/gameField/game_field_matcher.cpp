@@ -1,5 +1,6 @@
 #include "game_field_matcher.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "board.h"
@@ -20,26 +21,20 @@ cChipType cGameFieldGridAccessor::GetType(int index) const
     return cChipType(cell.m_chip->GetColor(), cell.m_chip->IsBlocked());
 }
 
-int cGameFieldGridAccessor::GetMark(int index) const { return field->GetCells()[static_cast<std::size_t>(index)].m_mark; }
-
-void cGameFieldGridAccessor::SetMark(int index, int mark)
-{
-    field->GetCells()[static_cast<std::size_t>(index)].m_mark = mark;
-}
-
 void cGameFieldGridAccessor::Prepare()
 {
     width = field != nullptr ? field->GetWidth() : 0;
     height = field != nullptr ? field->GetHeight() : 0;
-    colors.resize(static_cast<std::size_t>(width * height));
+    const std::size_t count = static_cast<std::size_t>(width * height);
+    colors.resize(count);
+    marks.assign(count, 0);
     if (field == nullptr)
         return;
-    std::vector<sCell>& cells = field->GetCells();
-    for (std::size_t i = 0; i < colors.size() && i < cells.size(); ++i) {
-        sCell& cell = cells[i];
-        cell.m_mark = 0;
-        colors[i] = cell.m_locked || cell.m_chip == nullptr ? CHIP_EMPTY : cell.m_chip->GetColor();
-    }
+    const std::vector<sCell>& cells = field->GetCells();
+    const sCell* cell = cells.data();
+    eChipColor* colour = colors.data();
+    for (std::size_t i = 0, n = std::min(count, cells.size()); i < n; ++i)
+        colour[i] = cell[i].m_locked || cell[i].m_chip == nullptr ? CHIP_EMPTY : cell[i].m_chip->GetColor();
 }
 
 // ---------------------------------------------------------------------------
@@ -61,12 +56,14 @@ void cGameFieldMatcher::Match()
 {
     if (m_accessor.field == nullptr)
         return;
-    std::vector<sMatch*> matches;
+    // Taken out while the effects start, so that a search they make
+    // cannot change the list under the loop.
+    std::vector<sMatch> matches;
+    matches.swap(m_found);
     GetAllMatches(matches);
-    for (sMatch* match : matches) {
-        Match(match);
-        delete match;
-    }
+    for (sMatch& match : matches)
+        Match(&match);
+    m_found.swap(matches);
 }
 
 v2::cMatch3* cGameFieldMatcher::Match(sMatch* match)

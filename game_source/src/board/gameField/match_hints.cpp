@@ -9,12 +9,8 @@
 
 namespace {
 
-constexpr eDirection kDirections[4] = {DIRECTION_UP, DIRECTION_DOWN, DIRECTION_RIGHT, DIRECTION_LEFT};
-
 // Whether a chip is blocked, asked only of chips that carry a bonus.
 bool Blocked(const cChip* chip) { return chip->GetBonus() != nullptr && chip->IsBlocked(); }
-
-int DirectionIndex(eDirection d) { return d == DIRECTION_UP ? 0 : d == DIRECTION_DOWN ? 1 : d == DIRECTION_RIGHT ? 2 : 3; }
 
 // The neighbour's offset of a direction.
 void Step(eDirection d, int& columns, int& rows)
@@ -71,85 +67,71 @@ void cMatchHelper::ToGrid(const cMatchCheck::sOffset& offset, int& columns, int&
     }
 }
 
-void cMatchHelper::Prepare()
+void cMatchHelper::Prepare(bool clearMasks)
 {
     const int width = m_field->GetWidth();
     const int height = m_field->GetHeight();
     const int stride = width + 2 * kPad;
-    m_colours.assign(static_cast<std::size_t>(stride * (height + 2 * kPad)), -1);
-    for (const sCell& cell : m_field->GetCells())
-        if (!cell.m_locked && cell.m_chip != nullptr)
-            m_colours[static_cast<std::size_t>((cell.m_row + kPad) * stride + cell.m_column + kPad)] =
-                cell.m_chip->GetColor();
-    m_prepared = true;
-    if (stride == m_stride)
-        return;
-    m_stride = stride;
-    const cMatchCheck::tPattern* patterns[4] = {&MatchCheckConnectCoords, &MatchCheckMoveInCoords,
-                                                &MatchCheckMoveTopCoords, &MatchCheckMoveBottomCoords};
-    const eDirection current = m_check.direction;
-    for (int d = 0; d < 4; ++d) {
-        m_check.direction = kDirections[d];
-        for (int p = 0; p < 4; ++p)
-            for (int k = 0; k < 2; ++k) {
-                int dx = 0;
-                int dy = 0;
-                ToGrid((*patterns[p])[k], dx, dy);
-                m_steps[d][p][k] = dy * m_stride + dx;
-            }
+    if (width != m_width || height != m_height) {
+        // The border stays off the grid: only the cells are written below.
+        m_width = width;
+        m_height = height;
+        m_stride = stride;
+        const std::size_t size = static_cast<std::size_t>(stride * (height + 2 * kPad));
+        m_colours.assign(size, -1);
+        m_movable.assign(size, 0);
     }
-    m_check.direction = current;
+    for (sCell& cell : m_field->GetCells()) {
+        if (clearMasks && cell.m_hintMask != 0)
+            cell.m_hintMask = 0;
+        const std::size_t at = static_cast<std::size_t>((cell.m_row + kPad) * stride + cell.m_column + kPad);
+        int colour = -1;
+        unsigned char movable = 0;
+        if (!cell.m_locked && cell.m_chip != nullptr) {
+            colour = cell.m_chip->GetColor();
+            if (!Blocked(cell.m_chip))
+                movable = colour == CHIP_STEEL ? kTarget : kTarget | kMover;
+        }
+        m_colours[at] = colour;
+        m_movable[at] = movable;
+    }
+}
+
+bool cMatchHelper::Lines(const int* at, int along, int side, int colour)
+{
+    // Each of the four patterns holds a cell next to `at`: where none of
+    // the three has the colour, nothing is read further.
+    return (at[along] == colour && at[2 * along] == colour) ||
+           (at[side] == colour && (at[-side] == colour || at[2 * side] == colour)) ||
+           (at[-side] == colour && at[-2 * side] == colour);
 }
 
 sCell* cMatchHelper::checkCell(sCell& cell, eDirection direction)
 {
     if (cell.m_chip == nullptr)
         return nullptr;
-    if (m_prepared)
-        return Check(cell, direction, DirectionIndex(direction), cell.m_chip->GetColor());
-    Prepare();
-    sCell* target = Check(cell, direction, DirectionIndex(direction), cell.m_chip->GetColor());
-    m_prepared = false;
-    return target;
-}
-
-sCell* cMatchHelper::Check(sCell& cell, eDirection direction, int index, int colour)
-{
     m_check.direction = direction;
     m_check.column = cell.m_column;
     m_check.row = cell.m_row;
-    // The patterns in their order, as cMatchCheck::willMatch tests them,
-    // on the prepared grid.
-    const int* at = m_colours.data() + (cell.m_row + kPad) * m_stride + cell.m_column + kPad;
-    const int(*steps)[2] = m_steps[index];
-    bool matches = false;
-    for (int p = 0; p < 4 && !matches; ++p)
-        matches = at[steps[p][0]] == colour && at[steps[p][1]] == colour;
-    if (!matches)
-        return nullptr;
+    Prepare(false);
     int dx = 0;
     int dy = 0;
     Step(direction, dx, dy);
     const int x = cell.m_column + dx;
     const int y = cell.m_row + dy;
-    const int width = m_field->GetWidth();
-    if (x < 0 || y < 0 || x >= width || y >= m_field->GetHeight())
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
         return nullptr;
-    sCell* target = &m_field->GetCells()[static_cast<std::size_t>(x + y * width)];
+    const int* at = m_colours.data() + (y + kPad) * m_stride + x + kPad;
+    if (!Lines(at, dy * m_stride + dx, dx != 0 ? m_stride : 1, cell.m_chip->GetColor()))
+        return nullptr;
+    sCell* target = &m_field->GetCells()[static_cast<std::size_t>(x + y * m_width)];
     if (target->m_chip == nullptr || Blocked(target->m_chip))
         return nullptr;
     const int opposite = OppositeDirection(direction);
     if ((target->m_hintMask & opposite) != 0)
         return nullptr;
     target->m_hintMask |= opposite;
-    m_marked = true;
     return target;
-}
-
-void cMatchHelper::ClearMasks()
-{
-    for (sCell& cell : m_field->GetCells())
-        cell.m_hintMask = 0;
 }
 
 void cMatchHelper::findHints(std::vector<sMatchHint>& out)
@@ -157,53 +139,46 @@ void cMatchHelper::findHints(std::vector<sMatchHint>& out)
     out.clear();
     if (m_field == nullptr)
         return;
-    ClearMasks();
-    m_marked = false;
-    Prepare();
-    const int width = m_field->GetWidth();
-    const int height = m_field->GetHeight();
-    m_listed.assign(static_cast<std::size_t>(width * height), 0);
-    m_found.resize(static_cast<std::size_t>(2 * width * height));
-    std::vector<sCell>& cells = m_field->GetCells();
-    for (int x = 0; x < width; ++x)
-        for (int y = 0; y < height; ++y) {
-            // Unlocked, with a chip that is neither steel nor blocked.
-            const int colour = m_colours[static_cast<std::size_t>((y + kPad) * m_stride + x + kPad)];
-            sCell& cell = cells[static_cast<std::size_t>(x + y * width)];
-            if (colour < 0 || colour == CHIP_STEEL || Blocked(cell.m_chip))
-                continue;
-            for (int k = 0; k < 4; ++k) {
-                const eDirection d = kDirections[k];
-                sCell* target = Check(cell, d, k, colour);
-                if (target == nullptr || target->m_locked)
-                    continue;
-                // One entry per swap, whichever of its chips moves.
-                const sCell& first = d == DIRECTION_UP || d == DIRECTION_LEFT ? *target : cell;
-                const bool vertical = d == DIRECTION_UP || d == DIRECTION_DOWN;
-                const std::size_t at = static_cast<std::size_t>(first.m_column + first.m_row * width);
-                const unsigned char bit = vertical ? 2 : 1;
-                if ((m_listed[at] & bit) != 0)
-                    continue;
-                m_listed[at] |= bit;
-                sMatchHint& hint = m_found[2 * at + (vertical ? 1 : 0)];
-                hint.key = sMatchHint::MakeKey(cell, *target);
-                hint.cell = &cell;
-                hint.target = target;
-                hint.direction = d;
-            }
+    Prepare(true);
+    const int width = m_width;
+    const int height = m_height;
+    const int stride = m_stride;
+    const int* colours = m_colours.data();
+    const unsigned char* movable = m_movable.data();
+    sCell* cells = m_field->GetCells().data();
+    // The swap of the cells a (left or up) and b: a's chip moving when that
+    // makes a line, otherwise b's.  The border is never movable.
+    const auto swap = [&](int a, int b, int step, int side, sCell* cellA, sCell* cellB, eDirection toB) {
+        const unsigned char ma = movable[a];
+        if (ma == 0)
+            return;
+        sMatchHint hint;
+        if ((ma & kMover) != 0 && Lines(colours + b, step, side, colours[a])) {
+            hint.cell = cellA;
+            hint.target = cellB;
+            hint.direction = toB;
+        } else if ((movable[b] & kMover) != 0 && Lines(colours + a, -step, side, colours[b])) {
+            hint.cell = cellB;
+            hint.target = cellA;
+            hint.direction = OppositeDirection(toB);
+        } else {
+            return;
         }
-    m_prepared = false;
-    if (m_marked)
-        ClearMasks();
+        hint.key = sMatchHint::MakeKey(*cellA, *cellB);
+        out.push_back(hint);
+    };
     // In key order: by the swap's cell that comes later in column order,
     // then by the earlier one (the left neighbour before the upper).
     for (int x = 0; x < width; ++x)
         for (int y = 0; y < height; ++y) {
-            const std::size_t at = static_cast<std::size_t>(x + y * width);
-            if (x > 0 && (m_listed[at - 1] & 1) != 0)
-                out.push_back(m_found[2 * (at - 1)]);
-            if (y > 0 && (m_listed[at - static_cast<std::size_t>(width)] & 2) != 0)
-                out.push_back(m_found[2 * (at - static_cast<std::size_t>(width)) + 1]);
+            const int b = (y + kPad) * stride + x + kPad;
+            if (movable[b] == 0)
+                continue;
+            sCell* cell = cells + x + y * width;
+            if (x > 0)
+                swap(b - 1, b, 1, stride, cell - 1, cell, DIRECTION_RIGHT);
+            if (y > 0)
+                swap(b - stride, b, stride, 1, cell - width, cell, DIRECTION_DOWN);
         }
 }
 
@@ -213,6 +188,7 @@ void cMatchHelper::findHints(std::vector<sMatchHint>& out)
 void cMatchHintManager::Init(cGameField* field)
 {
     m_field = field;
+    m_finder = cMatchHelper(field);
     for (sHintEffect& e : m_effects)
         cGameObject::Delete(e.arrow);
     m_effects.clear();
@@ -320,7 +296,7 @@ void cMatchHintManager::UpdateHints(float dt)
         m_wanted = 0;
     m_hints.clear();
     if (m_wanted != 0)
-        cMatchHelper(m_field).findHints(m_hints);
+        m_finder.findHints(m_hints);
 
     if (m_single && m_wanted == 1) {
         // One arrow at a time: the arrows still going away do not count, so

@@ -37,7 +37,8 @@
 // "hint", "shuffle", "menu", "back", "restart", "skip" (the buttons),
 // "yellow_totem_end", "sand_y" (the local y where the sand's grains land),
 // "background", "res_level", "puzzle_mod_parent", "default_mod_parent",
-// the special-bonus slots "special_slot_<n>", the crystal bar
+// the special-bonus slots "special_slot_<n>", the totem panel
+// "totem_place", the crystal bar
 // "crystal_receiver", the sand box "sand" and the score frenzy's objects
 // (sand.h); and on the board itself the motions "main",
 // "gears_rotate", "timer", "lizard1" to "lizard3", "hide_hint_all_buttons"
@@ -68,6 +69,7 @@
 #include "special_bonus_panel.h"
 #include "text_number_animator.h"
 #include "timed_stats_form.h"
+#include "totem_board.h"
 
 class cGameEffectAnimation;
 
@@ -198,6 +200,7 @@ public:
     cGameField& GetGameField() { return m_gameField; }
     cBoardObjectsManager& GetObjectsManager() { return m_objectsManager; }
     SpecialBonusPanel& GetSpecialBonusPanel() { return m_specialBonusPanel; }
+    cTotemBoard& GetTotemBoard() { return m_totemBoard; }
     cFlyObjectAnimator& GetFlyAnimator() { return m_flyAnimator; }
     cPhysScene& GetPhysScene() { return m_physScene; }
     cFragmentAnimator* GetBackFragments() const { return m_backFragments; }
@@ -291,6 +294,7 @@ private:
     cFlyObjectAnimator m_flyAnimator;
     cCrystalReceiver m_crystalReceiver;
     SpecialBonusPanel m_specialBonusPanel;
+    cTotemBoard m_totemBoard;
     cBoardObjectsManager m_objectsManager;
     cFragmentAnimator* m_backFragments = nullptr;
     cFragmentAnimator* m_frontFragments = nullptr;

@@ -16,7 +16,9 @@
 //
 // The stage map and the three windows come from the creators of
 // game_seams.h; without one the menu leaves it out, and "start" logs a
-// notice and stays on the menu panel.
+// notice and stays on the menu panel.  They go into the menu as it is
+// built (on the loading thread, outside the tree), not through the scene's
+// queue: the menu reaches the tree whole, through the queue, once built.
 #include <string>
 
 #include "game_main_menu.h"

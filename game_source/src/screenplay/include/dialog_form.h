@@ -15,6 +15,14 @@
 //     dialog->DoChoice("story.totem", "question", "pic_left", "left", "pic_right", "right");
 //     dialog->StartFinishingSequence();              // everybody leaves, the form stops
 //
+// The form belongs to the store's visits: when the store closes it is set
+// aside (it leaves the screen at once and waits hidden, frozen where the
+// story stands: the characters, a line still waiting for its tap, a wait,
+// an open choice) and the next visit brings it back as it was, fading in.
+//
+//     dialog->SetAside(0.5f);    // the store closes; 0.5 s to fade back in
+//     dialog->BringBack();       // the next visit
+//
 // A character is the scene of its name (the screen format's variant when
 // there is one): an optional child "text" (any depth) whose "text_id" shows
 // the line, an optional button "ok" (any depth) that alone ends a line, and
@@ -49,7 +57,8 @@ public:
     cDialogForm(const std::string& name, cGameObject* parent);
 
     // --- What the manager calls ------------------------------------------------------
-    // Shows the form and runs it (appear, then working).
+    // Shows the form, opaque and no longer set aside, and runs it (appear,
+    // then working).
     void Run() override;
     // A spoken line: the character's cloud shows the text; empty animation
     // names mean "show_cloud" and "hide_cloud".
@@ -76,8 +85,22 @@ public:
     bool IsReady() const { return m_ready; }
     bool IsFinishing() const { return m_finishing; }
 
+    // --- Between visits --------------------------------------------------------------
+    // A running form hides at once: neither updated nor given input, it
+    // keeps the story where it stands.  The seconds are the length of its
+    // fade in when it is brought back.  Nothing for a form that does not
+    // run.
+    void SetAside(float seconds);
+    // A form set aside shows again, fading in; it takes no taps until it is
+    // opaque.
+    void BringBack();
+    bool IsSetAside() const { return m_setAside; }
+    float GetAlpha() const;
+
     // --- Form ------------------------------------------------------------------------
     bool DoProcessInput() override;
+    // The fade in of BringBack, then the form's update.
+    void Update(float dt) override;
     // Hides the form, deletes the characters, then the form's stop.
     void Stop() override;
     bool OnWorking(float dt) override;
@@ -107,6 +130,7 @@ private:
     void UpdateClouds();
     bool IsIdleOrStopped() const;
     void DeleteChoiceWindow();
+    void SetAlpha(float alpha);
 
     void on_say_animation_finished(cGameObject* object);
     void on_animation_ends(cGameObject* object);
@@ -140,4 +164,9 @@ private:
     cGameObject* m_pointerOver = nullptr;
     std::string m_resultVariable;
     int m_selectedOption = -1;
+    // Set aside between visits; the length of the fade in when brought back
+    // and the alpha it gains per second while it runs (0: none).
+    bool m_setAside = false;
+    float m_returnSeconds = 0.f;
+    float m_fadeRate = 0.f;
 };

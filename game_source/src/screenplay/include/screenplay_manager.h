@@ -20,7 +20,11 @@
 //
 // The store calls Update once each time it opens: the story runs until its
 // next blocking statement (a line, a wait, a choice, a build, a tutorial)
-// and resumes at the next Update once the dialog is ready.  A section that
+// and resumes at the next Update once the dialog is ready.  When the store
+// closes it calls Leave: the dialog leaves the screen with it and waits
+// hidden, the story where it stands (a line not yet tapped away is still
+// waiting at the next visit); the next Update first brings it back, fading
+// in as the store does.  A section that
 // runs past its last statement joins the profile's played sections (and
 // the profile is saved); one that is open when the manager goes, or when
 // its player is unselected, is taken back: the variables, flags and
@@ -28,6 +32,7 @@
 //
 //     Singletone<cScreenplayManager>::instance()->Reset();    // a profile was selected
 //     Singletone<cScreenplayManager>::instance()->Update();   // the store opens
+//     Singletone<cScreenplayManager>::instance()->Leave(0.5f); // and closes
 //
 // Game thread only.
 #include <map>
@@ -70,6 +75,9 @@ public:
     bool LoadFromXmlNode(const cXmlNode* root);
     // The store's step (see above).
     void Update();
+    // The store closes: the dialog hides until the next Update, which
+    // brings it back fading in over the seconds.
+    void Leave(float seconds);
     // Whether the open section has statements left.
     bool HasNextStatement() const;
     // Takes back what the open section changed and closes it (the player

@@ -14,7 +14,8 @@
 //     store->SetHelpManager(help);
 //     store->Run();       // one step of the story, then the opening sequence
 //     ...
-//     store->Stop();      // the caps the player has seen go into the profile
+//     store->Stop();      // the caps the player has seen go into the profile,
+//                         // the story's dialog leaves with the store
 //
 // Opening sequence: the stars earned since the last visit (the profile's
 // new stars) rise and fly into the bank, then the items whose cap grew since
@@ -59,7 +60,8 @@ public:
     bool DoProcessInput() override;
     void Update(float dt) override;
     void Run() override;
-    // Hints away, the caps snapshot into the profile, then the fade out.
+    // Hints away, the caps snapshot into the profile, the story's dialog set
+    // aside until the next visit, then the fade out.
     void Stop() override;
     void SetHelpManager(HelpManager* help) override;
     void OnObjectDeleted(cGameObject* object) override;

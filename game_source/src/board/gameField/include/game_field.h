@@ -70,7 +70,6 @@ struct sCell {
     cChip* m_chip = nullptr;
     int m_column = 0;
     int m_row = 0;
-    int m_mark = 0;  // scratch mark of the match finder
     // Scratch bits of the move finder (cMatchHelper): the directions of the
     // moves recorded into the cell.
     int m_hintMask = 0;

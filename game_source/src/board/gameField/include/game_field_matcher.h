@@ -12,6 +12,7 @@
 //     if (field.GetMatcher().Match(second, first)) ...   // the check after a swap
 //
 // Game thread only.
+#include <cstdint>
 #include <vector>
 
 #include "matcher.h"
@@ -23,13 +24,14 @@ class cMatch3;
 struct sCell;
 
 // A search reads each cell's colour once: Prepare takes the colours of the
-// field (a locked or empty cell none) and clears the cells' marks.
+// field (a locked or empty cell none) and clears the marks, which are the
+// accessor's own.
 struct cGameFieldGridAccessor {
     int GetIndex(int x, int y) const { return x + y * width; }
     cChipType GetType(int index) const;
     eChipColor GetColor(int index) const { return colors[static_cast<std::size_t>(index)]; }
-    int GetMark(int index) const;
-    void SetMark(int index, int mark);
+    int GetMark(int index) const { return marks[static_cast<std::size_t>(index)]; }
+    void SetMark(int index, int mark) { marks[static_cast<std::size_t>(index)] = static_cast<uint16_t>(mark); }
     void Prepare();
     int GetSizeX() const { return width; }
     int GetSizeY() const { return height; }
@@ -39,6 +41,7 @@ struct cGameFieldGridAccessor {
     int width = 0;
     int height = 0;
     std::vector<eChipColor> colors;
+    std::vector<uint16_t> marks;  // not a char type, as cMatcher's m_inRun
 };
 
 class cGameFieldMatcher : public cMatcher<cGameFieldGridAccessor> {
@@ -69,4 +72,6 @@ public:
 
 private:
     int m_nextDoubleMatchId = 1;
+    // The cascade check's matches, kept for their room.
+    std::vector<sMatch> m_found;
 };

@@ -2,12 +2,15 @@
 // Move hints: every swap of two neighbouring chips that would complete a
 // line of three, and the arrows that show such moves.
 //
-// cMatchHelper finds the moves: for each chip and each of the four
-// directions it asks cMatchCheck whether the chip, moved one cell that
-// way, completes one of four line patterns (straight on past the target,
+// cMatchHelper finds the moves: a chip moved one cell makes a move when it
+// completes one of four line patterns there (straight on past the target,
 // across the target with a neighbour on each side, across with two on one
-// side or on the other).  A move is one swap: both ways of making it share
-// one key and it is listed once; the list is sorted by key.
+// side or on the other); cMatchCheck tests one pattern.  A move is one
+// swap: both ways of making it share one key and it is listed once, by the
+// chip left of or above the other when its move works; the list is sorted
+// by key.  A search reads the grid once into a padded copy kept by the
+// helper, looks at each swap of two movable chips once and allocates
+// nothing once the helper and the list have their room.
 //
 //     cMatchHelper helper(&field);
 //     std::vector<sMatchHint> moves;
@@ -88,7 +91,7 @@ private:
 
 class cMatchHelper {
 public:
-    // The chip being checked.
+    // The chip checkCell checked last.
     struct sCurrentCheck {
         cGameField* field = nullptr;
         eDirection direction = DIRECTION_UP;
@@ -103,9 +106,13 @@ public:
 
     explicit cMatchHelper(cGameField* field) : m_field(field) { m_check.field = field; }
 
-    // The target of a possible move of the cell's chip that way, or null.
+    // The target of a possible move of the cell's chip that way, or null
+    // (the cell and direction become the current check).  The move is
+    // marked in the target's hint mask and not found again until a search
+    // clears the masks.
     sCell* checkCell(sCell& cell, eDirection direction);
-    // Every possible move, sorted by key (`out` is replaced).
+    // Every possible move, sorted by key (`out` is replaced); every cell's
+    // hint mask is left clear.
     void findHints(std::vector<sMatchHint>& out);
 
     // A pattern offset as a grid offset for the current direction.
@@ -114,33 +121,30 @@ public:
     cGameField* GetField() const { return m_field; }
 
 private:
-    // The farthest a pattern reaches from the moving chip.
-    static constexpr int kPad = 3;
+    // The farthest a pattern reaches from the cell a chip moves into.
+    static constexpr int kPad = 2;
+    // A cell's chip may be swapped (a chip, unlocked, not blocked) and may
+    // move to make a line (not steel either).
+    static constexpr unsigned char kTarget = 1;
+    static constexpr unsigned char kMover = 2;
 
-    void ClearMasks();
-    // The colours of the grid as they stand (-1 for a cell that is empty,
-    // locked or off the grid, three cells around it) and the patterns'
-    // cells as steps through them.
-    void Prepare();
-    // checkCell for a chip of that colour on the prepared grid (the
-    // direction also as its place in the order they are tried).
-    sCell* Check(sCell& cell, eDirection direction, int index, int colour);
+    // The grid as it stands, two cells around it off the grid: colours (-1
+    // for a cell that is empty or locked) and what may move; with
+    // `clearMasks` every cell's hint mask cleared on the way.
+    void Prepare(bool clearMasks);
+    // Whether a chip of the colour standing at `at` completes one of the
+    // four patterns, `along` the step of its move and `side` the step
+    // across it (the cell it came from is not read).
+    static bool Lines(const int* at, int along, int side, int colour);
 
     cGameField* m_field;
     sCurrentCheck m_check;
-    std::vector<int> m_colours;
+    // As Prepare found the grid, kept with their room from search to search.
+    int m_width = -1;
+    int m_height = -1;
     int m_stride = 0;
-    // [direction][pattern][cell]: the step from the moving chip's place in
-    // m_colours to the pattern's cell (directions and patterns in the order
-    // they are tried).
-    int m_steps[4][4][2] = {};
-    bool m_prepared = false;
-    bool m_marked = false;  // a mask was set since the last clearing
-    // The swaps found, by the cell of the pair that is left or up: bit 1
-    // with the right neighbour, 2 with the one below; and the moves, two a
-    // cell in that order.
-    std::vector<unsigned char> m_listed;
-    std::vector<sMatchHint> m_found;
+    std::vector<int> m_colours;
+    std::vector<unsigned char> m_movable;
 };
 
 class cMatchHintManager : public iFieldHints {
@@ -193,5 +197,6 @@ private:
     int m_wanted = 0;  // 0 off, 1 one hint, 32 many
     float m_timeLeft = 0.f;
     bool m_single = false;
+    cMatchHelper m_finder{nullptr};  // its room kept from frame to frame
     std::vector<sMatchHint> m_hints;
 };

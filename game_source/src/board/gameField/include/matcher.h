@@ -17,8 +17,8 @@
 //     cMatcher<sMyGrid> matcher(grid);
 //     sMatch match;
 //     if (matcher.CheckMatch(x, y, &match)) ...      // a line of 3+ through (x, y)
-//     std::vector<sMatch*> all;
-//     matcher.GetAllMatches(all);                    // every match; the caller deletes them
+//     std::vector<sMatch> all;                       // kept from one search to the next
+//     matcher.GetAllMatches(all);                    // every match, in the room `all` held
 //
 // Kinds match by colour alone (a blocked chip matches its colour); steel
 // (colour 7) never matches and an empty cell ends every run.  The game
@@ -76,6 +76,8 @@ struct sMatch {
 // Walks one column along its rows.
 template <class A>
 struct sVerticalWalker {
+    static constexpr uint16_t kRunFlag = 2;  // a cell's flag of a run along the walk
+
     int Length() const { return accessor->GetSizeY(); }
     int Index(int position) const { return accessor->GetIndex(column, position); }
     sMatchCoord Coord(int position) const { return sMatchCoord{column, position}; }
@@ -87,6 +89,8 @@ struct sVerticalWalker {
 // Walks one row along its columns.
 template <class A>
 struct sHorizontalWalker {
+    static constexpr uint16_t kRunFlag = 1;
+
     int Length() const { return accessor->GetSizeX(); }
     int Index(int position) const { return accessor->GetIndex(position, row); }
     sMatchCoord Coord(int position) const { return sMatchCoord{position, row}; }
@@ -109,19 +113,13 @@ public:
     // when `out` then covers more than two distinct cells.
     bool CheckMatch(int x, int y, sMatch* out)
     {
-        ClearMarks();
-        if (x < 0 || y < 0 || x >= m_accessor.GetSizeX() || y >= m_accessor.GetSizeY())
-            return out->GetCellsCount() > 2;
-        if (m_accessor.GetMark(m_accessor.GetIndex(x, y)) == 0) {
-            FindSiblingMatch(y, out, sVerticalWalker<A>{&m_accessor, x});
-            FindSiblingMatch(x, out, sHorizontalWalker<A>{&m_accessor, y});
-        }
-        return out->GetCellsCount() > 2;
+        m_runsWritten = out->m_runs.size();
+        return Check(x, y, out);
     }
     bool CheckMatch(int x, int y)
     {
-        m_scratch.m_runs.clear();
-        return CheckMatch(x, y, &m_scratch);
+        m_runsWritten = 0;
+        return Check(x, y, &m_scratch);
     }
 
     // The run through position `start` of the walker's line, when it is at
@@ -131,6 +129,71 @@ public:
     template <class W>
     void FindSiblingMatch(int start, sMatch* out, W walker)
     {
+        m_runsKnown = false;
+        m_runsWritten = out->m_runs.size();
+        Sibling(start, out, walker);
+    }
+
+    // Every match on the grid, each one connected group of runs, in the
+    // column-major order of their first cells: `out` holds exactly these
+    // afterwards.  The matches and runs it held before lend their storage,
+    // so a caller that keeps its vector from one search to the next stops
+    // allocating once it has held as many matches as the grid shows.
+    //
+    // One plain pass over the rows and the columns first finds the straight
+    // runs of three or more; a grid without one costs that pass alone.  A
+    // match's first cell is the first cell of each run through it, so the
+    // searches start only from the runs' first cells, in column-major
+    // order, each one not taken by an earlier match; a run that no other
+    // crosses is taken whole without a search.
+    void GetAllMatches(std::vector<sMatch>& out)
+    {
+        ClearMarks();
+        std::size_t found = 0;
+        m_runsKnown = MarkRunCells();
+        if (m_runsKnown) {
+            std::sort(m_runStarts.begin(), m_runStarts.end());
+            for (const sRunStart& start : m_runStarts) {
+                const sMatchCoord c = start.first;
+                if (m_accessor.GetMark(m_accessor.GetIndex(c.x, c.y)) != 0)
+                    continue;
+                if (found == out.size())
+                    out.emplace_back();
+                sMatch& match = out[found];
+                m_runsWritten = 0;
+                const bool alone = start.flag == sVerticalWalker<A>::kRunFlag
+                                       ? TakeLoneRun(sVerticalWalker<A>{&m_accessor, c.x}, c.y, start.length, &match)
+                                       : TakeLoneRun(sHorizontalWalker<A>{&m_accessor, c.y}, c.x, start.length, &match);
+                if (!alone) {
+                    Sibling(c.y, &match, sVerticalWalker<A>{&m_accessor, c.x});
+                    if (m_runsWritten == 0)
+                        Sibling(c.x, &match, sHorizontalWalker<A>{&m_accessor, c.y});
+                }
+                if (m_runsWritten != 0) {
+                    match.m_runs.resize(m_runsWritten);
+                    ++found;
+                }
+            }
+        }
+        m_runsKnown = false;
+        out.resize(found);
+    }
+
+    A& GetAccessor() { return m_accessor; }
+    const A& GetAccessor() const { return m_accessor; }
+
+protected:
+    A m_accessor;
+
+private:
+    bool SameKind(int index, eChipColor kind) const { return m_accessor.GetColor(index) == kind; }
+
+    // FindSiblingMatch into `out`, whose first m_runsWritten runs stand.
+    template <class W>
+    void Sibling(int start, sMatch* out, W walker)
+    {
+        if (m_runsKnown && (m_inRun[static_cast<std::size_t>(walker.Index(start))] & W::kRunFlag) == 0)
+            return;  // the first pass saw no run this way through the start
         const eChipColor kind = m_accessor.GetColor(walker.Index(start));
         if (kind == CHIP_STEEL || kind == CHIP_EMPTY)
             return;
@@ -147,8 +210,7 @@ public:
         }
         if (!fresh || last - first + 1 < 3)
             return;
-        out->m_runs.emplace_back();
-        sMatch::tRun& run = out->m_runs.back();
+        sMatch::tRun& run = NextRun(out);
         run.reserve(static_cast<std::size_t>(last - first + 1));
         for (int p = first; p <= last; ++p)
             run.push_back(walker.Coord(p));
@@ -161,91 +223,165 @@ public:
         }
     }
 
-    // Every match on the grid, each one connected group of runs, in the
-    // column-major order of their first cells.  The caller owns them.
-    //
-    // A search from a cell that lies in no straight run of three finds
-    // nothing and marks nothing, so one plain pass over the rows and the
-    // columns first picks the cells a search may start from; a grid
-    // without a line costs that pass alone.
-    void GetAllMatches(std::vector<sMatch*>& out)
+    // CheckMatch's search from (x, y) into `out`, whose first
+    // m_runsWritten runs stand.
+    bool Check(int x, int y, sMatch* out)
     {
         ClearMarks();
-        m_scratch.m_runs.clear();
-        const int w = m_accessor.GetSizeX();
-        const int h = m_accessor.GetSizeY();
-        if (!MarkRunCells(w, h))
-            return;
-        for (int x = 0; x < w; ++x)
-            for (int y = 0; y < h; ++y) {
-                const int index = m_accessor.GetIndex(x, y);
-                if (m_inRun[static_cast<std::size_t>(index)] == 0 || m_accessor.GetMark(index) != 0)
-                    continue;
-                FindSiblingMatch(y, &m_scratch, sVerticalWalker<A>{&m_accessor, x});
-                if (m_scratch.empty())
-                    FindSiblingMatch(x, &m_scratch, sHorizontalWalker<A>{&m_accessor, y});
-                if (!m_scratch.empty()) {
-                    out.push_back(new sMatch(std::move(m_scratch)));
-                    m_scratch.m_runs.clear();
-                }
-            }
+        m_runsKnown = false;
+        if (x >= 0 && y >= 0 && x < m_accessor.GetSizeX() && y < m_accessor.GetSizeY() &&
+            m_accessor.GetMark(m_accessor.GetIndex(x, y)) == 0) {
+            Sibling(y, out, sVerticalWalker<A>{&m_accessor, x});
+            Sibling(x, out, sHorizontalWalker<A>{&m_accessor, y});
+        }
+        out->m_runs.resize(m_runsWritten);
+        return out->GetCellsCount() > 2;
     }
 
-    A& GetAccessor() { return m_accessor; }
-    const A& GetAccessor() const { return m_accessor; }
+    // A run that no other run crosses is a match by itself: taken whole
+    // into `out`, as the search from its first cell would take it.
+    template <class W>
+    bool TakeLoneRun(const W& line, int first, int length, sMatch* out)
+    {
+        constexpr uint16_t across = sVerticalWalker<A>::kRunFlag ^ sHorizontalWalker<A>::kRunFlag ^ W::kRunFlag;
+        const int end = first + length;
+        for (int p = first; p < end; ++p)
+            if ((m_inRun[static_cast<std::size_t>(line.Index(p))] & across) != 0)
+                return false;
+        sMatch::tRun& run = NextRun(out);
+        if (run.capacity() < static_cast<std::size_t>(length))
+            run.reserve(static_cast<std::size_t>(length));
+        for (int p = first; p < end; ++p) {
+            run.push_back(line.Coord(p));
+            m_accessor.SetMark(line.Index(p), 1);
+        }
+        return true;
+    }
 
-protected:
-    A m_accessor;
-
-private:
-    bool SameKind(int index, eChipColor kind) const { return m_accessor.GetColor(index) == kind; }
+    // The next run of `out` to fill, empty.  Runs past the first
+    // m_runsWritten are left from an earlier search and lend their storage.
+    sMatch::tRun& NextRun(sMatch* out)
+    {
+        std::vector<sMatch::tRun>& runs = out->m_runs;
+        if (m_runsWritten == runs.size())
+            runs.emplace_back();
+        sMatch::tRun& run = runs[m_runsWritten++];
+        run.clear();
+        return run;
+    }
 
     // Flags the cells of every straight run of three or more (steel and
-    // empty cells in none); false when there is none.
-    bool MarkRunCells(int w, int h)
+    // empty cells in none) and lists the runs; false when there is none.
+    bool MarkRunCells()
     {
-        m_inRun.assign(static_cast<std::size_t>(w * h), 0);
-        bool any = false;
+        m_runStarts.clear();
+        const int w = m_accessor.GetSizeX();
+        const int h = m_accessor.GetSizeY();
+        FindRunLines(w, h);
         for (int y = 0; y < h; ++y)
-            any = MarkRuns(sHorizontalWalker<A>{&m_accessor, y}) || any;
+            if (m_rowRuns[static_cast<std::size_t>(y)] != 0)
+                MarkRuns(sHorizontalWalker<A>{&m_accessor, y});
         for (int x = 0; x < w; ++x)
-            any = MarkRuns(sVerticalWalker<A>{&m_accessor, x}) || any;
-        return any;
+            if (m_columnRuns[static_cast<std::size_t>(x)] != 0)
+                MarkRuns(sVerticalWalker<A>{&m_accessor, x});
+        return !m_runStarts.empty();
     }
-    template <class W>
-    bool MarkRuns(const W& line)
+    // Which rows and columns may hold a run: each cell against the two
+    // before it in its row and the two above it in its column.  Three
+    // steel or empty cells count here too (MarkRuns leaves them out); the
+    // loops run along the rows without a branch on the colours.
+    void FindRunLines(int w, int h)
     {
-        bool any = false;
-        const int length = line.Length();
-        for (int begin = 0; begin < length;) {
-            const eChipColor kind = m_accessor.GetColor(line.Index(begin));
-            int end = begin + 1;
-            if (kind != CHIP_STEEL && kind != CHIP_EMPTY)
-                while (end < length && SameKind(line.Index(end), kind))
-                    ++end;
-            if (end - begin >= 3) {
-                any = true;
-                for (int p = begin; p < end; ++p)
-                    m_inRun[static_cast<std::size_t>(line.Index(p))] = 1;
+        m_rowRuns.resize(static_cast<std::size_t>(h));
+        m_columnRuns.resize(static_cast<std::size_t>(w));
+        uint16_t* columns = m_columnRuns.data();
+        for (int x = 0; x < w; ++x)
+            columns[x] = 0;
+        for (int y = 0; y < h; ++y) {
+            uint16_t row = 0;
+            if (w >= 3) {
+                eChipColor b = ColorAt(1, y);
+                bool same = ColorAt(0, y) == b;
+                for (int x = 2; x < w; ++x) {
+                    const eChipColor c = ColorAt(x, y);
+                    const bool next = b == c;
+                    row |= same & next;
+                    same = next;
+                    b = c;
+                }
             }
-            begin = end;
+            m_rowRuns[static_cast<std::size_t>(y)] = row;
+            if (y >= 2)
+                for (int x = 0; x < w; ++x) {
+                    const eChipColor c = ColorAt(x, y);
+                    columns[x] |= (c == ColorAt(x, y - 1)) & (c == ColorAt(x, y - 2));
+                }
         }
-        return any;
+    }
+    eChipColor ColorAt(int x, int y) const { return m_accessor.GetColor(m_accessor.GetIndex(x, y)); }
+    static bool Matchable(eChipColor c) { return (c != CHIP_STEEL) & (c != CHIP_EMPTY); }
+    // One line's runs, three neighbours at a time.
+    template <class W>
+    void MarkRuns(const W& line)
+    {
+        const int length = line.Length();
+        if (length < 3)
+            return;
+        eChipColor a = m_accessor.GetColor(line.Index(0));
+        eChipColor b = m_accessor.GetColor(line.Index(1));
+        bool running = false;
+        for (int p = 2; p < length; ++p) {
+            const eChipColor c = m_accessor.GetColor(line.Index(p));
+            const bool three = (a == b) & (b == c) & Matchable(a);
+            if (three) {
+                if (running) {
+                    ++m_runStarts.back().length;
+                } else {
+                    if (m_runStarts.empty())
+                        m_inRun.assign(static_cast<std::size_t>(m_accessor.GetSizeX() * m_accessor.GetSizeY()), 0);
+                    m_runStarts.push_back(sRunStart{line.Coord(p - 2), 3, W::kRunFlag});
+                    m_inRun[static_cast<std::size_t>(line.Index(p - 2))] |= W::kRunFlag;
+                    m_inRun[static_cast<std::size_t>(line.Index(p - 1))] |= W::kRunFlag;
+                }
+                m_inRun[static_cast<std::size_t>(line.Index(p))] |= W::kRunFlag;
+            }
+            running = three;
+            a = b;
+            b = c;
+        }
     }
 
     void Across(const sVerticalWalker<A>& w, int row, sMatch* out)
     {
-        FindSiblingMatch(w.column, out, sHorizontalWalker<A>{&m_accessor, row});
+        Sibling(w.column, out, sHorizontalWalker<A>{&m_accessor, row});
     }
     void Across(const sHorizontalWalker<A>& w, int column, sMatch* out)
     {
-        FindSiblingMatch(w.row, out, sVerticalWalker<A>{&m_accessor, column});
+        Sibling(w.row, out, sVerticalWalker<A>{&m_accessor, column});
     }
 
     void ClearMarks() { m_accessor.Prepare(); }
 
     // The single check's match, kept for its room.
     sMatch m_scratch;
-    // Per cell: in a straight run of three (GetAllMatches' first pass).
-    std::vector<uint8_t> m_inRun;
+    // The runs of the match being searched that this search wrote.
+    std::size_t m_runsWritten = 0;
+    // GetAllMatches' first pass: each straight run of three or more, and
+    // per cell the flags of the runs through it, which the search then
+    // trusts while m_runsKnown.  The flags are not of a char type: a store
+    // through one may alias anything, so the compiler would reload the
+    // grid's size and colours after each.
+    struct sRunStart {
+        sMatchCoord first;
+        int length;
+        uint16_t flag;  // the walker's kRunFlag
+
+        bool operator<(const sRunStart& o) const { return first < o.first; }
+    };
+    std::vector<sRunStart> m_runStarts;
+    std::vector<uint16_t> m_inRun;
+    bool m_runsKnown = false;
+    // Per row and per column: whether it may hold a run.
+    std::vector<uint16_t> m_rowRuns;
+    std::vector<uint16_t> m_columnRuns;
 };
