@@ -498,7 +498,10 @@ TEST_F(YellowTotemTest, TheGoldReachesTheScoreInASecondAndAddsItsPointsAndTheFre
             // The start's delay (0.35 s), then one second of flight.
             Frames(36);
             EXPECT_EQ(profile->GetLevel().m_score, score) << "still in the air";
-            ASSERT_TRUE(RunEffects(1.f));
+            // (The level answers the frenzy with effects of its own.)
+            for (int f = 0; f < 30 && !LiveEffects<cYellowTotemEffect>().empty(); ++f)
+                Frames(1);
+            ASSERT_TRUE(LiveEffects<cYellowTotemEffect>().empty());
             EXPECT_EQ(profile->GetLevel().m_score, score + points);
             // From level 2 on the score frenzy starts, whatever the sand holds.
             const int state = sand->GetSandObject()->GetState();
