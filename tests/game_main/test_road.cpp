@@ -82,6 +82,17 @@ protected:
         EXPECT_TRUE(WritePngFile(folder + "/" + png, image));
         return image;
     }
+    // The game's services started for a player who has seen every tutorial,
+    // so that nothing holds a level (null without a player).
+    Profile* StartSeasonedPlayer()
+    {
+        StartGameServices(sApplicationData());
+        if (Profile::m_active != nullptr)
+            for (const char* id : {"tutor_match3", "tutor_match4", "tutor_match5", "tutor_bonus", "tutor_totem",
+                                   "tutor_crystal", "tutor_time", "tutor_hint", "tutor_shuffle", "tutor_puzzle"})
+                Profile::m_active->SetHelpShown(id, true);
+        return Profile::m_active;
+    }
     // Frames (updated and drawn) until the condition holds; false after
     // `limit` frames.
     template <class F>
@@ -189,13 +200,9 @@ TEST_F(RoadTest, FromMatch3ThroughATimedLevelToItsResultsAndTheNextPlayWithoutEr
 {
     ASSERT_TRUE(view);
     StderrCapture log;
-    StartGameServices(sApplicationData());
-    ASSERT_NE(Profile::m_active, nullptr);
-    Profile& player = *Profile::m_active;
-    // A player who has seen the tutorials: nothing holds the level.
-    for (const char* id : {"tutor_match3", "tutor_match4", "tutor_match5", "tutor_bonus", "tutor_totem", "tutor_crystal",
-                           "tutor_time", "tutor_hint", "tutor_shuffle"})
-        player.SetHelpShown(id, true);
+    Profile* seasoned = StartSeasonedPlayer();
+    ASSERT_NE(seasoned, nullptr);
+    Profile& player = *seasoned;
     {
         cGame game;
         ASSERT_TRUE(StartGameFlow(game, {"-match3"}));
@@ -270,12 +277,9 @@ TEST_F(RoadTest, APuzzleLeftInPlayIsTakenUpAgainOnTheSameBoard)
 {
     ASSERT_TRUE(view);
     StderrCapture log;
-    StartGameServices(sApplicationData());
-    ASSERT_NE(Profile::m_active, nullptr);
-    Profile& player = *Profile::m_active;
-    for (const char* id : {"tutor_match3", "tutor_match4", "tutor_match5", "tutor_bonus", "tutor_totem", "tutor_crystal",
-                           "tutor_time", "tutor_hint", "tutor_shuffle", "tutor_puzzle"})
-        player.SetHelpShown(id, true);
+    Profile* seasoned = StartSeasonedPlayer();
+    ASSERT_NE(seasoned, nullptr);
+    Profile& player = *seasoned;
     {
         cGame game;
         ASSERT_TRUE(StartGameFlow(game, {"-puzzle", "1"}));
