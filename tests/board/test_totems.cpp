@@ -422,29 +422,40 @@ TEST_F(OrangeTotemTest, TheTrailGivesTimeBackOnlyWhileTheLevelIsPlayed)
 {
     struct Case {
         int level;
-        int state;       // the board's level state
-        float elapsed;   // before
+        int32_t state;             // the level's state while the trail flies
+        float elapsed;             // before
         std::vector<float> after;  // after each firing's trail landed
-    } cases[] = {{1, 2, 12.f, {7.f}},          // 5 seconds back
-                 {1, 2, 3.f, {0.f}},           // never below 0
-                 {1, 0, 12.f, {12.f}},         // not played: nothing
-                 {3, 2, 30.f, {22.f, 12.f}}};  // 8, then 10
+    } cases[] = {{1, BS_PLAYING, 12.f, {7.f}},          // 5 seconds back
+                 {1, BS_PLAYING, 3.f, {0.f}},           // never below 0
+                 {1, BS_TIME_UP, 12.f, {12.f}},         // the time is up: nothing
+                 {1, BS_BONUS_DISCHARGE, 12.f, {12.f}},  // the bonuses left fire: nothing
+                 {3, BS_PLAYING, 30.f, {22.f, 12.f}}};  // 8, then 10
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
+        SCOPED_TRACE(c.state);
         SetTotemLevels({{CHIP_ORANGE, c.level}});
-        board->m_state = c.state;
+        board->m_state = BS_PLAYING;
         profile->GetLevel().m_elapsedTime = c.elapsed;
         Totems().OnMatch3(CHIP_ORANGE);
         ASSERT_TRUE(Settle());
         for (float after : c.after) {
             Totems().OnMatch3(CHIP_ORANGE);
+            // The level is held in the case's state: out of play the form
+            // moves on by itself (the time-up text, the bonuses left, the
+            // results), which the board of this fixture plays none of.
+            board->m_state = c.state;
             Frames(1);
             // The trail flies meanwhile; the field is not held.
             std::vector<cOrangeTotemEffect*> live = LiveEffects<cOrangeTotemEffect>();
             ASSERT_EQ(live.size(), 1u);
             EXPECT_FALSE(live[0]->IsGameFieldUpdateBlocked());
-            ASSERT_TRUE(RunEffects());
+            for (float t = 0.f; t < 8.f && Field().GetLiveEffects().First() != nullptr; t += 1.f / 30.f) {
+                board->m_state = c.state;
+                Frames(1);
+            }
+            ASSERT_EQ(Field().GetLiveEffects().First(), nullptr) << "the trail landed";
             EXPECT_FLOAT_EQ(profile->GetLevel().m_elapsedTime, after);
+            board->m_state = BS_PLAYING;
             Settle();
         }
         EXPECT_GE(Pool<cOrangeTotemEffectKey>().GetFreeCount(), 2u) << "back in the pool";
