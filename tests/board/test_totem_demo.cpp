@@ -26,9 +26,12 @@ protected:
         std::srand(40);
         SetAllTotemLevels(4);
         board->GetParts().scorer = &Field().GetScorer();
+        RunIntoPlay();
         Field().m_refillEnabled = false;
-        board->Run();
-        board->m_state = 2;
+        // A level of none of the three modes: the board plays its field but
+        // applies no mode's rules, so that a field left without a move is
+        // not shuffled behind the totems' backs, and the level never ends.
+        profile->GetLevel().m_mode = 3;
         board->CacheData();
         Singletone<MarketingStats>::instance()->ResetPerLevelStat();
         // The lessons have been seen: none covers the board.
@@ -68,12 +71,20 @@ protected:
         Release(to);
     }
     // Frames until the field is idle and every effect and totem step has
-    // played out.
+    // played out, all at once: the board updates its totems after its field,
+    // so a totem's last step may leave chips that fall once it has settled.
     bool PlayOut()
     {
-        for (int i = 0; i < 600 && !(Field().IsIdle() && Field().GetLiveEffects().First() == nullptr); ++i)
+        for (int i = 0; i < 600; ++i) {
+            if (Field().IsIdle() && Field().GetLiveEffects().First() == nullptr) {
+                if (!Settle())
+                    return false;
+                if (Field().IsIdle() && Field().GetLiveEffects().First() == nullptr)
+                    return true;
+            }
             Frames(1);
-        return Settle();
+        }
+        return false;
     }
     void Shot(const std::string& name)
     {
