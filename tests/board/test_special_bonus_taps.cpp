@@ -99,9 +99,17 @@ TEST_F(SpecialBonusTapTest, ADiscardTapStrikesUpToTwoColours)
         ASSERT_EQ(discards.size(), c.effects);
         std::set<int> colours;
         for (cColorDiscardEffect* d : discards) {
-            ASSERT_FALSE(d->GetLines().empty());
-            ASSERT_NE(d->GetLines()[0].to->m_chip, nullptr);
-            colours.insert(d->GetLines()[0].to->m_chip->GetColor());
+            // The level-4 blast around the centre may already have taken
+            // targets next to it: the colour is that of the first target
+            // still standing.
+            const sCell* standing = nullptr;
+            for (const auto& line : d->GetLines())
+                if (line.to->m_chip != nullptr) {
+                    standing = line.to;
+                    break;
+                }
+            ASSERT_NE(standing, nullptr);
+            colours.insert(standing->m_chip->GetColor());
         }
         EXPECT_EQ(colours.size(), c.effects) << "each of another colour";
         EXPECT_EQ(colours.count(CHIP_STEEL), 0u);
