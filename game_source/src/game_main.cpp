@@ -109,13 +109,16 @@ std::string MountGamePacks(int target, std::string& prefix, bool cheats,
     return tags;
 }
 
-void StartGameServices(const sApplicationData& data)
+bool StartGameServices(const sApplicationData& data)
 {
     InstallBoardSeams();
     InstallRenderSeams();
     InstallScreenSeams();
     InstallStoreSeams();
+    InstallScreenplayServices();
     StartUpSteps().clear();
+    if (!CheckGameSeams())
+        return false;
     EnableMultyTouch(false);
 
     cGameVariables* variables = Make<cGameVariables>("cGameVariables");
@@ -209,7 +212,6 @@ void StartGameServices(const sApplicationData& data)
     Make<RewardAPI>("RewardAPI");
     Make<MainMenuButtonsManager>("MainMenuButtonsManager");
 
-    InstallScreenplayServices();
     Step("profiles");
     profiles->Initialize(&ProfileCreator, &GameStatistics(), 5, 0);
     if (cProfileBase::GetActive() == nullptr) {
@@ -236,6 +238,7 @@ void StartGameServices(const sApplicationData& data)
     cGraphicsText* text = Make<cGraphicsText>("cGraphicsText");
     if (text->GetMaterial())
         text->GetMaterial()->m_shader = "default";
+    return true;
 }
 
 bool StartGameFlow(cGame& game, const std::vector<std::string>& args)
@@ -271,7 +274,8 @@ bool StartGameFlow(cGame& game, const std::vector<std::string>& args)
 
 int GameMain(const sApplicationData& data)
 {
-    StartGameServices(data);
+    if (!StartGameServices(data))
+        return 1;
     {
         Step("cGame");
         cGame game;

@@ -203,7 +203,7 @@ GameManager::GameManager()
         m_helpManager = GameSeams().help_manager(m_root);
     else if (!sm_helpNoticed) {
         sm_helpNoticed = true;
-        LOG_MESSAGE("The form flow leaves out the tutorial hints (not in this build)");
+        LOG_MESSAGE("The form flow has no creator for the tutorial hints");
     }
     m_boardTarget = new cGameObject("board_target_object", m_root);
 

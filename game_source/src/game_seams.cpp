@@ -1,6 +1,7 @@
 #include "game_seams.h"
 
 #include <atomic>
+#include <utility>
 
 #include "game_form.h"
 #include "game_scene.h"
@@ -42,6 +43,47 @@ sGameSeams& GameSeams()
     return seams;
 }
 
+std::vector<std::string> MissingGameSeams()
+{
+    const sGameSeams& seams = GameSeams();
+    std::vector<std::string> missing;
+    for (int kind = 0; kind < FLOW_FORM_COUNT; ++kind)
+        if (kind != FLOW_TROPHY_ROOM && seams.flow_forms[kind] == nullptr)
+            missing.push_back(FlowFormName(static_cast<enFlowForm>(kind)));
+    for (int kind = 0; kind < STARTUP_SINGLETON_COUNT; ++kind)
+        if (seams.startup[kind] == nullptr)
+            missing.push_back(StartUpSeamName(static_cast<enStartUpSingleton>(kind)));
+    if (seams.help_manager == nullptr)
+        missing.push_back("tutorial hints");
+    const sBoardSeam& b = seams.board;
+    const std::pair<bool, const char*> board[] = {
+        {b.save_profile != nullptr, "board's save"},
+        {b.restart != nullptr, "board's restart"},
+        {b.physics != nullptr, "board's physics"},
+        {b.combo_length != nullptr, "board's combo length"},
+        {b.set_help_manager != nullptr, "hand-over of the tutorial hints"},
+        {b.level_screen_level != nullptr, "level screen's level"},
+        {b.stage_reset != nullptr, "stage map's reset"},
+        {b.stage_run != nullptr, "stage map's run"},
+        {b.stage_stop != nullptr, "stage map's stop"},
+        {b.stage_hide_small_window != nullptr, "stage map's small window"},
+        {b.stage_blocked != nullptr, "stage map's door test"},
+        {b.stage_load != nullptr, "stage map's loading"},
+    };
+    for (const auto& seam : board)
+        if (!seam.first)
+            missing.push_back(seam.second);
+    return missing;
+}
+
+bool CheckGameSeams()
+{
+    const std::vector<std::string> missing = MissingGameSeams();
+    for (const std::string& name : missing)
+        LOG_ERROR("Start-up: this build has no creator for the %s", name.c_str());
+    return missing.empty();
+}
+
 const char* FlowFormName(enFlowForm kind)
 {
     return kind >= 0 && kind < FLOW_FORM_COUNT ? kFlowNames[kind] : "unknown form";
@@ -59,7 +101,7 @@ bool IsSeamFormAvailable(enFlowForm kind)
     if (GameSeams().flow_forms[kind] != nullptr)
         return true;
     if (!g_flowNoticed[kind].exchange(true))
-        LOG_MESSAGE("The form flow leaves out the %s (not in this build)", FlowFormName(kind));
+        LOG_MESSAGE("The form flow has no creator for the %s", FlowFormName(kind));
     return false;
 }
 
@@ -97,6 +139,6 @@ bool RunStartUpSeam(enStartUpSingleton kind)
         return true;
     }
     if (!g_startUpNoticed[kind].exchange(true))
-        LOG_MESSAGE("Start-up leaves out the %s (not in this build)", StartUpSeamName(kind));
+        LOG_MESSAGE("Start-up has no step for the %s", StartUpSeamName(kind));
     return false;
 }

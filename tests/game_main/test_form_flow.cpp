@@ -384,11 +384,11 @@ TEST_F(FormFlowTest, TheMiniGameSlotMakesItsFormOnceAndRunsItOnEveryAsk)
     ActivateProfile();
     StderrCapture log;
     Flow();
-    // Without the mini game in the build the ask is left out, with one notice.
+    // Without a mini game the ask is left out, with one logged line.
     RunMinigame();
     RunMinigame();
     EXPECT_EQ(MinigameForm(), nullptr);
-    EXPECT_EQ(CountOf(log.Text(), "The form flow leaves out the mini game"), 1);
+    EXPECT_EQ(CountOf(log.Text(), "The form flow has no creator for the mini game"), 1);
 
     GameSeams().flow_forms[FLOW_MINIGAME] = &MakeCountingForm;
     RunMinigame();

@@ -177,23 +177,9 @@ TEST_F(RoadTest, FromStartThroughLoadingAndTheIntroToTheMainMenuWithoutErrors)
     EXPECT_EQ(CountOf(text, "not found"), 0) << text;
     // Every singleton of the road is made during the start-up.
     EXPECT_EQ(CountOf(text, "singleton creation after app initialization"), 0) << text;
-    // The board's and the screens' parts of the start-up and the flow are
-    // there, with the board's render library's.
-    for (const char* notice : {"Start-up leaves out the layer heights", "Start-up leaves out the cell masks",
-                               "The form flow leaves out the tutorial hints", "Start-up leaves out the light manager",
-                               "Start-up leaves out the decal manager",
-                               "Start-up leaves out the chip explosion settings",
-                               "Start-up leaves out the match-3 settings",
-                               "Start-up leaves out the bump-lit geometry type",
-                               "Start-up leaves out the bonus factory",
-                               "Start-up leaves out the chip mixer settings",
-                               "The form flow leaves out the in-game options",
-                               "The form flow leaves out the continue box",
-                               "Start-up leaves out the screen object types", "The form flow leaves out the stage map",
-                               "The form flow leaves out the difficulty window",
-                               "The form flow leaves out the help window",
-                               "The form flow leaves out the achievements window"})
-        EXPECT_EQ(CountOf(text, notice), 0) << notice;
+    // Every part of the start-up and of the flow has its creator.
+    EXPECT_EQ(CountOf(text, "has no creator for"), 0) << text;
+    EXPECT_EQ(CountOf(text, "has no step for"), 0) << text;
 }
 
 TEST_F(RoadTest, FromMatch3ThroughATimedLevelToItsResultsAndTheNextPlayWithoutErrors)

@@ -15,6 +15,7 @@
 #include "game_main.h"
 #include "game_manager.h"
 #include "game_scene.h"
+#include "game_seams.h"
 #include "game_variables.h"
 #include "file.h"
 #include "iphone_application.h"
@@ -103,6 +104,41 @@ TEST_F(StartUpTest, ServicesComeInOrderAndThePinnedPairsDieTogether)
     }
 }
 
+// Every seam of the game has its creator once the start-up began; one left
+// empty stops the start-up with an error that names it.  The trophy room's
+// slot is never filled and is not asked for.
+TEST_F(StartUpTest, EverySeamHasItsCreatorAndAMissingOneIsAStartUpError)
+{
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(StartGameServices(sApplicationData()));
+    EXPECT_EQ(MissingGameSeams(), std::vector<std::string>{});
+    EXPECT_EQ(GameSeams().flow_forms[FLOW_TROPHY_ROOM], nullptr);
+
+    struct Case {
+        const char* name;
+        void (*clear)(sGameSeams&);
+    };
+    const Case cases[] = {
+        {"board", [](sGameSeams& s) { s.flow_forms[FLOW_BOARD] = nullptr; }},
+        {"mini game", [](sGameSeams& s) { s.flow_forms[FLOW_MINIGAME] = nullptr; }},
+        {"city data", [](sGameSeams& s) { s.startup[STARTUP_CITY_DATA] = nullptr; }},
+        {"tutorial hints", [](sGameSeams& s) { s.help_manager = nullptr; }},
+        {"board's restart", [](sGameSeams& s) { s.board.restart = nullptr; }},
+        {"stage map's loading", [](sGameSeams& s) { s.board.stage_load = nullptr; }},
+    };
+    for (const Case& c : cases) {
+        const sGameSeams saved = GameSeams();
+        c.clear(GameSeams());
+        StderrCapture capture;
+        EXPECT_FALSE(CheckGameSeams()) << c.name;
+        EXPECT_EQ(MissingGameSeams(), std::vector<std::string>{c.name});
+        const std::string line = std::string("Start-up: this build has no creator for the ") + c.name;
+        EXPECT_NE(capture.Text().find(line), std::string::npos) << capture.Text();
+        GameSeams() = saved;
+    }
+    EXPECT_TRUE(CheckGameSeams());
+}
+
 bool FileExists(const std::string& path)
 {
     struct stat st;
@@ -161,7 +197,7 @@ TEST_F(StartUpTest, TheStoryResetsOnTheFirstSelectionAndTheCityComesWithTheFlow)
     StartGameFlow(game, {"-empty"});
     EXPECT_TRUE(Singletone<cCityData>::m_bReady);
     const std::string log = capture.Text();
-    EXPECT_EQ(log.find("leaves out the city data"), std::string::npos) << log;
+    EXPECT_EQ(log.find("has no step for the city data"), std::string::npos) << log;
 }
 
 // The player's index damaged or gone between two launches: the next launch

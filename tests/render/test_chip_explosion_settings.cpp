@@ -130,7 +130,7 @@ TEST(RenderSeams, TheStartUpStepsMakeTheirSingletonsWithoutANotice)
     StderrCapture log;
     for (enStartUpSingleton step : {STARTUP_LIGHT_MANAGER, STARTUP_DECALS, STARTUP_CHIP_EXPLOSION, STARTUP_GEOMETRY_EX})
         EXPECT_TRUE(RunStartUpSeam(step)) << StartUpSeamName(step);
-    EXPECT_EQ(log.Text().find("leaves out"), std::string::npos) << log.Text();
+    EXPECT_EQ(log.Text().find("has no step for"), std::string::npos) << log.Text();
     EXPECT_TRUE(Singletone<GraphicsEx::cLightManager>::m_bReady);
     EXPECT_TRUE(Singletone<cGameDecalingManager>::m_bReady);
     EXPECT_TRUE(Singletone<cChipExplosionSettings>::m_bReady);

@@ -7,8 +7,8 @@
 #   --keep DIR      the captured frames are kept in DIR (emptied first)
 #   --every K       a frame is captured every K frames (default 600)
 #   --road NAME     NAME is a screen of the road: the run fails when the form
-#                   flow or the start-up leaves it out ("... leaves out the
-#                   NAME"); may be given several times
+#                   flow or the start-up has nothing to make it with ("... has
+#                   no creator for the NAME"); may be given several times
 # Arguments after "--" go to the game as they are (a seed, say).
 set -uo pipefail
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
@@ -55,8 +55,8 @@ if grep -q -E '\): (Error|PROGRAM ABORTING)' "$work/log"; then
   fail "errors were logged"
 fi
 for screen in "${road[@]}"; do
-  if grep -q "leaves out the $screen" "$work/log"; then
-    grep "leaves out the $screen" "$work/log"
+  if grep -q -E "has no (creator|step) for the $screen" "$work/log"; then
+    grep -E "has no (creator|step) for the $screen" "$work/log"
     fail "the road needs the $screen"
   fi
 done

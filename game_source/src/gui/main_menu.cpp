@@ -130,7 +130,7 @@ void MainMenu::OnGame(cGameObject*)
         return;
     }
     if (m_stageScreen == nullptr) {
-        // The map is not in this build: stay on the menu panel.
+        // No map could be made: stay on the menu panel.
         IsSeamFormAvailable(FLOW_STAGE_SCREEN);
         SetEnable(true);
         return;

@@ -7,7 +7,7 @@
 // application loop.  Its steps are public so that a test can run the
 // start-up without the loop:
 //
-//     StartGameServices(data);              // steps up to the profile and the camera
+//     if (!StartGameServices(data)) ...     // steps up to the profile and the camera
 //     cGame game;                           // the game object (menu music)
 //     std::vector<std::string> args = DeveloperArguments(data.argc, data.argv);
 //     bool loading = StartGameFlow(game, args);   // flow, command line, loading screen
@@ -37,8 +37,10 @@ std::string MountGamePacks(int target_platform, std::string& prefix, bool cheats
                            const std::function<bool(const std::string&)>& mount);
 
 // The steps before the game object: services, packs, settings, tuning,
-// profile, camera, message boxes, text renderer.
-void StartGameServices(const sApplicationData& data);
+// profile, camera, message boxes, text renderer.  Installs the game's
+// seams first and answers false, having made nothing, when one of them has
+// no creator (CheckGameSeams logs which).
+bool StartGameServices(const sApplicationData& data);
 // The steps after it: the form flow, the shell's logos, the settings
 // singletons, the end of initialisation, the command line and the loading
 // screen.  Answers whether a loading screen was made.

@@ -3,17 +3,20 @@
 // later parts: the board and its render extensions, the settings
 // singletons of the board, the city, the tutorial hints, the shared windows,
 // the screens of the flow and the windows of the main menu.  Each part
-// installs its creator here when its library starts (a static registration
-// or a call at start-up); a creator nobody installed leaves its step out
-// with one logged notice, and what needs it stays where it is (the main
-// menu's start button, a switch to a screen that has no form).
+// installs its creator here when the start-up begins; the start-up then
+// checks that every seam has one (CheckGameSeams) and refuses to go on
+// otherwise.  Only a test stand-in runs with seams left empty: a creator
+// nobody installed leaves its step out with one logged line, and what needs
+// it stays where it is (the main menu's start button, a switch to a screen
+// that has no form).  The trophy room's slot is never filled.
 //
 //     GameSeams().flow_forms[FLOW_STORE] = &CreateStoreForm;    // the store's library
+//     if (!CheckGameSeams()) ...                 // start-up: one error per missing seam
 //     cGameForm* f = CreateSeamForm(FLOW_STORE, "store_form", nullptr);  // the form flow
-//     if (f == nullptr) ...                     // notice logged, switch left out
 //     cGameObject* map = CreateSeamObject(FLOW_STAGE_SCREEN, "stage_screen_root", menu,
 //                                         SEAM_ATTACH_NOW);  // the menu, still being built
 #include <string>
+#include <vector>
 
 class cGameObject;
 class cGameForm;
@@ -95,6 +98,11 @@ struct sGameSeams {
 
 // The process-wide table.
 sGameSeams& GameSeams();
+// The readable names of the seams nobody installed (the trophy room, whose
+// slot is never filled, is not asked for).
+std::vector<std::string> MissingGameSeams();
+// Logs one error per missing seam and answers whether none is missing.
+bool CheckGameSeams();
 
 // How a made object reaches its parent.  A parent in the live tree takes it
 // through the scene's queue, applied by the game thread (from any thread).
@@ -109,8 +117,8 @@ enum enSeamAttach : int {
 };
 
 // The form of that kind, built without a parent (on any thread) and
-// attached to `parent` as `attach` says; or null after one notice per kind
-// ("... not available in this build").  A creator that makes no form for a
+// attached to `parent` as `attach` says; or null after one logged line per
+// kind when no creator is installed.  A creator that makes no form for a
 // form's kind is an error: its object is deleted, null answered.
 cGameForm* CreateSeamForm(enFlowForm kind, const std::string& name, cGameObject* parent,
                           enSeamAttach attach = SEAM_ATTACH_QUEUED);
