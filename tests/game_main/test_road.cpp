@@ -226,7 +226,7 @@ TEST_F(RoadTest, FromMatch3ThroughATimedLevelToItsResultsAndTheNextPlayWithoutEr
     EXPECT_EQ(CountOf(text, "Error"), 0) << text;
     EXPECT_EQ(CountOf(text, "missing"), 0) << text;
     EXPECT_EQ(CountOf(text, "not found"), 0) << text;
-    EXPECT_EQ(CountOf(text, "The form flow leaves out"), 0) << text;
+    EXPECT_EQ(CountOf(text, "has no creator for"), 0) << text;
 }
 
 // The chips of the field, cell by cell: colour and crystal ('-' for none).
@@ -313,7 +313,7 @@ TEST_F(RoadTest, APuzzleLeftInPlayIsTakenUpAgainOnTheSameBoard)
     }
     const std::string text = log.Text();
     EXPECT_EQ(CountOf(text, "Error"), 0) << text;
-    EXPECT_EQ(CountOf(text, "The form flow leaves out"), 0) << text;
+    EXPECT_EQ(CountOf(text, "has no creator for"), 0) << text;
 }
 
 }  // namespace
