@@ -27,6 +27,7 @@
 
 #include "app_settings.h"
 #include "bench_compare.h"
+#include "bench_view.h"
 #include "board.h"
 #include "file.h"
 #include "game.h"
@@ -34,7 +35,6 @@
 #include "game_main.h"
 #include "game_manager.h"
 #include "game_scene.h"
-#include "gl_view.h"
 #include "main_menu.h"
 #include "magic_emitter_resource.h"
 #include "object_cache.h"
@@ -56,11 +56,7 @@ bool StartGame()
     if (g_game != nullptr)
         return true;
     cAppSettings::Shared().Set("skip_fixed_waits", "1");
-    sGLViewOptions options;
-    options.width = 1024;
-    options.height = 768;
-    options.hidden = true;
-    if (!CreateGLView(options))
+    if (!OpenGameView())
         return false;
     StartGameServices(sApplicationData());
     g_game = new cGame();

@@ -18,11 +18,11 @@
 
 #include "app_settings.h"
 #include "bench_compare.h"
+#include "bench_view.h"
 #include "game.h"
 #include "game_main.h"
 #include "game_manager.h"
 #include "game_scene.h"
-#include "gl_view.h"
 #include "main_menu.h"
 #include "profile.h"
 #include "resource_manager.h"
@@ -79,11 +79,7 @@ bool StartGame()
     if (Game().ready)
         return true;
     cAppSettings::Shared().Set("skip_fixed_waits", "1");
-    sGLViewOptions options;
-    options.width = 1024;
-    options.height = 768;
-    options.hidden = true;
-    if (!CreateGLView(options))
+    if (!OpenGameView())
         return false;
     StartGameServices(sApplicationData());
     Game().game = new cGame();

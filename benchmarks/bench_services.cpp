@@ -26,6 +26,7 @@
 
 #include "app_settings.h"
 #include "bench_compare.h"
+#include "bench_view.h"
 #include "framework_utils.h"
 #include "game_object.h"
 #include "game_scene.h"
@@ -66,11 +67,7 @@ void Frame(cGameScene* scene, bool statistics, int n)
 // The headless view, the packs and the main menu's scene.
 bool SetUpMenu()
 {
-    sGLViewOptions options;
-    options.width = 1024;
-    options.height = 768;
-    options.hidden = true;
-    if (!CreateGLView(options))
+    if (!OpenGameView())
         return false;
     Singletone<MessageManager>::instance();
     sVideoMode mode;

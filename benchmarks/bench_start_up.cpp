@@ -18,6 +18,7 @@
 
 #include "app_settings.h"
 #include "bench_compare.h"
+#include "bench_view.h"
 #include "framework_utils.h"
 #include "game.h"
 #include "game_main.h"
@@ -167,11 +168,7 @@ void PlainMainMenu()
 void StartUpToMainMenu(benchmark::State& state)
 {
     cAppSettings::Shared().Set("skip_fixed_waits", "1");
-    sGLViewOptions options;
-    options.width = 1024;
-    options.height = 768;
-    options.hidden = true;
-    if (!CreateGLView(options)) {
+    if (!OpenGameView()) {
         state.SkipWithError("no GL view");
         return;
     }
