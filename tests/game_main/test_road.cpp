@@ -93,6 +93,13 @@ protected:
                 Profile::m_active->SetHelpShown(id, true);
         return Profile::m_active;
     }
+    // The flow's board once it works and a level is in play; null before.
+    static cBoard* PlayingBoard()
+    {
+        cBoard* board = dynamic_cast<cBoard*>(Singletone<GameManager>::instance()->GetBoard());
+        return board != nullptr && board->GetState() == FORM_STATE_WORKING && board->m_state == BS_PLAYING ? board
+                                                                                                             : nullptr;
+    }
     // Frames (updated and drawn) until the condition holds; false after
     // `limit` frames.
     template <class F>
@@ -196,10 +203,7 @@ TEST_F(RoadTest, FromMatch3ThroughATimedLevelToItsResultsAndTheNextPlayWithoutEr
         cBoard* board = nullptr;
         ASSERT_TRUE(FramesUntil(
             game,
-            [&] {
-                board = dynamic_cast<cBoard*>(flow->GetBoard());
-                return board != nullptr && board->GetState() == FORM_STATE_WORKING && board->m_state == BS_PLAYING;
-            },
+            [&] { return (board = PlayingBoard()) != nullptr; },
             3000))
             << log.Text();
         EXPECT_EQ(player.GetLevel().m_mode, Match3Level::MODE_TIMED);
@@ -271,11 +275,7 @@ TEST_F(RoadTest, APuzzleLeftInPlayIsTakenUpAgainOnTheSameBoard)
         ASSERT_TRUE(StartGameFlow(game, {"-puzzle", "1"}));
         GameManager* flow = Singletone<GameManager>::instance();
         cBoard* board = nullptr;
-        const auto inPlay = [&] {
-            board = dynamic_cast<cBoard*>(flow->GetBoard());
-            return board != nullptr && board->GetState() == FORM_STATE_WORKING && board->m_state == BS_PLAYING &&
-                   board->GetGameField().IsIdle();
-        };
+        const auto inPlay = [&] { return (board = PlayingBoard()) != nullptr && board->GetGameField().IsIdle(); };
         ASSERT_TRUE(FramesUntil(game, inPlay, 3000)) << log.Text();
         ASSERT_EQ(player.GetLevel().m_mode, Match3Level::MODE_PUZZLE);
 
