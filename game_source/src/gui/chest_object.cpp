@@ -1,23 +1,11 @@
 #include "chest_object.h"
 
-#include <cstdio>
-
 #include "game_scene.h"
 #include "levels.h"
 #include "object_text.h"
 #include "platform_manager.h"
 #include "scene_resource.h"
-
-namespace {
-
-std::string Numbered(const std::string& prefix, int n)
-{
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%i", n);
-    return prefix + digits;
-}
-
-}  // namespace
+#include "screen_tools.h"
 
 ChestObject::ChestObject(const std::string& name, cGameObject* parent) : cGameObject(name, parent) { }
 

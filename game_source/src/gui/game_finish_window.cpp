@@ -127,8 +127,7 @@ void GameFinishWindow::Update(float dt)
         if (p >= m_progressTarget || !IsPlayingName(this, "progress")) {
             PlayName(this, "progress");
             SetNameProgress(this, "progress", p);
-            motion().Stop("progress");
-            animation().Stop("progress");
+            StopName(this, "progress");
             if (m_rank != 0) {
                 SetLabel(children().FindChildRec("res_rank"), LocalText(Numbered("player_rank_", m_rank)));
                 PlayName(this, "show_rank");

@@ -4,11 +4,9 @@
 #include <cstdio>
 
 #include "chest_object.h"
-#include "converter.h"
 #include "game_core_hooks.h"
 #include "game_finish_window.h"
 #include "game_magic_emitter.h"
-#include "game_message_box.h"
 #include "input.h"
 #include "levels.h"
 #include "log.h"
@@ -587,15 +585,8 @@ void LevelScreen::OnPlay(cGameObject* sender)
         return;
     }
     if (level < reached && (profile->GetTimedLevelSaveData(level).m_flag || !OffersStar(level))) {
-        cGameMessageBoxYesNo* box = new cGameMessageBoxYesNo();
-        box->m_bDeleteOnStop = true;
-        box->SetAction("on_yes", MakeCallback(this, &LevelScreen::OnPlayYes));
-        box->SetAction("on_no", MakeCallback(this, &LevelScreen::OnPlayNo));
-        box->SetTitle("");
-        box->SetMessage(converter::to_utf8(LocalText("chest_empty_text")));
-        box->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(0.f, 0.f, 100.f)));
-        box->geometry().MarkMatrixChanged();
-        box->Run();
+        AskYesNo("chest_empty_text", MakeCallback(this, &LevelScreen::OnPlayYes),
+                 MakeCallback(this, &LevelScreen::OnPlayNo));
         return;
     }
     OnPlayYes(sender);

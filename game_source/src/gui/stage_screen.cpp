@@ -5,7 +5,6 @@
 
 #include "converter.h"
 #include "game_core_hooks.h"
-#include "game_message_box.h"
 #include "input.h"
 #include "levels.h"
 #include "object_creator.h"
@@ -362,15 +361,8 @@ void StageScreen::Update(float dt)
     Profile* profile = Profile::m_active;
     if (m_blockState == BLOCK_NONE && profile != nullptr && profile->GetStageProgress() == kStageCount &&
         profile->GetVariableInt("global.animateProgressToStage") != -1) {
-        cGameMessageBoxYesNo* box = new cGameMessageBoxYesNo();
-        box->m_bDeleteOnStop = true;
-        box->SetAction("on_yes", MakeCallback(this, &StageScreen::OnRestartGameYes));
-        box->SetAction("on_no", MakeCallback(this, &StageScreen::OnRestartGameNo));
-        box->SetTitle("");
-        box->SetMessage(converter::to_utf8(LocalText("ask_start_new_game")));
-        box->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(0.f, 0.f, 100.f)));
-        box->geometry().MarkMatrixChanged();
-        box->Run();
+        AskYesNo("ask_start_new_game", MakeCallback(this, &StageScreen::OnRestartGameYes),
+                 MakeCallback(this, &StageScreen::OnRestartGameNo));
         profile->SetVariable("global.animateProgressToStage", "-1");
         profile->SetVariable("global.animateProgressToLevel", "0");
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "chest_object.h"
 #include "game_core_hooks.h"
@@ -45,13 +44,6 @@ bool IsTrue(const cGameObject* object, const char* property)
     std::string value;
     object->properties().GetVariable(property, value);
     return value == "true";
-}
-
-std::string Decimal(int n)
-{
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%i", n);
-    return digits;
 }
 
 void Show(cGameObject* object, bool visible)
@@ -126,13 +118,13 @@ void TimedStatsForm::FillCrystalLine()
         SetText("res_crystal_mult", "");
         return;
     }
-    SetText("res_crystal_1", Decimal(m_crystals));
+    SetText("res_crystal_1", Numbered("", m_crystals));
     SetText("res_crystal_2", "x");
     SetText("res_crystal_3", GroupDigits(m_crystalValue));
     SetText("res_crystal_bonus", GroupDigits(m_crystalBonus));
     if (multipliers != nullptr)
-        Show(multipliers->children().FindChild("multiply_x" + Decimal(m_crystalMultiplier)), true);
-    SetText("res_crystal_mult", "x" + Decimal(m_crystalMultiplier));
+        Show(multipliers->children().FindChild("multiply_x" + Numbered("", m_crystalMultiplier)), true);
+    SetText("res_crystal_mult", "x" + Numbered("", m_crystalMultiplier));
 }
 
 void TimedStatsForm::BuildMedals(const TimedLevelDesc& desc)
@@ -160,9 +152,9 @@ void TimedStatsForm::BuildMedals(const TimedLevelDesc& desc)
     if (m_chest != nullptr) {
         SetEndPose(m_chest, "unlock");
         for (int k = 1; k <= m_chest->GetMedalCount(); ++k)
-            SetEndPose(m_chest, "unlock2_" + Decimal(k));
+            SetEndPose(m_chest, "unlock2_" + Numbered("", k));
     }
-    SetText("res_extra_star", Decimal(desc.star) + "k");
+    SetText("res_extra_star", Numbered("", desc.star) + "k");
 }
 
 void TimedStatsForm::Run()
