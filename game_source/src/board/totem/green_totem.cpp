@@ -35,7 +35,7 @@ void cGreenTotemDestructionEffect::Spawn()
         return;
     res_ptr<cSceneResource> scene(kLeafBallScene);
     const bool loaded = !scene.empty() && scene->get() != nullptr;
-    auto& balls = board->GetObjectsManager().GetKeyObjectManager<cKeyObjectManager<cGameEffectAnimationKey>>();
+    auto& balls = EffectAnimations(board);
     for (sCell& cell : field->GetCells()) {
         if (cell.m_locked || cell.m_chip == nullptr)
             continue;
@@ -211,9 +211,8 @@ void cGreenTotem::Load(int level)
     cBoard* board = GetBoard();
     if (board == nullptr || !IsOwned())
         return;
-    board->GetObjectsManager().GetKeyObjectManager<cKeyObjectManager<cGameEffectAnimationKey>>().Cache(
-        cGameEffectAnimationKey(board, res_ptr<cSceneResource>(kLeafBallScene), true),
-        static_cast<int>(board->GetGameField().GetCells().size()));
+    EffectAnimations(board).Cache(cGameEffectAnimationKey(board, res_ptr<cSceneResource>(kLeafBallScene), true),
+                                  static_cast<int>(board->GetGameField().GetCells().size()));
 }
 
 void cGreenTotem::Activate()
