@@ -132,10 +132,7 @@ void cGreenTotemAddCrystalsEffect::Spawn()
     const bool loaded = !chips.empty() && chips->get() != nullptr;
     const int n = std::min(m_crystalCount, static_cast<int>(kept.size()));
     for (int i = 0; i < n; ++i) {
-        const std::size_t r = math_lib::rand() % kept.size();
-        sCell* cell = kept[r];
-        kept[r] = kept.back();
-        kept.pop_back();
+        sCell* cell = TakeRandomCell(kept);
         LockForFlight(cell);
         const sChipDesc* desc = Singletone<cChipDesc>::instance()->Find(cell->m_chip->GetColor());
         sGreenEffectFlying flight;
