@@ -99,6 +99,9 @@ cBoard::cBoard(const std::string& name, cGameObject* parent) : cGameForm(name, p
     m_hintCooldown = 0.f;
     m_hintButton = children().FindChildRec("hint");
     m_shuffleButton = children().FindChildRec("shuffle");
+    m_backButton = children().FindChildRec("back");
+    m_restartButton = children().FindChildRec("restart");
+    m_skipButton = children().FindChildRec("skip");
     ApplyActionRec("menu", "on_click", MakeCallback(this, &cBoard::OnMenuButtonClicked));
     ApplyActionRec("hint", "on_click", MakeCallback(this, &cBoard::OnHintButtonClicked));
     ApplyActionRec("shuffle", "on_click", MakeCallback(this, &cBoard::OnShuffleButtonClicked));

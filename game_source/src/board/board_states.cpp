@@ -67,12 +67,12 @@ void cBoard::Update(float dt)
         board_parts::PlayMusic(m_music);
 
     if (mode == Match3Level::MODE_PUZZLE) {
-        if (cGameObject* back = children().FindChildRec("back"))
-            back->SetEnable(level->m_movesMade >= 1 && m_state == BS_PLAYING);
-        if (cGameObject* restart = children().FindChildRec("restart"))
-            restart->SetEnable(m_state == BS_PLAYING);
-        if (cGameObject* skip = children().FindChildRec("skip"))
-            skip->SetEnable(!(m_state == BS_PUZZLE_COMPLETE || (m_state == BS_ROUND_WON_CLEARING && m_puzzleRound == 2)));
+        if (m_backButton != nullptr)
+            m_backButton->SetEnable(level->m_movesMade >= 1 && m_state == BS_PLAYING);
+        if (m_restartButton != nullptr)
+            m_restartButton->SetEnable(m_state == BS_PLAYING);
+        if (m_skipButton != nullptr)
+            m_skipButton->SetEnable(!(m_state == BS_PUZZLE_COMPLETE || (m_state == BS_ROUND_WON_CLEARING && m_puzzleRound == 2)));
     }
 
     if (m_state == BS_RESULTS || GetState() == FORM_STATE_APPEAR) {

@@ -243,8 +243,7 @@ void cCrystalReceiver::AnimateCrystal(eChipColor colour, const cMatrix4x4& from)
     {
         res_ptr<cSceneResource> chips("chips");
         if (const sObjectTemplate* t = CrystalTemplate(chips, colour)) {
-            cGameObject* parent = m_board->children().FindChild("frame_parent");
-            cGameGeometry* geometry = new cGameGeometry("crystal", parent != nullptr ? parent : m_board);
+            cGameGeometry* geometry = new cGameGeometry("crystal", m_board->GetEffectRoot());
             geometry->Load(t);
             crystal = geometry;
         }

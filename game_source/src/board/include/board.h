@@ -311,6 +311,10 @@ private:
     cGameObject* m_hintButton = nullptr;
     cGameObject* m_clockPatch = nullptr;
     cGameObject* m_shuffleButton = nullptr;
+    // The puzzle mode's buttons, enabled by the board's state each frame.
+    cGameObject* m_backButton = nullptr;
+    cGameObject* m_restartButton = nullptr;
+    cGameObject* m_skipButton = nullptr;
     TextNumberAnimator m_scoreAnimator;
     std::unique_ptr<cSand> m_sand;
     std::unique_ptr<GraphicsEx::cPointLight> m_light;

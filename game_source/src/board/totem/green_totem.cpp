@@ -35,7 +35,7 @@ void cGreenTotemDestructionEffect::Spawn()
         return;
     res_ptr<cSceneResource> scene(kLeafBallScene);
     const bool loaded = !scene.empty() && scene->get() != nullptr;
-    auto& balls = board->GetObjectsManager().GetKeyObjectManager<cKeyObjectManager<cGameEffectAnimationKey>>();
+    auto& balls = EffectAnimations(board);
     for (sCell& cell : field->GetCells()) {
         if (cell.m_locked || cell.m_chip == nullptr)
             continue;
@@ -132,10 +132,7 @@ void cGreenTotemAddCrystalsEffect::Spawn()
     const bool loaded = !chips.empty() && chips->get() != nullptr;
     const int n = std::min(m_crystalCount, static_cast<int>(kept.size()));
     for (int i = 0; i < n; ++i) {
-        const std::size_t r = math_lib::rand() % kept.size();
-        sCell* cell = kept[r];
-        kept[r] = kept.back();
-        kept.pop_back();
+        sCell* cell = TakeRandomCell(kept);
         LockForFlight(cell);
         const sChipDesc* desc = Singletone<cChipDesc>::instance()->Find(cell->m_chip->GetColor());
         sGreenEffectFlying flight;
@@ -211,9 +208,8 @@ void cGreenTotem::Load(int level)
     cBoard* board = GetBoard();
     if (board == nullptr || !IsOwned())
         return;
-    board->GetObjectsManager().GetKeyObjectManager<cKeyObjectManager<cGameEffectAnimationKey>>().Cache(
-        cGameEffectAnimationKey(board, res_ptr<cSceneResource>(kLeafBallScene), true),
-        static_cast<int>(board->GetGameField().GetCells().size()));
+    EffectAnimations(board).Cache(cGameEffectAnimationKey(board, res_ptr<cSceneResource>(kLeafBallScene), true),
+                                  static_cast<int>(board->GetGameField().GetCells().size()));
 }
 
 void cGreenTotem::Activate()

@@ -46,12 +46,9 @@ void cPurpleTotemEffect::Spawn()
     const bool loaded = !scene.empty() && scene->get() != nullptr;
     const int n = std::min(m_fourMatchBonuses + m_fiveMatchBonuses, static_cast<int>(candidates.size()));
     for (int i = 0; i < n; ++i) {
-        const std::size_t r = math_lib::rand() % candidates.size();
         sGreenEffectFlying flight;
-        flight.cell = candidates[r];
+        flight.cell = TakeRandomCell(candidates);
         flight.flightTime = kFlightTime;
-        candidates[r] = candidates.back();
-        candidates.pop_back();
         LockForFlight(flight.cell);
         MakeCore(board, scene, kCore, "purple_totem", flight);
         AddFlying(flight);

@@ -58,6 +58,15 @@ void ReleaseFlightCell(sCell* cell)
         cell->m_chip->EnablePhysics(true);
 }
 
+sCell* TakeRandomCell(std::vector<sCell*>& cells)
+{
+    const std::size_t r = math_lib::rand() % cells.size();
+    sCell* cell = cells[r];
+    cells[r] = cells.back();
+    cells.pop_back();
+    return cell;
+}
+
 void ReleaseFlights(std::vector<sGreenEffectFlying>& flights, bool cells)
 {
     for (sGreenEffectFlying& flight : flights) {

@@ -70,11 +70,8 @@ void cWhiteTotemEffect::Spawn()
     const bool loaded = !scene.empty() && scene->get() != nullptr;
     const int n = std::min(m_chipCount, static_cast<int>(candidates.size()));
     for (int i = 0; i < n; ++i) {
-        const std::size_t r = math_lib::rand() % candidates.size();
         sGreenEffectFlying flight;
-        flight.cell = candidates[r];
-        candidates[r] = candidates.back();
-        candidates.pop_back();
+        flight.cell = TakeRandomCell(candidates);
         MakeCore(board, scene, kCore, "white_totem", flight);
         flight.emitter->render().ReplaceTexture("white_totem_" + name, 0);
         AddFlying(flight);

@@ -4,7 +4,7 @@
 // upgrade level and charges; the slots are the board's scene objects
 // "special_slot_1", "special_slot_2", ... up to the first missing number.
 // Three kinds are used by tapping their slot; the others act by their level,
-// which other parts of the board ask for.
+// which the rest of the board asks for.
 //
 //     panel.Init(board);                                      // the board's constructor
 //     int level = panel.GetBonusLevel(SpecialBonusType::SUPER_TOTEM);

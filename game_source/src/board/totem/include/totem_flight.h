@@ -101,6 +101,8 @@ private:
 void LockForFlight(sCell* cell);
 // The cell is free again; a chip still on it moves again (null: nothing).
 void ReleaseFlightCell(sCell* cell);
+// A random cell taken out of `cells` (not empty); the last one fills its place.
+sCell* TakeRandomCell(std::vector<sCell*>& cells);
 // An effect stops before its flights are done: every cell a flight still
 // holds (its record's cell, cleared once the flight has let it go) is
 // released with `cells`, and every object a landed flight kept is given
