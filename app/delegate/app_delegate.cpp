@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -632,8 +633,12 @@ int RunApplication(int argc, char** argv, GameEntryPoint entry)
         SetUserDirectory(options.userDir);
     if (!options.resourceDir.empty())
         SetResourceFilePath(options.resourceDir);
-    if (!options.captureDir.empty())
-        CreateDirectory(options.captureDir.c_str());
+    if (!options.captureDir.empty() &&
+        (!cFileSystem::CreateDirectory_(options.captureDir) || access(options.captureDir.c_str(), W_OK) != 0)) {
+        std::fprintf(stderr, "--capture: cannot write frames into \"%s\": not a folder that can be written\n",
+                     options.captureDir.c_str());
+        return 1;
+    }
     RemoveStaleTemporaries();
     if (options.seeded)
         math_lib::seed(options.seed);

@@ -172,6 +172,8 @@ TEST(ProgramRun, UnusableOptionsAndScriptsEndTheProgramBeforeItStarts)
         {{"match3", "--input", dir.path()}, 1, "is not a file"},
         {{"match3", "--input", dir.Abs("nan.txt")}, 1, "line 2: bad position \"nan\""},
         {{"match3", "--input", dir.Abs("backwards.txt")}, 1, "line 2: frame 3 comes before the line above"},
+        {{"match3", "--capture", dir.Abs("nan.txt")}, 1, "--capture: cannot write frames into"},
+        {{"match3", "--capture", dir.Abs("nan.txt") + "/frames"}, 1, "--capture: cannot write frames into"},
     };
     for (auto c : cases) {
         c.args.push_back("--user-dir");

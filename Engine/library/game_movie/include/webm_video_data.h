@@ -57,7 +57,7 @@ public:
     int GetCurrentFrame(double& clock, WebmVideoTextureData& target);
     // Takes the decoded picture and writes it into the target: whether a
     // picture came out.
-    bool DecodeNextFrame(WebmVideoTextureData& target);
+    bool DecodeNextFrame(WebmVideoTextureData& target, bool countFromPicture = false);
 
     // The number of the picture last taken from the codec (or asked for,
     // when none came out): its block's time x the frame rate, rounded, plus

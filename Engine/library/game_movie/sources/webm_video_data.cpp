@@ -236,7 +236,7 @@ int WebmVideoData::GetCurrentFrame(double& clock, WebmVideoTextureData& target)
     return 1;
 }
 
-bool WebmVideoData::DecodeNextFrame(WebmVideoTextureData& target)
+bool WebmVideoData::DecodeNextFrame(WebmVideoTextureData& target, bool countFromPicture)
 {
     const vpx_image_t* image = m_open ? vpx_codec_get_frame(&m_codec, &m_iterator) : nullptr;
     if (image) {
@@ -248,6 +248,10 @@ bool WebmVideoData::DecodeNextFrame(WebmVideoTextureData& target)
         cCriticalSectionLock lock(m_lock);
         m_frameBuffered = false;
         m_shownPicture = m_bufferedPicture;
+        // Counted before the decoder is queued again: from then on the
+        // decode thread reads the count.
+        if (countFromPicture)
+            m_framesShown = std::max(m_framesShown, m_shownPicture + 1);
     }
     if (WebmMovieManager* manager = Manager())
         manager->AddToDecode(this);
@@ -353,9 +357,7 @@ bool WebmVideoData::FollowPicture(int number, WebmVideoTextureData& target)
         m_wrapped = false;
         m_framesShown = 0;
     }
-    const bool shown = DecodeNextFrame(target);
-    m_framesShown = std::max(m_framesShown, ShownPicture() + 1);
-    return shown;
+    return DecodeNextFrame(target, true);
 }
 
 void WebmVideoData::Restart()
