@@ -5,6 +5,7 @@
 
 #include "converter.h"
 #include "game.h"
+#include "game_main.h"
 #include "game_manager.h"
 #include "levels.h"
 #include "match3_level.h"
@@ -104,7 +105,7 @@ bool cGame::UseCommandLine(const std::vector<std::string>& args, const cCallback
         auto level = std::find_if(args.begin(), args.end(),
                                   [](const std::string& a) { return a.find(".m3level") != std::string::npos; });
         if (level != args.end()) {
-            profile->SetEditorLevelPath(*level);
+            profile->SetEditorLevelPath(FromStartFolder(*level));
             start = MakeCallback(&game_start::OnMatch3);
         }
     }

@@ -82,6 +82,20 @@ std::vector<std::string>& StartUpSteps()
 
 std::vector<std::string> DeveloperArguments(int argc, char** argv) { return GameArguments(argc, argv); }
 
+const std::string& StartFolder()
+{
+    static const std::string folder = cFileSystem::GetCurrentDirectory();
+    return folder;
+}
+
+std::string FromStartFolder(const std::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return path;
+    const std::string& base = StartFolder();
+    return base.empty() || base.back() == '/' ? base + path : base + "/" + path;
+}
+
 std::string MountGamePacks(int target, std::string& prefix, bool cheats,
                            const std::function<bool(const std::string&)>& mount)
 {
@@ -183,7 +197,9 @@ bool StartGameServices(const sApplicationData& data)
     SingletoneBase::delete_order(Make<WebmMovieManager>("WebmMovieManager"), scene);
     Make<cRenderManager>("cRenderManager");
 
-    // The packs are found below the working directory.
+    // The packs are found below the working directory (the folder the game
+    // was started in is noted first).
+    StartFolder();
     if (platform->GetTargetPlatform() != 8) {
         cFileSystem::SetCurrentDirectory(platform->GetWorkingDir());
         resources->SetResourceRoot(cFileSystem::GetCurrentDirectory());

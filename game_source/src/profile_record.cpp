@@ -1,5 +1,6 @@
 #include "profile_record.h"
 
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -124,7 +125,10 @@ void PutCount(cStream* s, std::size_t n) { s->put(static_cast<uint32_t>(n)); }
 
 void PutByte(cStream* s, bool value) { s->put(static_cast<uint8_t>(value ? 1 : 0)); }
 
-void ReadLevel(cRecordReader& in, Match3Level& level)
+// Reads one level record.  A clock that is no number, or below 0, never
+// ends the level and shows no time: the level is refused (a logged error)
+// and starts afresh, without its board and at 0 s; the answer is false.
+bool ReadLevel(cRecordReader& in, Match3Level& level)
 {
     level.m_crystalsOnBoard = in.I32();
     level.m_collectedColors.resize(in.Count(4, "collected crystals"));
@@ -143,6 +147,13 @@ void ReadLevel(cRecordReader& in, Match3Level& level)
     level.m_totemsActivated = in.I32();
     // The record covers the board: a record without one leaves none.
     in.Bytes(in.Count(1, "board state"), level.m_board);
+    if (std::isfinite(level.m_elapsedTime) && level.m_elapsedTime >= 0.f)
+        return true;
+    LOG_ERROR("profile record: level %d has the elapsed time %g; the level starts afresh", level.m_levelNumber,
+              static_cast<double>(level.m_elapsedTime));
+    level.m_elapsedTime = 0.f;
+    level.m_board = cMemoryStream();
+    return false;
 }
 
 void ReadStat(cRecordReader& in, sGameStat& stat)
@@ -159,11 +170,15 @@ void ReadStat(cRecordReader& in, sGameStat& stat)
 
 void ReadRecord(cRecordReader& in, sProfileGameRecord& r)
 {
-    ReadLevel(in, r.level);
+    bool sound = ReadLevel(in, r.level);
     ReadStat(in, r.stat);
     r.levelHistory.resize(in.Count(kLevelRecordMin, "level history"));
     for (Match3Level& level : r.levelHistory)
-        ReadLevel(in, level);
+        sound = ReadLevel(in, level) && sound;
+    // The undo steps belong to the level in play: a level that starts
+    // afresh, or a step that cannot be gone back to, takes them all along.
+    if (!sound)
+        r.levelHistory.clear();
     r.score = in.I64();
     r.freeStars = in.I32();
     r.crystals = in.I32();

@@ -104,3 +104,10 @@ void LevelTest::SetFrenzy(bool on)
     m_frenzy.on = on;
     Field().GetParts().sand = &m_frenzy;
 }
+
+void LevelTest::Rebuild(const std::string& scene)
+{
+    cGameObject::Delete(board);
+    board = new cBoard(scene, m_scene->GetCamera());
+    m_scene->Update(0.f);
+}

@@ -44,6 +44,9 @@ protected:
     std::string TextOf(const std::string& name);
     // A stand-in for the sand's frenzy in the field's parts (on or off).
     void SetFrenzy(bool on);
+    // A new board from the scene in place of the fixture's (a second board
+    // would take the live board's place).
+    void Rebuild(const std::string& scene = "main_scene");
 
     // What the board raised on itself, by the names the form flow binds.
     std::vector<std::string> raised;

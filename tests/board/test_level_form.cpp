@@ -35,17 +35,7 @@ public:
     std::vector<std::string> values;
 };
 
-class LevelFormTest : public LevelTest {
-protected:
-    // A new board from the scene in place of the fixture's (a second board
-    // would take the live board's place).
-    void Rebuild(const std::string& scene)
-    {
-        cGameObject::Delete(board);
-        board = new cBoard(scene, m_scene->GetCamera());
-        m_scene->Update(0.f);
-    }
-};
+class LevelFormTest : public LevelTest {};
 
 TEST_F(LevelFormTest, ThePreloadersBarGoesFromNoneToFullInOrder)
 {
@@ -223,6 +213,13 @@ TEST_F(LevelFormTest, TheLevelLightsItsChipsAndTheLightFollowsThePointer)
     EXPECT_FLOAT_EQ(light->GetRadius(), 1.6f * world_scale::g_MetersToPixels);
     EXPECT_FLOAT_EQ(light->m_diffuse.r, 0.64f);
     EXPECT_FLOAT_EQ(light->m_specular.g, 0.8f);
+}
+
+TEST_F(LevelFormTest, TheSandIsHandedTheBoardsStarProgress)
+{
+    ASSERT_NE(board->GetSand(), nullptr);
+    ASSERT_NE(board->GetSand()->GetSandObject(), nullptr);
+    EXPECT_EQ(board->GetSand()->GetSandObject()->GetStarProgress(), board->GetStarProgress());
 }
 
 TEST_F(LevelFormTest, TheBoardsEndStopsTheFrenzyLoopAndGivesThePhysicsWorldBack)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cheat_manager.h"
 #include "chip_mixer.h"
 #include "converter.h"
 #include "game_core_hooks.h"
@@ -100,6 +101,64 @@ TEST_F(LevelPanelTest, TheSkipOfAPuzzleLeavesForTheStoreExceptWhileItsLastRoundC
     EXPECT_EQ(board->GetState(), FORM_STATE_DISAPPEAR);
     ASSERT_TRUE(PlayUntil([&] { return !raised.empty(); }, 2.f));
     EXPECT_EQ(raised, std::vector<std::string>{"on_shop"});
+}
+
+TEST_F(LevelPanelTest, APuzzleButtonsCaptionShowsUnderThePointerAndHidesOnceAwayFromTheButtons)
+{
+    ASSERT_TRUE(StartLevel(Match3Level::MODE_PUZZLE, 1));
+    cGameObject* back = board->children().FindChildRec("back");
+    cGameObject* caption = board->children().FindChildRec("caption_back");
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(caption, nullptr);
+    const cVector3d onBack = back->geometry().GetCurrentWorld().GetTranslation();
+    const cVector3d away = Field().GetCenterOfTheField();
+    struct Step {
+        const char* what;
+        cVector3d at;
+        const char* selected;  // the caption's motion afterwards
+    } steps[] = {
+        {"on the button", onBack, "show_hint_button_back"},
+        {"on it again", onBack, "show_hint_button_back"},
+        {"away", away, "hide_hint_all_buttons"},
+        {"away again", away, "hide_hint_all_buttons"},
+        {"back on the button", onBack, "show_hint_button_back"},
+        {"away once more", away, "hide_hint_all_buttons"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        Hold(s.at);
+        EXPECT_TRUE(caption->motion().IsSelected(s.selected));
+        Play(0.5f);
+        // Each caption plays its motion once and rests at its end, whatever
+        // the pointer does meanwhile.
+        Hold(s.at);
+        EXPECT_TRUE(caption->motion().IsSelected(s.selected));
+        EXPECT_FALSE(caption->motion().IsPlaying(s.selected));
+    }
+}
+
+TEST_F(LevelPanelTest, InCheatModeATouchOnTheScoreDoublesItWithAHundredAtLeast)
+{
+    ASSERT_TRUE(StartLevel(Match3Level::MODE_CLASSIC, 2));
+    ASSERT_TRUE(PlayUntil([&] { return Field().IsIdle(); }, 5.f));
+    cGameObject* score = board->children().FindChildRec("scores_full");
+    ASSERT_NE(score, nullptr);
+    const cVector3d at = score->geometry().GetCurrentWorld().GetTranslation();
+    cCheatManager* cheats = Singletone<cCheatManager>::instance();
+    const struct {
+        bool cheats;
+        int score, after;
+    } cases[] = {{true, 0, 100},      {true, 30, 100}, {true, 50, 100}, {true, 60, 120},
+                 {true, 4000, 8000}, {false, 60, 60}, {true, 2000000000, 2147483647}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.score) + (c.cheats ? " cheats" : ""));
+        cheats->SetCheats(c.cheats, false, false);
+        Level().m_score = c.score;
+        Press(at);
+        Release(at);
+        EXPECT_EQ(Level().m_score, c.after);
+    }
+    cheats->SetCheats(false, false, false);
 }
 
 class PromptTest : public LevelPanelTest {
@@ -273,7 +332,10 @@ TEST_F(LevelPanelTest, TheClockCountsDownInTimedLevelsAndUpInClassicOnes)
     } cases[] = {{Match3Level::MODE_TIMED, 0.4f, "1:00"},   {Match3Level::MODE_TIMED, 59.9f, "0:01"},
                  {Match3Level::MODE_TIMED, 60.f, "0:00"},   {Match3Level::MODE_TIMED, 75.f, "0:00"},
                  {Match3Level::MODE_TIMED, 7.f, "0:53"},    {Match3Level::MODE_CLASSIC, 0.f, "0:00"},
-                 {Match3Level::MODE_CLASSIC, 75.f, "1:15"}, {Match3Level::MODE_CLASSIC, 7.9f, "0:07"}};
+                 {Match3Level::MODE_CLASSIC, 75.f, "1:15"}, {Match3Level::MODE_CLASSIC, 7.9f, "0:07"},
+                 // Clocks no level reaches are held in range.
+                 {Match3Level::MODE_TIMED, 3e38f, "0:00"},  {Match3Level::MODE_TIMED, -5.f, "1:00"},
+                 {Match3Level::MODE_CLASSIC, -5.f, "0:00"}, {Match3Level::MODE_CLASSIC, 3e38f, "16666666:40"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.elapsed));
         Level().m_mode = c.mode;

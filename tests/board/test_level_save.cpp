@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "board_level_parts.h"
+#include "bonus.h"
 #include "chip.h"
+#include "converter.h"
 #include "crystal_receiver.h"
 #include "file.h"
 #include "game_core_hooks.h"
+#include "object_text.h"
 #include "resource.h"
 #include "scratch_dir.h"
 #include "special_bonus_panel.h"
@@ -36,6 +39,21 @@ protected:
         cMemoryStream stream;
         board_parts::SaveField(*board, &stream);
         return std::string(reinterpret_cast<const char*>(stream.data()), stream.size());
+    }
+    // The bonus kinds the field's chips carry, cell by cell.
+    std::vector<std::string> Bonuses()
+    {
+        std::vector<std::string> out;
+        for (const sCell& cell : Field().GetCells())
+            if (cell.m_chip != nullptr && cell.m_chip->GetBonus() != nullptr)
+                out.push_back(std::to_string(cell.m_column) + "," + std::to_string(cell.m_row) + " " +
+                              cell.m_chip->GetBonus()->GetName());
+        return out;
+    }
+    static std::string FileBytes(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
     // The letters of the field loaded from a level file of the packs.
     std::string LettersOfLayout(const std::string& name)
@@ -82,6 +100,75 @@ TEST_F(LevelSaveTest, ALevelLeftInPlayIsResumedWithItsFieldScoreAndCrystals)
     EXPECT_EQ(Level().m_collectedColors.size(), 3u);
 }
 
+TEST_F(LevelSaveTest, ALevelTakenUpAgainIsNotDealtItsOpeningBonusesAgain)
+{
+    // A timed level opens with the random bonuses of the panel (five at its
+    // level 3) and the add-score bonus; leaving and resuming gives neither.
+    SpecialBonusPanel& panel = board->GetSpecialBonusPanel();
+    ASSERT_GE(panel.m_slots.size(), 2u);
+    panel.m_slots[0].m_type = SpecialBonusType::RANDOM_BONUS;
+    panel.m_slots[0].m_level = 3;
+    panel.m_slots[1].m_type = SpecialBonusType::ADD_SCORE;
+    panel.m_slots[1].m_level = 1;
+    ASSERT_TRUE(StartLevel(Match3Level::MODE_TIMED, 3));
+    ASSERT_TRUE(PlayUntil([&] { return Field().IsIdle(); }, 5.f));
+    const std::string letters = Letters();
+    const std::vector<std::string> bonuses = Bonuses();
+    const int score = Level().m_score;
+    ASSERT_EQ(bonuses.size(), 5u);
+    ASSERT_GT(score, 0);
+    for (int time = 1; time <= 3; ++time) {
+        SCOPED_TRACE("resumed " + std::to_string(time) + " times");
+        board->Stop();
+        ASSERT_TRUE(PlayUntil([&] { return board->GetState() == FORM_STATE_STOPPED; }, 3.f));
+        board->Run();
+        ASSERT_TRUE(PlayUntil(
+            [&] { return board->m_state == BS_PLAYING && board->GetState() == FORM_STATE_WORKING && Field().IsIdle(); },
+            12.f));
+        EXPECT_EQ(Letters(), letters);
+        EXPECT_EQ(Bonuses(), bonuses);
+        EXPECT_EQ(Level().m_score, score);
+    }
+}
+
+TEST_F(LevelSaveTest, APuzzleLeftInItsThirdRoundGoesOnInThatRound)
+{
+    profile->SetVariableInt("global.puzzleLevel", 4);
+    Level().SetUpPuzzle(4);
+    board->Run();
+    // The first two rounds are won on an empty field.
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(PlayUntil([&] { return board->m_state == BS_COUNTDOWN; }, 12.f));
+        board->Kill();
+        Field().m_refillEnabled = false;
+        ASSERT_TRUE(PlayUntil([&] { return board->m_state == BS_ROUND_WON_CLEARING; }, 8.f));
+    }
+    ASSERT_TRUE(PlayUntil(
+        [&] { return board->m_state == BS_PLAYING && board->GetState() == FORM_STATE_WORKING && Field().IsIdle(); },
+        12.f));
+    ASSERT_EQ(board->m_puzzleRound, 2);
+    const std::string letters = Letters();
+    EXPECT_EQ(TextOf("scores_full"), "Moves 0 of 8");
+
+    board->Stop();
+    ASSERT_TRUE(PlayUntil([&] { return board->GetState() == FORM_STATE_STOPPED; }, 3.f));
+    // What a save keeps of the round, beside the level record.
+    EXPECT_EQ(profile->GetVariableInt("global.puzzleRound"), 3);
+    board->Run();
+    ASSERT_TRUE(PlayUntil([&] { return board->m_state == BS_COUNTDOWN; }, 12.f));
+    EXPECT_EQ(board->m_puzzleRound, 2);
+    cGameObject* roundText = board->GetEffectsParent()->children().FindChildRec("text");
+    ASSERT_NE(roundText, nullptr);
+    std::string shown;
+    converter::convert(GetObjectText(roundText), shown);
+    EXPECT_NE(shown.find("3 of 3"), std::string::npos) << shown;
+    ASSERT_TRUE(PlayUntil(
+        [&] { return board->m_state == BS_PLAYING && board->GetState() == FORM_STATE_WORKING && Field().IsIdle(); },
+        12.f));
+    EXPECT_EQ(Letters(), letters);
+    EXPECT_EQ(TextOf("scores_full"), "Moves 0 of 8");
+}
+
 TEST_F(LevelSaveTest, ALevelLeftAfterItsMinuteOrInTheResultsKeepsNoBoard)
 {
     struct Case {
@@ -126,6 +213,57 @@ TEST_F(LevelSaveTest, TheDevelopersLevelFileIsWrittenWholeWhenTheBoardGoes)
     EXPECT_EQ(written.size(), record.size());
     EXPECT_EQ(written, record);
     profile->SetEditorLevelPath("");
+}
+
+TEST_F(LevelSaveTest, ADevelopersLevelFileTheBoardCannotReadIsKeptBesideItBeforeItIsWritten)
+{
+    ASSERT_TRUE(StartLevel(Match3Level::MODE_CLASSIC, 1));
+    ASSERT_TRUE(PlayUntil([&] { return Field().IsIdle(); }, 5.f));
+    const std::string whole = Record();
+    const std::string letters = Letters();
+    ScratchDir dir("level_save");
+    const std::string path = dir.path() + "/mine.m3level";
+    const struct {
+        const char* what;
+        bool exists;
+        std::string bytes;
+        bool kept;  // a ".damaged" copy with the bytes
+    } cases[] = {
+        {"no file yet", false, "", false},
+        {"an empty file", true, "", false},
+        {"a whole level", true, whole, false},
+        {"a level cut short", true, whole.substr(0, whole.size() / 2), true},
+        {"bytes of something else", true, std::string(300, 'z'), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(path.c_str());
+        std::remove((path + ".damaged").c_str());
+        if (c.exists) {
+            std::ofstream out(path, std::ios::binary);
+            out << c.bytes;
+        }
+        profile->SetEditorLevelPath("");
+        Rebuild();
+        profile->SetEditorLevelPath(path);
+        board->Run();
+        Frames(2);
+        if (c.bytes == whole) {
+            EXPECT_EQ(Letters(), letters);
+        }
+        const std::string record = Record();
+        m_scene->Update(0.f);
+        cGameObject::Delete(board);
+        board = nullptr;
+        EXPECT_EQ(FileBytes(path), record);
+        std::ifstream copy(path + ".damaged", std::ios::binary);
+        EXPECT_EQ(copy.is_open(), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(FileBytes(path + ".damaged"), c.bytes);
+        }
+    }
+    profile->SetEditorLevelPath("");
+    Rebuild();
 }
 
 class UndoTest : public LevelSaveTest {

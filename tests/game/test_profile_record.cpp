@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,60 @@ TEST(ProfileRecordTest, ARecordWithoutABoardLeavesNone)
     in.get(level);
     EXPECT_EQ(0u, level.m_board.size());
     EXPECT_EQ(1, level.m_levelNumber);
+}
+
+TEST(ProfileRecordTest, ALevelWhoseClockIsNoNumberOrBelowZeroStartsAfresh)
+{
+    const struct {
+        const char* what;
+        float elapsed;
+        bool kept;
+    } cases[] = {
+        {"12.5 s", 12.5f, true},
+        {"none yet", 0.f, true},
+        {"a huge clock", 3.0e38f, true},
+        {"not a number", std::nanf(""), false},
+        {"infinite", INFINITY, false},
+        {"below zero", -1.f, false},
+        {"minus zero", -0.f, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sProfileGameRecord slot;
+        slot.level = SampleLevel(0);
+        slot.level.m_elapsedTime = c.elapsed;
+        slot.levelHistory = {SampleLevel(20)};
+        const std::string bytes = Write(slot);
+
+        sProfileGameRecord live;
+        StderrCapture log;
+        ASSERT_TRUE(Read(bytes, live));
+        const std::string text = log.Text();
+        // The rest of the level reads as it stands.
+        EXPECT_EQ(live.level.m_levelNumber, 5);
+        EXPECT_EQ(live.level.m_score, 6);
+        if (c.kept) {
+            EXPECT_EQ(live.level.m_elapsedTime, c.elapsed);
+            EXPECT_EQ(live.level.m_board.size(), 4u);
+            EXPECT_EQ(live.levelHistory.size(), 1u);
+            EXPECT_EQ(text.find("elapsed time"), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(live.level.m_elapsedTime, 0.f);
+            EXPECT_EQ(live.level.m_board.size(), 0u) << "no board to resume";
+            EXPECT_TRUE(live.levelHistory.empty()) << "no undo into the refused level";
+            EXPECT_NE(text.find("elapsed time"), std::string::npos) << text;
+        }
+    }
+    // A step of the undo history with such a clock takes the history along,
+    // the level in play stays.
+    sProfileGameRecord slot;
+    slot.level = SampleLevel(0);
+    slot.levelHistory = {SampleLevel(20), SampleLevel(21)};
+    slot.levelHistory[1].m_elapsedTime = std::nanf("");
+    sProfileGameRecord live;
+    ASSERT_TRUE(Read(Write(slot), live));
+    EXPECT_EQ(live.level.m_board.size(), 4u);
+    EXPECT_TRUE(live.levelHistory.empty());
 }
 
 class ProfileFileTest : public GameCoreTest {

@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "game.h"
+#include "game_main.h"
 #include "match3_level.h"
 #include "profile.h"
+#include "scratch_dir.h"
 #include "support_game_main.h"
 
 namespace {
@@ -122,14 +126,32 @@ TEST_F(CommandLineTest, TheProgressPresetFillsEveryLevelBelowTheChosenOne)
     EXPECT_EQ(p.GetLevel().m_crystalsTarget, 20);
 }
 
-TEST_F(CommandLineTest, AnEditorLevelIsKeptAsTheProfilesLevelPath)
+TEST_F(CommandLineTest, AnEditorLevelIsKeptAsTheProfilesLevelPathAbsoluteFromTheStartFolder)
 {
-    Profile& p = ActivateProfile();
-    cGame game;
-    cCallback<cGameObject*> start = MakeCallback(&game, &cGame::OnGame);
-    game.UseCommandLine({"my/level.m3level", "-progress"}, start, start);
-    EXPECT_EQ(p.GetEditorLevelPath(), "my/level.m3level");
-    EXPECT_TRUE(start == MakeCallback(&game_start::OnMatch3));
+    // The start-up notes where the game was started and then moves into
+    // the resource folder: a relative level is the start folder's.
+    char started[4096];
+    ASSERT_NE(::getcwd(started, sizeof started), nullptr);
+    StartFolder();
+    ScratchDir elsewhere("command_line");
+    ASSERT_EQ(::chdir(elsewhere.path().c_str()), 0);
+    const struct {
+        const char* arg;
+        std::string path;
+    } cases[] = {
+        {"my/level.m3level", std::string(started) + "/my/level.m3level"},
+        {"/abs/level.m3level", "/abs/level.m3level"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arg);
+        Profile& p = ActivateProfile();
+        cGame game;
+        cCallback<cGameObject*> start = MakeCallback(&game, &cGame::OnGame);
+        game.UseCommandLine({c.arg, "-progress"}, start, start);
+        EXPECT_EQ(p.GetEditorLevelPath(), c.path);
+        EXPECT_TRUE(start == MakeCallback(&game_start::OnMatch3));
+    }
+    ASSERT_EQ(::chdir(started), 0);
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ cBoard::cBoard(const std::string& name, cGameObject* parent) : cGameForm(name, p
         }
     }
 
-    m_sand.reset(new cSand(this, MakeCallback(this, &cBoard::OnSandChangeState), nullptr));
+    m_sand.reset(new cSand(this, MakeCallback(this, &cBoard::OnSandChangeState), &m_starProgress));
     // What the field asks of the level's other parts.
     sFieldParts& field = m_gameField.GetParts();
     field.sand = m_sand.get();

@@ -2,6 +2,7 @@
 // screen; the pointer's light, the developer's touch cheats, the captions of
 // the puzzle buttons, then the chips, the field, the panel and the buttons.
 #include <algorithm>
+#include <climits>
 
 #include "board.h"
 #include "board_level_parts.h"
@@ -84,7 +85,9 @@ void cBoard::TouchCheats()
         return;
     }
     if (board_parts::IsTouched(m_scoresFull)) {
-        level.m_score = level.m_score > 100 ? 2 * level.m_score : 100;
+        // Twice the score, at least 100 (and at most what the score holds).
+        const long long twice = 2LL * level.m_score;
+        level.m_score = twice > 100 ? static_cast<int>(std::min<long long>(twice, INT_MAX)) : 100;
         return;
     }
     // The two boxes in the screen's top left corner, each a tenth of the
@@ -149,7 +152,9 @@ void cBoard::ShowPuzzleCaptions()
                      {"restart", "show_hint_button_restart"},
                      {"skip", "show_hint_button_skip"}};
     bool hit = false;
+    bool shown = false;
     for (const auto& c : kCaptions) {
+        shown = shown || motion().IsSelected(c.caption);
         cGameObject* button = children().FindChildRec(c.button);
         if (!board_parts::IsTouched(button))
             continue;
@@ -161,7 +166,9 @@ void cBoard::ShowPuzzleCaptions()
             animation().Play(c.caption);
         }
     }
-    if (!hit && !motion().IsSelected("hide_hint_all_buttons")) {
+    // Away from the buttons the captions hide, once: playing the hide again
+    // every frame would hold them at its first, shown, pose.
+    if (!hit && shown) {
         motion().Play("hide_hint_all_buttons");
         animation().Play("hide_hint_all_buttons");
     }

@@ -9,6 +9,7 @@
 #include "board_level_parts.h"
 #include "chip.h"
 #include "converter.h"
+#include "file.h"
 #include "game_message_box.h"
 #include "game_stat.h"
 #include "log.h"
@@ -28,6 +29,10 @@ void SetText(cGameObject* object, const std::wstring& text)
     if (object != nullptr && object->GetType() == std::string("text"))
         SetObjectText(object, text);
 }
+
+// The puzzle round a level left in play was in, 1 to 3 (0: none kept): a
+// profile variable beside "global.puzzleLevel", written with the field.
+const char kPuzzleRoundVariable[] = "global.puzzleRound";
 
 std::wstring Text(const std::string& id) { return Singletone<cTextManager>::instance()->get_text(id); }
 
@@ -72,25 +77,38 @@ void cBoard::Run()
     board_parts::RunTotems(*this);
 
     if (profile != nullptr && !profile->GetEditorLevelPath().empty()) {
-        // The developer's level file, exactly as it stands.
-        cFileStream file(profile->GetEditorLevelPath(), FILE_OPEN_ALWAYS, FILE_ACCESS_READ_WRITE);
-        if (file.is_valid())
-            board_parts::LoadField(*this, &file);
-        else
-            LOG_ERROR("The level %s could not be opened", profile->GetEditorLevelPath().c_str());
+        // The developer's level file, exactly as it stands.  The board
+        // writes its field over the file when it goes: a file it could not
+        // read is kept beside it first (a new or empty one is just written).
+        const std::string path = profile->GetEditorLevelPath();
+        bool refused = false;
+        {
+            cFileStream file(path, FILE_OPEN_ALWAYS, FILE_ACCESS_READ_WRITE);
+            if (file.is_valid())
+                refused = file.size() != 0 && !board_parts::LoadField(*this, &file);
+            else
+                LOG_ERROR("The level %s could not be opened", path.c_str());
+        }
+        if (refused) {
+            LOG_ERROR("The level %s could not be read", path.c_str());
+            KeepDamagedCopy(path);
+        }
     } else if (profile != nullptr && profile->GetLevel().m_board.size() != 0) {
         // A level in progress, saved: it goes on where it was left.
         Match3Level& level = profile->GetLevel();
         level.m_board.seek(0, SEEK_OFFSET_BEGIN);
         board_parts::LoadField(*this, &level.m_board);
         m_snapshotPending = false;
-        // Startup empties the crystal receiver and gives the add-score
-        // bonus: a resumed level keeps the score it was left with (the bonus
-        // was given when it began) and shows its crystals once.
-        const int score = level.m_score;
-        Startup();
-        level.m_score = score;
-        m_scoreAnimator.SetValue(score);
+        // A puzzle goes on in the round it was left in (its first round
+        // opens with the puzzle's own text again).
+        if (level.m_mode == Match3Level::MODE_PUZZLE) {
+            const int round = profile->GetVariableInt(kPuzzleRoundVariable);
+            m_puzzleRound = round >= 2 && round <= 3 ? round - 1 : -1;
+        }
+        // Startup empties the crystal receiver: the level's crystals are
+        // shown once it has.
+        Startup(true);
+        m_scoreAnimator.SetValue(level.m_score);
         LoadCrystals(level.m_collectedColors);
     } else {
         Restart(true);
@@ -99,7 +117,7 @@ void cBoard::Run()
     board_parts::PlaySoundOnce("match3_appear");
 }
 
-void cBoard::Startup()
+void cBoard::Startup(bool resumed)
 {
     Profile* profile = Profile::m_active;
     Singletone<MarketingStats>::instance()->ResetPerLevelStat();
@@ -141,13 +159,13 @@ void cBoard::Startup()
     m_crystalReceiver.Reset();
 
     const int addScore = m_specialBonusPanel.GetBonusLevel(SpecialBonusType::ADD_SCORE);
-    if (addScore > 0 && profile != nullptr) {
+    if (!resumed && addScore > 0 && profile != nullptr) {
         char key[64];
         std::snprintf(key, sizeof key, "special_bonuses/add_score/l%i", addScore);
         profile->GetLevel().m_score += Singletone<XmlParameters>::instance()->GetInt(key);
     }
     StartCountDown(false);
-    m_gameField.AnimateStartLevel();
+    m_gameField.AnimateStartLevel(!resumed);
 }
 
 void cBoard::Restart(bool)
@@ -264,6 +282,14 @@ void cBoard::SaveFieldIntoLevel()
     stream.resize(0);
     stream.seek(0, SEEK_OFFSET_BEGIN);
     board_parts::SaveField(*this, &stream);
+    KeepPuzzleRound();
+}
+
+void cBoard::KeepPuzzleRound()
+{
+    Profile* profile = Profile::m_active;
+    if (profile != nullptr && profile->GetLevel().m_mode == Match3Level::MODE_PUZZLE)
+        profile->SetVariableInt(kPuzzleRoundVariable, PuzzleRoundNumber());
 }
 
 // ---------------------------------------------------------------------------
@@ -360,6 +386,7 @@ void cBoard::StartCountDown(bool skipPrompts)
             StartTextEffect("round_game_text_effect", m_effectsParent, "start_in_countdown",
                             Text("puzzle_round") + L"\n" + Decimal(m_puzzleRound + 1) + L" " + Text("of") + L" 3");
         }
+        KeepPuzzleRound();
         return;
     }
     const int withoutMedals = profile->GetVariableInt("global.levelsWithoutMedals");

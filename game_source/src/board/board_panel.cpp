@@ -49,7 +49,10 @@ void cBoard::UpdateTexts(float dt)
     Match3Level& level = profile->GetLevel();
     ShowText(m_crystal, level.m_crystalsTarget != 0 ? std::wstring()
                                                     : std::to_wstring(m_crystalReceiver.GetCollectedCrystals()));
-    int seconds = static_cast<int>(level.m_elapsedTime);
+    // Whole seconds; a clock out of the int range (or no number) is held
+    // within it before the cast.
+    const float elapsed = level.m_elapsedTime;
+    int seconds = std::isfinite(elapsed) ? static_cast<int>(std::min(std::max(elapsed, 0.f), 1e9f)) : 0;
     if (level.m_mode == Match3Level::MODE_TIMED)
         seconds = std::max(0, std::min(60, 60 - seconds));
     char clock[32];

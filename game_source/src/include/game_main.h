@@ -30,6 +30,13 @@ extern const char kApplicationName[];
 // does not take (run_options.h), without the program's name.
 std::vector<std::string> DeveloperArguments(int argc, char** argv);
 
+// The folder the game was started in: the working directory at the first
+// call, which the start-up makes before it moves into the resource folder.
+const std::string& StartFolder();
+// A path of the command line as the shell keeps its own: a relative one is
+// made absolute from StartFolder().
+std::string FromStartFolder(const std::string& path);
+
 // Mounts the resource packs for a target platform and answers the platform
 // tags of "game_config".  `prefix` is the pack prefix, rewritten when a
 // tablet falls back to the phone's packs; `mount` mounts one pack.

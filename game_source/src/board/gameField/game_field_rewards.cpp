@@ -202,7 +202,7 @@ bool cGameField::Shuffle()
 // ---------------------------------------------------------------------------
 // The level's opening and end
 
-void cGameField::AnimateStartLevel()
+void cGameField::AnimateStartLevel(bool spreadBonuses)
 {
     const float columnOffset =
         Singletone<XmlParameters>::instance()->GetFloat("match3/fallAnim/columnOffset") * world_scale::g_MetersToPixels;
@@ -218,7 +218,8 @@ void cGameField::AnimateStartLevel()
         m_board != nullptr) {
         const SpecialBonusPanel& panel = m_board->GetSpecialBonusPanel();
         crystals += TimedExtra(panel.GetBonusLevel(SpecialBonusType::CRYSTALS)).crystals;
-        bonuses = TimedExtra(panel.GetBonusLevel(SpecialBonusType::RANDOM_BONUS)).bonuses;
+        if (spreadBonuses)
+            bonuses = TimedExtra(panel.GetBonusLevel(SpecialBonusType::RANDOM_BONUS)).bonuses;
     }
     MoveDown(crystals, bonuses);
     PlayOnce("newlevel");

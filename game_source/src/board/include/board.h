@@ -73,6 +73,10 @@
 
 class cGameEffectAnimation;
 
+// The record whose address the sand is handed when the board makes it; the
+// sand keeps it and neither the sand nor the board reads it.
+class cStarProgress {};
+
 namespace GraphicsEx {
 class cPointLight;
 }
@@ -134,8 +138,11 @@ public:
 
     // --- The level ---------------------------------------------------------------
     // Prepares the level loaded in the field (music, mode look, receiver,
-    // the add-score bonus) and starts the countdown and the deal.
-    void Startup();
+    // the add-score bonus) and starts the countdown and the deal.  A level
+    // taken up again (`resumed`) had its opening gifts when it began: the
+    // add-score bonus and the random bonuses of the deal are not given
+    // again.
+    void Startup(bool resumed = false);
     // The level record's level from its start (the flag changes nothing).
     void Restart(bool keepBonuses);
     // Everything of the level off the board.
@@ -211,6 +218,8 @@ public:
     cCrystalReceiver& GetCrystalReceiver() { return m_crystalReceiver; }
     // The sand (null only while the board is being made).
     cSand* GetSand() const { return m_sand.get(); }
+    // What the sand was handed as its star progress.
+    cStarProgress* GetStarProgress() { return &m_starProgress; }
     HelpManager* GetHelpManager() const { return m_helpManager; }
     // Keeps the hints and hands them to the timed results form too.
     void SetHelpManager(HelpManager* help) override;
@@ -275,8 +284,11 @@ private:
     // The puzzle buttons' captions under the pointer.
     void ShowPuzzleCaptions();
     void TouchCheats();
-    // The board stream of the level record rewritten with the field.
+    // The board stream of the level record rewritten with the field (and a
+    // puzzle's round kept beside it).
     void SaveFieldIntoLevel();
+    // A puzzle's round into the profile, where a resume finds it.
+    void KeepPuzzleRound();
     // The possible moves of the field.
     int CountMoves();
     // The crystals of a level record's colours into the receiver.
@@ -316,6 +328,7 @@ private:
     cGameObject* m_restartButton = nullptr;
     cGameObject* m_skipButton = nullptr;
     TextNumberAnimator m_scoreAnimator;
+    cStarProgress m_starProgress;
     std::unique_ptr<cSand> m_sand;
     std::unique_ptr<GraphicsEx::cPointLight> m_light;
     cSimpleAnimator m_simpleAnimator;

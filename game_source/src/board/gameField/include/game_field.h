@@ -217,8 +217,10 @@ public:
     bool Shuffle();
     // The level's opening: every chip falls in from above, the holes fill
     // (with the timed levels' extra crystals and random bonuses of the
-    // special-bonus panel), the sound "newlevel".
-    void AnimateStartLevel();
+    // special-bonus panel), the sound "newlevel".  A level taken up again
+    // had its random bonuses when it began: without `spreadBonuses` none
+    // are spread.
+    void AnimateStartLevel(bool spreadBonuses = true);
     // Every chip explodes, column by column from the left, top to bottom.
     void AnimateEndLevel();
     // A tutorial window pointing at chips (two: "click" on the first, then
