@@ -1,5 +1,6 @@
 #include "game_manager.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "framework_hooks.h"
@@ -43,6 +44,17 @@ std::string Numbered(const char* format, int n)
     char buffer[128];
     std::snprintf(buffer, sizeof buffer, format, n);
     return buffer;
+}
+
+// A short fingerprint of a saved board (FNV-1a), so that the log tells
+// one board from another.
+uint32_t Fingerprint(const cMemoryStream& stream)
+{
+    uint32_t hash = 2166136261u;
+    const unsigned char* bytes = stream.data();
+    for (unsigned long i = 0; bytes != nullptr && i < stream.size(); ++i)
+        hash = (hash ^ bytes[i]) * 16777619u;
+    return hash;
 }
 
 // The form's state when it lives in [first, last].
@@ -516,13 +528,30 @@ void GameManager::RunStore(cGameObject*)
     RunSlot(m_store);
 }
 
-void GameManager::OnContinueMatch3(cGameObject*) { RunSlot(m_board); }
+void GameManager::OfferContinue(cGameObject*)
+{
+    cGameForm* box = GetContinueBox();
+    Profile* profile = Profile::m_active;
+    if (box == nullptr || profile == nullptr)
+        return;
+    const Match3Level& level = profile->GetLevel();
+    LOG_MESSAGE("A level left in play is offered: level %i, score %i, %i moves, %i crystals, %.2f s, "
+                "board %08x (%lu bytes)",
+                level.m_levelNumber, level.m_score, level.m_movesMade,
+                static_cast<int>(level.m_collectedColors.size()), static_cast<double>(level.m_elapsedTime),
+                static_cast<unsigned>(Fingerprint(level.m_board)), level.m_board.size());
+    box->Run();
+}
+
+// The box is answered over the screen that offered it, which the switch
+// stops: the board takes the saved level up again.
+void GameManager::OnContinueMatch3(cGameObject*) { RunForm(RUN_BOARD); }
 
 void GameManager::OnNewMatch3(cGameObject*)
 {
     if (Profile* p = Profile::m_active)
         p->GetLevel().SetUpTimed(p->GetCurrentLevel());
-    RunStore(nullptr);
+    RunForm(RUN_STORE);
 }
 
 void GameManager::OnReplay(cGameObject*)
@@ -612,6 +641,8 @@ void GameManager::OnMainMenuLoadingComplete(MainMenu* menu)
     if (cGameObject* stage = menu->GetStageScreen())
         stage->SetAction("on_level_screen", MakeCallback(this, &GameManager::OnRunLS));
     menu->SetAction("on_credits", MakeCallback(this, &GameManager::RunCredits));
+    if (GetContinueBox() != nullptr)
+        menu->SetAction("on_continue_match3", MakeCallback(this, &GameManager::OfferContinue));
     menu->m_music = "mainmenu";
     if (menu->GetStageScreen() != nullptr && GameSeams().board.set_help_manager != nullptr)
         GameSeams().board.set_help_manager(menu->GetStageScreen(), m_helpManager);
@@ -675,7 +706,7 @@ void GameManager::LoadResources()
                      MakeSharedWindow(FLOW_IN_GAME_OPTIONS, "in_game_options",
                                       {{"on_mainmenu", &GameManager::OnRunMM}, {"on_replay", &GameManager::OnReplay}}),
                      __ATOMIC_RELEASE);
-    // When the box is to be offered is not settled: nothing runs it yet.
+    // The main menu's start offers it while a level is left in play.
     __atomic_store_n(&m_continueBox,
                      MakeSharedWindow(FLOW_CONTINUE_BOX, "continue_match3",
                                       {{"on_yes", &GameManager::OnContinueMatch3}, {"on_no", &GameManager::OnNewMatch3}}),

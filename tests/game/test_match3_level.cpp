@@ -1,6 +1,8 @@
-// The record of the level in play and the medals of timed levels.
+// The record of the level in play (its set-ups, crystals, time, copies and
+// whether it was left in play) and the medals of timed levels.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "match3_level.h"
@@ -66,6 +68,37 @@ TEST(Match3LevelTest, CrystalsTimeAndCopies)
     level.m_collectedColors.push_back(CHIP_RED);
     EXPECT_EQ(3u, copy.m_board.size());
     EXPECT_EQ(2u, copy.m_collectedColors.size());
+}
+
+// Only a timed level whose board was saved before its minute was up is
+// offered again; a finished level may keep its last saved board.
+TEST(Match3LevelTest, ALevelIsLeftInPlayWhileItsSavedMinuteIsNotUp)
+{
+    struct Case {
+        const char* name;
+        int mode;
+        bool saved;
+        float elapsed;
+        bool inPlay;
+    } cases[] = {
+        {"timed, saved at 12 s", Match3Level::MODE_TIMED, true, 12.15f, true},
+        {"timed, saved before its first second", Match3Level::MODE_TIMED, true, 0.f, true},
+        {"timed, nothing saved", Match3Level::MODE_TIMED, false, 12.15f, false},
+        {"timed, its minute up", Match3Level::MODE_TIMED, true, 60.f, false},
+        {"timed, a clock that is not a number", Match3Level::MODE_TIMED, true, std::nanf(""), false},
+        {"a puzzle (its own road)", Match3Level::MODE_PUZZLE, true, 0.f, false},
+        {"classic", Match3Level::MODE_CLASSIC, true, 5.f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Match3Level level;
+        level.SetUpTimed(4);
+        level.m_mode = c.mode;
+        if (c.saved)
+            level.m_board.write("saved grid", 10);
+        level.m_elapsedTime = c.elapsed;
+        EXPECT_EQ(c.inPlay, level.IsLeftInPlay());
+    }
 }
 
 TEST(TimedLevelSaveTest, MedalsAreMarkedOnceInTheOrderWon)

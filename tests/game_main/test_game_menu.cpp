@@ -1,6 +1,7 @@
-// The main menu's start decision: the difficulty choice on the first start,
-// the help window on the start after it, then the stage map; the level
-// screen straight away after the last stage; nothing while switching.  The
+// The main menu's start decision: a level left in play offered first, the
+// difficulty choice on the first start, the help window on the start after
+// it, then the stage map; the level screen straight away after the last
+// stage; nothing while switching.  The
 // menu's windows and stage map stand in it as it is made, off the game
 // thread, and reach the tree with it.
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "game_scene.h"
 #include "game_seams.h"
 #include "main_menu.h"
+#include "match3_level.h"
 #include "profile.h"
 #include "support_game_main.h"
 
@@ -153,6 +155,36 @@ TEST_F(MainMenuTest, AfterTheLastStageStartLeadsToTheLevelScreen)
     menu->OnGame(nullptr);
     EXPECT_EQ(levelScreen.calls, 1);
     EXPECT_EQ(Child(menu, "difficultytWindow")->GetState(), FORM_STATE_APPEAR);
+    cGameObject::Delete(menu);
+}
+
+TEST_F(MainMenuTest, StartOffersALevelLeftInPlayBeforeAnythingElse)
+{
+    Profile& p = ActivateProfile();
+    p.GetLevel().SetUpTimed(2);
+    p.GetLevel().m_board.write("board", 5);
+    p.GetLevel().m_elapsedTime = 12.15f;
+    MainMenu* menu = MakeMenu();
+    cGameForm* difficulty = Child(menu, "difficultytWindow");
+    ASSERT_NE(difficulty, nullptr);
+    // Without a flow to ask, start takes its usual road.
+    menu->OnGame(nullptr);
+    EXPECT_EQ(difficulty->GetState(), FORM_STATE_APPEAR);
+    difficulty->SelectState(FORM_STATE_IDLE);
+
+    sCounter offered;
+    menu->SetAction("on_continue_match3", MakeCallback(&offered, &sCounter::On));
+    menu->OnGame(nullptr);
+    EXPECT_EQ(offered.calls, 1);
+    EXPECT_EQ(difficulty->GetState(), FORM_STATE_IDLE);
+    EXPECT_FALSE(menu->IsSwitchingToStages());
+    EXPECT_EQ(p.GetLevel().m_board.size(), 5u);
+
+    // A finished level is not offered.
+    p.GetLevel().m_elapsedTime = 60.f;
+    menu->OnGame(nullptr);
+    EXPECT_EQ(offered.calls, 1);
+    EXPECT_EQ(difficulty->GetState(), FORM_STATE_APPEAR);
     cGameObject::Delete(menu);
 }
 

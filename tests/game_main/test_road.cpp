@@ -3,10 +3,12 @@
 // asked of the platform's player, the main menu working; the start button
 // of a new player opens the difficulty choice), and the developer's
 // "-match3" start through a timed level to its results and on to the next
-// play, and a puzzle left in play taken up again on the same board.  Their
-// frames are written to main_menu.png, match3_level.png, match3_results.png,
-// puzzle_left.png and puzzle_resumed.png in the folder the test was started
-// in.
+// play, a puzzle left in play taken up again on the same board, and a
+// timed level left for the main menu offered again by its start button
+// (taken up on the same board, or started afresh).  Their frames are written
+// to main_menu.png, match3_level.png, match3_results.png, puzzle_left.png,
+// puzzle_resumed.png, continue_box.png and continue_resumed.png in the
+// folder the test was started in.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -18,6 +20,7 @@
 
 #include "board.h"
 #include "chip.h"
+#include "continue_match3_form.h"
 #include "game.h"
 #include "game_main.h"
 #include "game_manager.h"
@@ -314,6 +317,101 @@ TEST_F(RoadTest, APuzzleLeftInPlayIsTakenUpAgainOnTheSameBoard)
     const std::string text = log.Text();
     EXPECT_EQ(CountOf(text, "Error"), 0) << text;
     EXPECT_EQ(CountOf(text, "has no creator for"), 0) << text;
+}
+
+// The flow's main menu once it works; null before.
+MainMenu* WorkingMenu()
+{
+    MainMenu* menu = Singletone<GameManager>::instance()->GetMainMenuSlot().GetBuiltForm();
+    return menu != nullptr && menu->GetState() == FORM_STATE_WORKING ? menu : nullptr;
+}
+
+bool Showing(const cGameForm* form)
+{
+    return form != nullptr && (form->GetState() == FORM_STATE_APPEAR || form->GetState() == FORM_STATE_WORKING);
+}
+
+TEST_F(RoadTest, ATimedLevelLeftForTheMainMenuIsOfferedAgainByItsStart)
+{
+    ASSERT_TRUE(view);
+    StderrCapture log;
+    Profile* seasoned = StartSeasonedPlayer();
+    ASSERT_NE(seasoned, nullptr);
+    Profile& player = *seasoned;
+    // A player past the first start's windows: start leads to the map.
+    player.SetVariable("global.difficultyLevelChoosed", "true");
+    player.SetVariable("global.helpWindowShowed", "true");
+    {
+        cGame game;
+        ASSERT_TRUE(StartGameFlow(game, {"-match3"}));
+        GameManager* flow = Singletone<GameManager>::instance();
+        cBoard* board = nullptr;
+        int rest = 0;
+        const auto inPlay = [&] { return (board = PlayingBoard()) != nullptr && board->GetGameField().IsIdle(); };
+        const auto settled = [&] { return (rest = inPlay() ? rest + 1 : 0) == 30; };
+        ASSERT_TRUE(FramesUntil(game, inPlay, 3000)) << log.Text();
+        std::vector<sMatchHint> moves;
+        cMatchHelper(&board->GetGameField()).findHints(moves);
+        ASSERT_FALSE(moves.empty());
+        board->GetGameField().Swap(*moves.front().cell, *moves.front().target);
+        ASSERT_TRUE(FramesUntil(game, settled, 600));
+        Match3Level& level = player.GetLevel();
+        ASSERT_EQ(level.m_movesMade, 1);
+        const std::string chips = FieldChips(*board);
+        const int score = level.m_score;
+        const std::vector<int32_t> crystals = level.m_collectedColors;
+        const int number = level.m_levelNumber;
+        ASSERT_GT(score, 0);
+
+        // The pause window's way to the main menu: the board saves the level.
+        const auto toMenuAndStart = [&](const char* png) -> cGameForm* {
+            flow->OnRunMM(nullptr);
+            if (!FramesUntil(game, [] { return WorkingMenu() != nullptr; }, 3000))
+                return nullptr;
+            WorkingMenu()->OnStart(nullptr);
+            cGameForm* box = flow->GetContinueBox();
+            if (!FramesUntil(game, [&] { return box != nullptr && box->GetState() == FORM_STATE_WORKING; }, 300))
+                return nullptr;
+            Snapshot(game, png);
+            return box;
+        };
+        ContinueMatch3Form* box = dynamic_cast<ContinueMatch3Form*>(toMenuAndStart("continue_box.png"));
+        ASSERT_NE(box, nullptr) << "the start button did not offer the level";
+        EXPECT_TRUE(level.IsLeftInPlay());
+        const float elapsed = level.m_elapsedTime;
+        EXPECT_GT(elapsed, 0.f);
+        EXPECT_FALSE(WorkingMenu()->IsSwitchingToStages());
+
+        // Yes: the board takes the level up where it was left.
+        box->OnYes(nullptr);
+        ASSERT_TRUE(FramesUntil(game, settled, 3000)) << log.Text();
+        EXPECT_FALSE(Showing(box));
+        EXPECT_EQ(flow->GetMainMenuSlot().m_pForm, nullptr);
+        EXPECT_EQ(FieldChips(*board), chips);
+        EXPECT_EQ(level.m_levelNumber, number);
+        EXPECT_EQ(level.m_score, score);
+        EXPECT_EQ(level.m_movesMade, 1);
+        EXPECT_EQ(level.m_collectedColors, crystals);
+        EXPECT_GE(level.m_elapsedTime, elapsed);
+        Snapshot(game, "continue_resumed.png");
+
+        // Left again, then No: a fresh level of the reached one, in the store.
+        ASSERT_EQ(toMenuAndStart("continue_box_again.png"), box);
+        box->OnNo(nullptr);
+        EXPECT_EQ(level.m_board.size(), 0u);
+        EXPECT_EQ(level.m_score, 0);
+        EXPECT_EQ(level.m_movesMade, 0);
+        EXPECT_EQ(level.m_levelNumber, player.GetCurrentLevel());
+        ASSERT_TRUE(FramesUntil(
+            game,
+            [&] { return flow->GetSlot(FLOW_STORE).m_pForm != nullptr && flow->GetPendingTarget() == GameManager::RUN_NONE; },
+            3000));
+        EXPECT_EQ(flow->GetMainMenuSlot().m_pForm, nullptr);
+        EXPECT_FALSE(level.IsLeftInPlay());
+    }
+    const std::string text = log.Text();
+    EXPECT_EQ(CountOf(text, "Error"), 0) << text;
+    EXPECT_EQ(CountOf(text, "A level left in play is offered"), 2) << text;
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 // hints that lead to the play button, and the progress after a won level:
 // the chest's flight, the chest complete, the next column unlocking with
 // its medal slots one by one, the key after a stage, and after the last
-// level the brilliant, the end-of-game window and the credits.
+// level the brilliant, the end-of-game window and the credits; the column
+// it opens on, from the level record, and the record it leaves.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +21,7 @@
 #include "level_background.h"
 #include "level_screen.h"
 #include "levels.h"
+#include "match3_level.h"
 #include "screen_tools.h"
 #include "sound_manager.h"
 #include "sound_resource.h"
@@ -326,6 +328,68 @@ TEST_F(LevelScreenTest, WithoutAProgressTheScreenJustRisesAndShowsTheCurrentLeve
     ASSERT_TRUE(Settles());
     EXPECT_EQ(screen->GetLevel(), 2);
     EXPECT_EQ(profile->GetCurrentLevel(), 2);
+}
+
+// The column the screen opens on comes from the level record; the reached
+// level only locks the chests above it, and is never written.
+struct sCurrentLevelCase {
+    const char* what;
+    int mode;         // the record's
+    int number;       // the record's level number
+    int reached;
+    int toLevel;      // "global.animateProgressToLevel"
+    int shown;        // the level selected when the screen opens
+    int numberAfter;  // the record's level number once the screen is idle
+};
+
+TEST_F(LevelScreenTest, TheScreenOpensOnTheLevelRecordsLevel)
+{
+    const sCurrentLevelCase cases[] = {
+        {"a replay of level 2 with level 5 reached", Match3Level::MODE_TIMED, 2, 5, 0, 2, 2},
+        {"a puzzle played last: the reached level", Match3Level::MODE_PUZZLE, 1, 5, 0, 5, 1},
+        {"level 4 won: shown, then the ring turns on to level 5", Match3Level::MODE_TIMED, 4, 5, 5, 4, 5},
+        {"a puzzle after level 3 won: the won level first", Match3Level::MODE_PUZZLE, 1, 4, 4, 3, 1},
+    };
+    for (const sCurrentLevelCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Match3Level& record = profile->GetLevel();
+        if (c.mode == Match3Level::MODE_PUZZLE)
+            record.SetUpPuzzle(c.number);
+        else
+            record.SetUpTimed(c.number);
+        if (c.toLevel != 0)
+            WinAllMedals(c.toLevel - 1);
+        Make(0, c.reached, c.toLevel);
+        EXPECT_EQ(screen->GetLevel(), c.shown);
+        ASSERT_TRUE(Settles());
+        EXPECT_EQ(record.m_mode, c.mode);
+        EXPECT_EQ(record.m_levelNumber, c.numberAfter);
+        EXPECT_EQ(profile->GetCurrentLevel(), c.reached);
+        cGameObject::Delete(screen);
+        screen = nullptr;
+    }
+}
+
+// Moving the current level renames the record and nothing else: a level
+// left in play keeps its board and its progress.
+TEST_F(LevelScreenTest, ALevelLeftInPlayKeepsItsBoardOnTheScreen)
+{
+    Match3Level& record = profile->GetLevel();
+    record.SetUpTimed(2);
+    record.m_board.write("board", 5);
+    record.m_score = 50;
+    record.m_movesMade = 1;
+    record.m_elapsedTime = 12.15f;
+    WinAllMedals(2);
+    Make(0, 3, 3);
+    EXPECT_EQ(screen->GetLevel(), 2);
+    ASSERT_TRUE(Settles());
+    EXPECT_EQ(record.m_levelNumber, 3);
+    EXPECT_EQ(record.m_board.size(), 5u);
+    EXPECT_EQ(record.m_score, 50);
+    EXPECT_EQ(record.m_movesMade, 1);
+    EXPECT_FLOAT_EQ(record.m_elapsedTime, 12.15f);
+    EXPECT_TRUE(record.IsLeftInPlay());
 }
 
 TEST_F(LevelScreenTest, AWonLevelFliesItsChestToTheBarAndUnlocksTheNext)

@@ -6,6 +6,8 @@
 # Options:
 #   --keep DIR      the captured frames are kept in DIR (emptied first)
 #   --every K       a frame is captured every K frames (default 600)
+#   --user DIR      the players' folder is DIR (made when missing, kept
+#                   afterwards), so that a later run goes on with its players
 #   --road NAME     NAME is a screen of the road: the run fails when the form
 #                   flow or the start-up has nothing to make it with ("... has
 #                   no creator for the NAME"); may be given several times
@@ -21,6 +23,7 @@ if [ $# -gt 0 ] && [ "${1#--}" = "$1" ]; then
   shift
 fi
 keep=""
+user=""
 every=600
 road=()
 extra=()
@@ -28,6 +31,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --keep) keep="$2"; shift 2 ;;
     --every) every="$2"; shift 2 ;;
+    --user) user="$2"; shift 2 ;;
     --road) road+=("$2"); shift 2 ;;
     --) shift; extra=("$@"); break ;;
     *) echo "scripted run: unknown option $1"; exit 2 ;;
@@ -35,10 +39,11 @@ while [ $# -gt 0 ]; do
 done
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-args=(--headless --step 0.0166667 --frames 20000 --input "$script" --user-dir "$work/user"
+[ -n "$user" ] || user="$work/user"
+args=(--headless --step 0.0166667 --frames 20000 --input "$script" --user-dir "$user"
       --capture "$work/frames" --capture-every "$every")
 [ -n "$bundle" ] && args+=(--resources "$bundle")
-mkdir -p "$work/user"
+mkdir -p "$user"
 "$game" "${args[@]}" "${extra[@]}" >"$work/log" 2>&1
 status=$?
 if [ -n "$keep" ]; then
@@ -60,6 +65,6 @@ for screen in "${road[@]}"; do
     fail "the road needs the $screen"
   fi
 done
-[ -n "$(find "$work/user" -name '*.xml' ! -name 'app_settings.xml' -print -quit)" ] || fail "no settings file saved"
-[ -n "$(find "$work/user" -name 'profiles.data' -print -quit)" ] || fail "no player index saved"
+[ -n "$(find "$user" -name '*.xml' ! -name 'app_settings.xml' -print -quit)" ] || fail "no settings file saved"
+[ -n "$(find "$user" -name 'profiles.data' -print -quit)" ] || fail "no player index saved"
 echo "scripted run: ok"

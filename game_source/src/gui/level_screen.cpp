@@ -10,6 +10,7 @@
 #include "input.h"
 #include "levels.h"
 #include "log.h"
+#include "match3_level.h"
 #include "platform_manager.h"
 #include "profile.h"
 #include "scene_resource.h"
@@ -37,6 +38,28 @@ bool OffersStar(int level)
 {
     const TimedLevelDesc* desc = Singletone<Levels>::instance()->FindTimedById(level);
     return desc != nullptr && desc->chest;
+}
+
+// The level the screen stands on: the level record's, when it holds a
+// timed level (the one last played, or left in play).  After a puzzle, or
+// a developer's classic level, the record names no level of the ring, and
+// the reached level stands for it.
+int CurrentLevel(Profile* profile)
+{
+    if (profile == nullptr)
+        return 1;
+    const Match3Level& level = profile->GetLevel();
+    return level.m_mode == Match3Level::MODE_TIMED ? level.m_levelNumber : profile->GetCurrentLevel();
+}
+
+// Makes `level` the current one.  Only a timed record takes the number,
+// and only the number: the record is not set up anew, so a level left in
+// play keeps its board.
+void SetCurrentLevel(Profile* profile, int level)
+{
+    Match3Level& record = profile->GetLevel();
+    if (record.m_mode == Match3Level::MODE_TIMED)
+        record.m_levelNumber = level;
 }
 
 }  // namespace
@@ -134,8 +157,7 @@ void LevelScreen::LoadStage(int stage)
     for (ChestObject* chest : m_chests)
         cGameObject::Delete(chest);
     m_chests.clear();
-    const int current = Active() != nullptr ? Active()->GetCurrentLevel() : 1;
-    SetPosition(current - stage * 8 - 1);
+    SetPosition(CurrentLevel(Active()) - stage * 8 - 1);
     for (int j = 0; j < ColumnCount(); ++j) {
         cGameObject* holder = m_columns[j]->children().FindChildRec("chest");
         ChestObject* chest = new ChestObject("chest", holder != nullptr ? holder : m_columns[j]);
@@ -158,12 +180,15 @@ void LevelScreen::UpdateStage()
     if (profile == nullptr)
         return;
 
-    // The reached level, before the won level is shown.
+    // A won level is shown first; the reached level is only read.
     const int reached = profile->GetCurrentLevel();
     const int toLevel = profile->GetVariableInt("global.animateProgressToLevel");
-    if (toLevel != 0)
-        profile->SetCurrentLevel(toLevel - 1);
-    SetPosition(profile->GetCurrentLevel() - m_stage * 8 - 1);
+    int current = CurrentLevel(profile);
+    if (toLevel != 0) {
+        current = toLevel - 1;
+        SetCurrentLevel(profile, current);
+    }
+    SetPosition(current - m_stage * 8 - 1);
     const int toStage = profile->GetVariableInt("global.animateProgressToStage");
     if (m_position < ColumnCount() - 1 || toStage != -1) {
         if (toLevel > 0) {
@@ -213,9 +238,10 @@ void LevelScreen::UpdateStage()
             PlayName(chest, "set_locked");
         }
     }
-    // The reached level stays what it was, whether a progress follows or
-    // not (it only stood back to select the won level's column).
-    profile->SetCurrentLevel(reached);
+    // The progress turns the ring on to the reached level: the screen comes
+    // back on it.
+    if (m_progressPending)
+        SetCurrentLevel(profile, reached);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "object_text.h"
 #include "input.h"
 #include "log.h"
+#include "match3_level.h"
 #include "object_creator.h"
 #include "options_form_setup.h"
 #include "profile.h"
@@ -113,6 +114,12 @@ void MainMenu::OnGame(cGameObject*)
     if (m_switchingToStages)
         return;
     Profile* profile = Profile::m_active;
+    // A level left in play: the form flow asks whether to go on with it,
+    // and its answer leads away from the menu.
+    if (profile != nullptr && profile->GetLevel().IsLeftInPlay() && HasAction("on_continue_match3")) {
+        CallAction("on_continue_match3");
+        return;
+    }
     if (profile != nullptr && profile->GetStageProgress() == 5 &&
         profile->GetVariableInt("global.animateProgressToStage") != -1) {
         if (m_stageScreen != nullptr)

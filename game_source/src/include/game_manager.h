@@ -142,8 +142,13 @@ public:
     // Direct runs (no preloader, nothing stopped).
     void RunMainMenu(cGameObject*);
     void RunStore(cGameObject*);
-    void OnContinueMatch3(cGameObject*);
 
+    // The continue box: the main menu's "on_continue_match3" runs it (a
+    // level is left in play); its "on_yes" switches to the board, which
+    // takes the saved level up again, and its "on_no" sets the record up
+    // afresh with the reached level and switches to the store.
+    void OfferContinue(cGameObject*);
+    void OnContinueMatch3(cGameObject*);
     void OnNewMatch3(cGameObject*);
     void OnReplay(cGameObject*);
     void OnRunInGameOptions(cGameObject*);

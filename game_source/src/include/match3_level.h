@@ -24,6 +24,8 @@ public:
         MODE_TIMED = 1,    // medals
         MODE_PUZZLE = 2,
     };
+    // A timed level lasts this long (seconds of elapsed time).
+    static constexpr float kTimedLevelLength = 60.f;
 
     Match3Level() { Reset(); }
 
@@ -41,6 +43,11 @@ public:
     void CollectCrystal(eChipColor colour);
     // Gives time back: elapsed time lowered by `seconds`, never below 0.
     void AddTime(float seconds);
+    // A timed level left while it was played: its board was saved and its
+    // minute is not up, so the board can take it up again.  A puzzle goes
+    // back to its board by its own road; a finished level, whose last saved
+    // board may still be kept, is not one.
+    bool IsLeftInPlay() const;
 
     int32_t m_crystalsOnBoard = 0;
     std::vector<int32_t> m_collectedColors;  // eChipColor, in the order collected

@@ -60,6 +60,7 @@
 #include "game_field.h"
 #include "game_form.h"
 #include "help_manager.h"
+#include "match3_level.h"
 #include "match3_stats_form.h"
 #include "object_cache.h"
 #include "phys_engine2d.h"
@@ -105,7 +106,7 @@ public:
     // The fixed step of the board's physics world.
     static constexpr float kPhysicsStep = 1.f / 30.f;
     // A timed level lasts this long; its "warning" starts this much before.
-    static constexpr float kTimedLevelLength = 60.f;
+    static constexpr float kTimedLevelLength = Match3Level::kTimedLevelLength;
     static constexpr float kWarningTime = 55.f;
     // The hint button's price and its rest after a press.
     static constexpr int kHintCost = 1000;

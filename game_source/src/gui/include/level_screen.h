@@ -22,13 +22,13 @@
 //     screen->Run();
 //
 // The screen reads and writes the active profile: "global.currentStage"
-// (the stage shown; written when a level starts), the current level, the
-// reached level ("MATCH3_LEVEL"), the medals of each level and the progress
+// (the stage shown; written when a level starts), the level record's
+// number (the current level: the column selected when the screen opens,
+// written when a progress moves it; after a puzzle the reached level
+// stands for it), the reached level ("MATCH3_LEVEL", only read: levels
+// above it are locked), the medals of each level and the progress
 // variables "global.animateProgressToLevel" and "...ToStage".  Levels are
 // numbered from 1 across the stages: column p of stage s is s x 8 + p + 1.
-//
-// The current level read as the reached one is the level before the
-// progress variables move it back to show the won level.
 #include <string>
 #include <vector>
 

@@ -6,7 +6,9 @@
 // keeps the achievements, difficulty and help windows, and decides what the
 // start button leads to: the level screen after the last stage, the
 // difficulty choice on the first start, the help window on the start after
-// that, otherwise the stage map.
+// that, otherwise the stage map.  While the player's level record holds a
+// level left in play, start first raises the menu's own "on_continue_match3"
+// (the form flow asks whether to go on with it) when it is bound.
 //
 //     safe_game_form<MainMenu, true> slot;       // the form flow's
 //     slot.m_name = "main_menu";
