@@ -254,13 +254,15 @@ void cGameField::Refill(int maxCrystals)
                                    level->m_crystalsOnBoard < level->m_crystalsTarget - collected);
             crystal = possible && math_lib::rand() % 2 == 0;
         }
-        if (crystal && level != nullptr)
-            ++level->m_crystalsOnBoard;
         if (pool == nullptr || colour == CHIP_EMPTY)
             continue;
         cChip* chip = pool->Create(cChipKey(m_board, colour, crystal));
         if (chip == nullptr)
             continue;
+        // Only the crystals that made it onto a chip count: a steel chip
+        // takes none.
+        if (chip->HasCrystal() && level != nullptr)
+            ++level->m_crystalsOnBoard;
         if (blocked)
             chip->SetBlocked(true);
         cell->m_chip = chip;
