@@ -177,6 +177,7 @@ void cGameField::Reset()
     if (Profile::m_active != nullptr)
         Profile::m_active->GetLevel().m_crystalsOnBoard = 0;
     m_idleTime = 0.f;
+    m_clearedByLevelEnd = false;
 }
 
 bool cGameField::IsEffectPlaying(int tag) const

@@ -80,7 +80,7 @@ void cGameField::Update(float dt)
         m_matcher.Match();
         if (m_swappers.empty() && !IsUpdateBlocked())
             MoveDown(Profile::m_active != nullptr ? Profile::m_active->getMaxCrystals() : 4, 0);
-        if (!HasChips())
+        if (!m_clearedByLevelEnd && !HasChips())
             WinTrophy("all_chips_destructed", 1);
     }
     if (m_parts.hints != nullptr)

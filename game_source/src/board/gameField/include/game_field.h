@@ -220,6 +220,8 @@ public:
     // special-bonus panel), the sound "newlevel".
     void AnimateStartLevel();
     // Every chip explodes, column by column from the left, top to bottom.
+    // The field so emptied wins no "all_chips_destructed" until the next
+    // reset: only play clears it for the trophy.
     void AnimateEndLevel();
     // A tutorial window pointing at chips (two: "click" on the first, then
     // a drag onto the second; four: two such moves), shown once per id
@@ -350,4 +352,6 @@ private:
     // A refill's scratch: the columns and the new cells.
     std::vector<sGameFieldPerColumn> m_columns;
     std::vector<sCell*> m_newCells;
+    // The level's end blew the chips away (AnimateEndLevel); cleared by Reset.
+    bool m_clearedByLevelEnd = false;
 };
