@@ -159,6 +159,9 @@ cVector3d cGameField::GetCenterOfTheField() const
 
 void cGameField::Reset()
 {
+    // A combo still open is dropped, not closed: a new level shows and
+    // counts nothing of it.
+    m_comboLength = 0;
     m_comboStartScore = 0;
     if (m_parts.hints != nullptr)
         m_parts.hints->Reset();
