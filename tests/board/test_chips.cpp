@@ -545,15 +545,18 @@ TEST_P(ChipDrawTest, TheBoardFillsWithChipsAndExplodesThemAll)
     Frames(1);
     Draw(frame, Png("board_flashing"));
     // Each chip's flash lights its cell's middle (the pieces it pours onto
-    // the sand may cover a few).
+    // the sand may cover a few); over the blocked ones their blocks are
+    // still going.
     int lit = 0;
     for (int i = 0; i < 64; ++i) {
+        if (i % 7 == 3)
+            continue;
         const cVector3d c = CellCenter(i % 8, i / 8);
         const sRGBA p = ScreenPixel(frame, c.x, c.y);
         if (p.r > 200 && p.g > 200 && p.b > 200)
             ++lit;
     }
-    EXPECT_GE(lit, 50);
+    EXPECT_GE(lit, 45);
     Frames(2);
     Draw(frame, Png("board_exploding"));
     int coloured = 0;
