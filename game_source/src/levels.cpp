@@ -6,6 +6,7 @@
 
 #include "game_core_hooks.h"
 #include "log.h"
+#include "math_lib.h"
 #include "profile.h"
 #include "resource_manager.h"
 #include "xml.h"
@@ -78,12 +79,7 @@ TimedLevelDesc ReadLevel(const cXmlNode* element)
 }
 
 // Float products truncated toward zero, kept within int32.
-int32_t Trunc(double value)
-{
-    if (!(value == value))
-        return 0;
-    return static_cast<int32_t>(std::max<double>(INT32_MIN, std::min<double>(INT32_MAX, std::trunc(value))));
-}
+int32_t Trunc(double value) { return math_lib::TruncateToInt32(value); }
 
 }  // namespace
 

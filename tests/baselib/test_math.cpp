@@ -796,6 +796,22 @@ TEST(MathHelpers, TruncateToInt32KeepsToTheIntRange)
     };
     for (const auto& c : cases)
         EXPECT_EQ(math_lib::TruncateToInt32(c.in), c.out) << "for " << c.in;
+
+    // A double holds the int range whole.
+    const struct {
+        double in;
+        int32_t out;
+    } wide[] = {
+        {-7.9, -7},
+        {2147483647.9, 2147483647},
+        {2147483648.0, 2147483647},
+        {-2147483648.5, -2147483647 - 1},
+        {-1e300, -2147483647 - 1},
+        {HUGE_VAL, 2147483647},
+        {std::nan(""), 0},
+    };
+    for (const auto& c : wide)
+        EXPECT_EQ(math_lib::TruncateToInt32(c.in), c.out) << "for " << c.in;
 }
 
 TEST(MathHelpers, RandomRanges)

@@ -330,10 +330,15 @@ TEST_F(ChipTest, ABlockedChipOnlyLosesItsBlock)
     EXPECT_EQ(profile->GetLevel().m_collectedColors.size(), collected);
     EXPECT_EQ(block->m_chipColor, CHIP_YELLOW);
     EXPECT_TRUE(block->m_blocking);
-    // The block leaves with its disappear animation, then goes back.
+    // The block leaves with its disappear animation on the board, where
+    // the chip stands, then goes back.
     EXPECT_TRUE(block->IsDisappearing());
     EXPECT_TRUE(block->motion().IsPlaying(cBonus::kDisappear));
-    EXPECT_EQ(block->GetParent(), chip->GetJerker());
+    EXPECT_EQ(block->GetParent(), board->GetEffectRoot());
+    const cVector3d chipAt = chip->GetJerker()->geometry().GetWorldMatrix().GetTranslation();
+    const cVector3d blockAt = block->geometry().GetWorldMatrix().GetTranslation();
+    EXPECT_NEAR(blockAt.x, chipAt.x, 0.01f);
+    EXPECT_NEAR(blockAt.y, chipAt.y, 0.01f);
     Frames(15);
     EXPECT_TRUE(Pool<cBonusKey>().IsFree(block));
     EXPECT_EQ(block->GetParent(), nullptr);
@@ -342,6 +347,21 @@ TEST_F(ChipTest, ABlockedChipOnlyLosesItsBlock)
     chip->Explode("match3", false);
     EXPECT_EQ(cell->m_chip, nullptr);
     EXPECT_EQ(FrontPieces(), 12u);
+
+    // A chip that leaves while its block is still going: the block goes
+    // all the same, and the pooled chip carries nothing.
+    chip = PutChip(6, 1, CHIP_YELLOW, true);
+    chip->SetBlocked(true);
+    block = chip->GetBonus();
+    Frames(10);
+    chip->Explode("match3", true);
+    ASSERT_TRUE(block->IsDisappearing());
+    chip->Explode("match3", true);
+    EXPECT_TRUE(Pool<cChipKey>().IsFree(chip));
+    Frames(15);
+    EXPECT_TRUE(Pool<cBonusKey>().IsFree(block));
+    EXPECT_EQ(block->GetParent(), nullptr);
+    EXPECT_EQ(chip->GetJerker()->children().FindChild(block->GetName()), nullptr);
 }
 
 TEST_F(ChipTest, ABonusOnAChipIsReplacedDroppedOrBlockedAtTheLevelItIsMadeAt)
@@ -525,15 +545,18 @@ TEST_P(ChipDrawTest, TheBoardFillsWithChipsAndExplodesThemAll)
     Frames(1);
     Draw(frame, Png("board_flashing"));
     // Each chip's flash lights its cell's middle (the pieces it pours onto
-    // the sand may cover a few).
+    // the sand may cover a few); over the blocked ones their blocks are
+    // still going.
     int lit = 0;
     for (int i = 0; i < 64; ++i) {
+        if (i % 7 == 3)
+            continue;
         const cVector3d c = CellCenter(i % 8, i / 8);
         const sRGBA p = ScreenPixel(frame, c.x, c.y);
         if (p.r > 200 && p.g > 200 && p.b > 200)
             ++lit;
     }
-    EXPECT_GE(lit, 50);
+    EXPECT_GE(lit, 45);
     Frames(2);
     Draw(frame, Png("board_exploding"));
     int coloured = 0;

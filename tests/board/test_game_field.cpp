@@ -209,6 +209,7 @@ TEST_F(GameFieldTest, ResetEmptiesTheCellsBeforeItStopsTheEffectsAndClearsTheCou
     field.GetCell(6, 6)->m_locked = true;
     field.m_refillEnabled = false;
     field.m_comboStartScore = 700;
+    field.m_comboLength = 6;  // a combo still open
     field.m_idleTime = 4.f;
     profile->GetLevel().m_crystalsOnBoard = 3;
 
@@ -243,6 +244,12 @@ TEST_F(GameFieldTest, ResetEmptiesTheCellsBeforeItStopsTheEffectsAndClearsTheCou
     EXPECT_FLOAT_EQ(idleAtStop, 4.f);
     EXPECT_EQ(profile->GetLevel().m_crystalsOnBoard, 0);
     EXPECT_FLOAT_EQ(field.m_idleTime, 0.f);
+    // The open combo is dropped, not closed: the next level's first rest
+    // neither shows nor counts it.
+    EXPECT_EQ(field.m_comboLength, 0);
+    field.ResetComboLength();
+    EXPECT_EQ(profile->GetStat().m_longestCombo, 0);
+    EXPECT_TRUE(field.GetLiveEffects().Empty()) << "no combo picture";
     EXPECT_EQ(Pool<cChipKey>().GetFreeCount(), prepared);
     EXPECT_EQ(Pool<cChipKey>().GetInUseCount(), 0u);
     // Nothing collected by a reset.

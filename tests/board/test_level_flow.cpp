@@ -5,6 +5,7 @@
 // of a resting field (hints, tutorials, the shuffle, the glint).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include "chip.h"
 #include "chip_mixer.h"
+#include "game_core_hooks.h"
 #include "game_effect.h"
 #include "game_scene.h"
 #include "match_hints.h"
@@ -158,8 +160,14 @@ TEST_F(PuzzleFlowTest, ThreeRoundsWonGiveTheExtraStarAndLeaveForTheStore)
     EXPECT_EQ(board->m_state, BS_RESULTS);
 }
 
+std::vector<std::string>* g_trophies = nullptr;
+void RecordTrophy(const std::string& id, int) { g_trophies->push_back(id); }
+
 TEST_F(PuzzleFlowTest, ARoundWithNoMoveLeftIsPlayedAgain)
 {
+    std::vector<std::string> trophies;
+    g_trophies = &trophies;
+    GetGameCoreHooks().win_trophy = &RecordTrophy;
     Level().SetUpPuzzle(2);
     board->Run();
     ASSERT_TRUE(NextRound({"", "", "", "", "", "", "", "RGBR"}));
@@ -172,6 +180,9 @@ TEST_F(PuzzleFlowTest, ARoundWithNoMoveLeftIsPlayedAgain)
     EXPECT_EQ(board->m_puzzleRound, 0);
     EXPECT_EQ(Level().m_mode, Match3Level::MODE_PUZZLE);
     EXPECT_FALSE(IsPlaying("puzzle_start"));
+    // The field the failed round's end blew away was no clean sweep.
+    EXPECT_EQ(std::count(trophies.begin(), trophies.end(), "all_chips_destructed"), 0);
+    g_trophies = nullptr;
 }
 
 // The solution a puzzle round's source gives ("# solution: x,y-x,y ..."),

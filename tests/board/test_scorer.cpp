@@ -5,6 +5,7 @@
 // screen.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "text_manager.h"
 #include "text_render.h"
 #include "xml_parameters.h"
+#include "xml_text.h"
 
 namespace {
 
@@ -86,6 +88,7 @@ protected:
     void ClearTexts()
     {
         Field().Reset();
+        Field().m_comboLength = 1;  // the reset dropped it
         Frames(1, 0.f);
     }
 };
@@ -181,6 +184,49 @@ TEST_F(ScorerTest, TheTextGrowsWithThePoints)
         EXPECT_EQ(S().m_textSizeOffset, 0) << "the offset serves one text";
         ClearTexts();
     }
+}
+
+TEST_F(ScorerTest, PointsPastTheIntRangeStopAtItsTopInTheLargestText)
+{
+    // Tuning far above the game's own: the points stop at the largest int,
+    // which reaches the last size threshold.
+    auto* perChipParam = dynamic_cast<XmlValueParameter<int>*>(
+        Singletone<XmlParameters>::instance()->Find("match3/score/forBonusKillChip"));
+    ASSERT_NE(perChipParam, nullptr);
+    const int kill = perChipParam->value();
+    const auto tune = [perChipParam](int perChip) {
+        std::unique_ptr<cXmlFile> xml = XmlFromText("<p value=\"" + std::to_string(perChip) + "\"/>");
+        perChipParam->Load(xml->root());
+    };
+    const int top = 2147483647;
+    struct Case {
+        const char* what;
+        int perChip, chips, crystalMultiplier;
+        const char* doubleScore;
+    } cases[] = {
+        {"a sum that is 2^31 as a float", 2147483600, 1, 1, ""},
+        {"chips past the range", 1500000000, 2, 1, ""},
+        {"a crystal multiplier past it", 1000000000, 1, 3, ""},
+        {"double score past it", 1500000000, 1, 1, "true"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tune(c.perChip);
+        S().ResetAll();
+        profile->GetLevel().m_score = 0;
+        profile->GetStat().OnLevelStart();
+        others.multiplier = c.crystalMultiplier;
+        profile->SetVariable("global.doDoubleScore", c.doubleScore);
+        sScoring s;
+        s.cells = 0;
+        s.chips = c.chips;
+        EXPECT_EQ(Score(s), top);
+        EXPECT_EQ(SceneOf(LastText()), "score_size7_text_effect");
+        EXPECT_EQ(TextOf(LastText()->children().FindChildRec("text")), std::to_string(top));
+        profile->GetLevel().m_score = 0;  // before the board's score panel sees it
+        ClearTexts();
+    }
+    tune(kill);
 }
 
 TEST_F(ScorerTest, SpecialFeatsAddTheirPointsInTheirOrder)

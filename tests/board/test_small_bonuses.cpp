@@ -161,6 +161,18 @@ TEST_F(SmallBonusTest, ATimeAdderFliesToTheClockAndGivesBackThePlayersSeconds)
     EXPECT_GT(sides[0], 0);
     EXPECT_GT(sides[1], 0);
 
+    // A sparkle that lands after the time is up gives nothing.
+    Level().m_elapsedTime = 59.8f;
+    Fire(3, 4, "time_adder_bonus", 1);
+    ASSERT_NE(Sparkle(), nullptr);
+    board->m_state = BS_TIME_UP;
+    Level().m_elapsedTime = 60.f;
+    Frames(1, seconds + 0.05f);
+    Frames(1, 0.f);
+    EXPECT_EQ(Sparkle(), nullptr) << "it has landed";
+    EXPECT_FLOAT_EQ(Level().m_elapsedTime, 60.f);
+    EXPECT_FALSE(board->motion().IsPlaying("clock_add_time_effect"));
+
     // Outside play: no sparkle, no time.
     board->m_state = 0;
     Level().m_elapsedTime = 20.f;

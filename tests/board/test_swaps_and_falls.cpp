@@ -14,6 +14,7 @@
 #include "game_core_hooks.h"
 #include "game_seams.h"
 #include "input.h"
+#include "levels.h"
 #include "match3_level.h"
 #include "phys_engine2d.h"
 #include "selection_frame.h"
@@ -366,6 +367,53 @@ TEST_F(FallTest, NewChipsDropInFromAboveTheLowestFirstWithTheirCrystals)
             ASSERT_TRUE(RunUntilIdle());
         }
     }
+}
+
+TEST_F(FallTest, TheCrystalCountHoldsOnlyTheCrystalsOnChips)
+{
+    // A level whose every refill brings one steel chip (the draw places at
+    // most one while the field holds none); the crystal drawn for it is
+    // no crystal and is not counted.
+    Match3Level& level = profile->GetLevel();
+    level.m_mode = Match3Level::MODE_TIMED;
+    level.m_levelNumber = 48;
+    level.m_crystalsTarget = 0;
+    TimedLevelDesc* desc = const_cast<TimedLevelDesc*>(Singletone<Levels>::instance()->FindTimedById(48));
+    ASSERT_NE(desc, nullptr);
+    struct sRestore {
+        TimedLevelDesc* desc;
+        float steel, blocked;
+        ~sRestore()
+        {
+            desc->steel = steel;
+            desc->blocked = blocked;
+        }
+    } restore{desc, desc->steel, desc->blocked};
+    desc->steel = 1.f;
+    desc->blocked = 0.f;
+    ASSERT_TRUE(Layout({"........", "........", "RGBORGBO", "GBORGBOR", "BORGBORG", "ORGBORGB", "RGBORGBO",
+                        "GBORGBOR"}));
+    int steel = 0;
+    for (int seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        std::srand(static_cast<unsigned>(seed));
+        for (int x = 0; x < 8; ++x)
+            for (int y = 0; y < 2; ++y)
+                Field().GetCell(x, y)->Reset();
+        level.m_crystalsOnBoard = 0;
+        Field().MoveDown(64, 0);
+        int crystals = 0;
+        for (int x = 0; x < 8; ++x)
+            for (int y = 0; y < 2; ++y) {
+                const cChip* chip = Field().GetCell(x, y)->m_chip;
+                ASSERT_NE(chip, nullptr);
+                crystals += chip->HasCrystal() ? 1 : 0;
+                steel += chip->GetColor() == CHIP_STEEL ? 1 : 0;
+            }
+        EXPECT_EQ(level.m_crystalsOnBoard, crystals);
+        ASSERT_TRUE(RunUntilIdle());
+    }
+    EXPECT_EQ(steel, 20) << "one steel chip a refill";
 }
 
 TEST_F(FallTest, TheExplosionPushesChipsAwayWithinItsRadiusButNotTheNearest)

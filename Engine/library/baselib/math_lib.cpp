@@ -723,4 +723,11 @@ int32_t TruncateToInt32(float v)
     return static_cast<int32_t>(v);
 }
 
+int32_t TruncateToInt32(double v)
+{
+    if (!(v == v))
+        return 0;
+    return static_cast<int32_t>(std::max<double>(INT32_MIN, std::min<double>(INT32_MAX, std::trunc(v))));
+}
+
 }  // namespace math_lib

@@ -219,15 +219,12 @@ void cChip::Explode(const std::string& settings, const std::string& fragmentSet,
     Profile* profile = Profile::m_active;
     cBoard* board = m_board;
 
-    // A blocked chip only loses its block.
+    // A blocked chip only loses its block; the block goes on the board, as
+    // the chip may leave for its pool before it has gone.
     if (IsBlocked()) {
         if (profile != nullptr)
             profile->GetStat().AddBlockingRemoved();
-        cBonus* block = m_bonus;
-        block->m_chipColor = m_color;
-        block->m_blocking = true;
-        m_bonus = nullptr;
-        block->Apply(cell);
+        FireBonus(cell);
         cell->m_locked = false;
         return;
     }
@@ -348,15 +345,20 @@ void cChip::CollectBonus()
         ++profile->GetLevel().m_bonusesCollected;
         profile->GetStat().AddBonusUsed();
     }
+    // The chip goes back to its pool, hidden: the bonus plays out where it
+    // stood.
+    FireBonus(m_cell);
+}
+
+void cChip::FireBonus(sCell* cell)
+{
     cBonus* bonus = m_bonus;
     bonus->m_chipColor = m_color;
     bonus->m_blocking = IsBlocked();
     m_bonus = nullptr;
-    // The chip goes back to its pool, hidden: the bonus plays out where it
-    // stood, on the board.
     if (m_board != nullptr)
         bonus->children().SetOwner(m_board->GetEffectRoot(), true);
-    bonus->Apply(m_cell);
+    bonus->Apply(cell);
 }
 
 void cChip::CollectCrystal()

@@ -419,6 +419,9 @@ unsigned long GetPowerOfTwo(unsigned long x);
 // The integer part of v (rounded toward zero), limited to the floats an
 // int32_t holds (+-2147483520, the largest below 2^31); 0 for NaN.
 int32_t TruncateToInt32(float v);
+// The integer part of v (rounded toward zero), limited to the int32_t range
+// (INT32_MIN to INT32_MAX); 0 for NaN.
+int32_t TruncateToInt32(double v);
 
 }  // namespace math_lib
 

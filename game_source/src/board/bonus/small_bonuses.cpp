@@ -114,10 +114,12 @@ void cTimeAdderBonus::Apply(sCell* cell)
     Remove();
 }
 
+// A sparkle that lands once the level no longer plays (the time is up)
+// gives nothing.
 void OnTimeAdderEmitterAnimationEnd(sFlyObjectDesc&)
 {
     Profile* profile = Profile::m_active;
-    if (profile == nullptr)
+    if (profile == nullptr || !IsPlaying(cBoard::sm_this))
         return;
     const int seconds = LevelParameter(cTimeAdderBonus::sm_typeKey, PlayerBonusLevel(cTimeAdderBonus::sm_typeKey));
     profile->GetLevel().AddTime(static_cast<float>(seconds));

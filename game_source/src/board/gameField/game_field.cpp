@@ -159,6 +159,9 @@ cVector3d cGameField::GetCenterOfTheField() const
 
 void cGameField::Reset()
 {
+    // A combo still open is dropped, not closed: a new level shows and
+    // counts nothing of it.
+    m_comboLength = 0;
     m_comboStartScore = 0;
     if (m_parts.hints != nullptr)
         m_parts.hints->Reset();
@@ -177,6 +180,7 @@ void cGameField::Reset()
     if (Profile::m_active != nullptr)
         Profile::m_active->GetLevel().m_crystalsOnBoard = 0;
     m_idleTime = 0.f;
+    m_clearedByLevelEnd = false;
 }
 
 bool cGameField::IsEffectPlaying(int tag) const

@@ -227,6 +227,7 @@ void cGameField::AnimateStartLevel(bool spreadBonuses)
 
 void cGameField::AnimateEndLevel()
 {
+    m_clearedByLevelEnd = true;
     for (int x = 0; x < m_width; ++x)
         for (int y = 0; y < m_height; ++y) {
             sCell* cell = GetCell(x, y);

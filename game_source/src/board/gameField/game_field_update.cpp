@@ -80,7 +80,7 @@ void cGameField::Update(float dt)
         m_matcher.Match();
         if (m_swappers.empty() && !IsUpdateBlocked())
             MoveDown(Profile::m_active != nullptr ? Profile::m_active->getMaxCrystals() : 4, 0);
-        if (!HasChips())
+        if (!m_clearedByLevelEnd && !HasChips())
             WinTrophy("all_chips_destructed", 1);
     }
     if (m_parts.hints != nullptr)
@@ -254,13 +254,15 @@ void cGameField::Refill(int maxCrystals)
                                    level->m_crystalsOnBoard < level->m_crystalsTarget - collected);
             crystal = possible && math_lib::rand() % 2 == 0;
         }
-        if (crystal && level != nullptr)
-            ++level->m_crystalsOnBoard;
         if (pool == nullptr || colour == CHIP_EMPTY)
             continue;
         cChip* chip = pool->Create(cChipKey(m_board, colour, crystal));
         if (chip == nullptr)
             continue;
+        // Only the crystals that made it onto a chip count: a steel chip
+        // takes none.
+        if (chip->HasCrystal() && level != nullptr)
+            ++level->m_crystalsOnBoard;
         if (blocked)
             chip->SetBlocked(true);
         cell->m_chip = chip;

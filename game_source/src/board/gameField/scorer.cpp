@@ -10,6 +10,7 @@
 #include "game_text.h"
 #include "layer_height.h"
 #include "match3_level.h"
+#include "math_lib.h"
 #include "object_property.h"
 #include "platform_manager.h"
 #include "profile.h"
@@ -163,22 +164,32 @@ void Scorer::Score(const cVector3d& at)
     const float frenzy = m_field != nullptr && m_field->IsScoreFrenzy()
                              ? Singletone<XmlParameters>::instance()->GetFloat("match3/score/frenzyMultiplier")
                              : 1.f;
-    int base = 0;
+    // The sums and products are worked out wide and kept within the int
+    // range: tuning far above the game's own, or a long chain of
+    // multipliers, tops out instead of wrapping round.
+    double base = 0.;
     if (m_matchCellCount != 0) {
         const int combo = m_field != nullptr ? m_field->m_comboLength : 1;
-        base = (Param("match3/score/forMatch3") * std::max(1, m_chips - 2) + Param("match3/score/forBonus") * m_bonuses) *
+        base = (Param("match3/score/forMatch3") * static_cast<double>(std::max(1, m_chips - 2)) +
+                Param("match3/score/forBonus") * static_cast<double>(m_bonuses)) *
                combo;
         m_bonusStreak = m_bonuses != 0 ? m_bonusStreak + 1 : 0;
         m_crystalStreak = m_crystals != 0 ? m_crystalStreak + 1 : 0;
         m_quickMatches.AddTime(LevelTime());
     } else {
-        base = Param("match3/score/forBonusKillChip") * m_chips + Param("match3/score/forBonus") * m_bonuses;
+        base = Param("match3/score/forBonusKillChip") * static_cast<double>(m_chips) +
+               Param("match3/score/forBonus") * static_cast<double>(m_bonuses);
     }
-    const int sum = Param("match3/score/forCrystal") * m_crystals + base;
+    const int sum =
+        math_lib::TruncateToInt32(Param("match3/score/forCrystal") * static_cast<double>(m_crystals) + base);
+    // The frenzy's factor in single precision, as the game always had it.
+    const float scaled = frenzy * static_cast<float>(sum);
     const int crystalMultiplier = m_field != nullptr ? m_field->GetCrystalMultiplier() : 1;
-    int points = static_cast<int>(frenzy * static_cast<float>(sum)) * crystalMultiplier * m_multiplier;
+    double product =
+        math_lib::TruncateToInt32(static_cast<double>(scaled)) * static_cast<double>(crystalMultiplier) * m_multiplier;
     if (Profile::m_active != nullptr && Profile::ToBool(Profile::m_active->GetVariable("global.doDoubleScore")))
-        points *= 2;
+        product *= 2.;
+    const int points = math_lib::TruncateToInt32(product);
     AddScore(points);
 
     int k = 0;
@@ -205,7 +216,7 @@ void Scorer::Score(const cVector3d& at)
                 }
             }
             AddScore(extra);
-            line += converter::to_wide(std::to_string(points + extra));
+            line += converter::to_wide(std::to_string(math_lib::TruncateToInt32(static_cast<double>(points) + extra)));
             ShowText(scene, line, text.x, text.y);
         }
     }

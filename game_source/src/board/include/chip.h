@@ -165,6 +165,11 @@ protected:
     ~cChip() override;
 
 private:
+    // Hands the carried bonus the chip's colour and whether it blocks,
+    // drops it and fires it on the board where the chip stands, so that it
+    // plays out there whatever becomes of the chip.
+    void FireBonus(sCell* cell);
+
     cBoard* m_board;
     eChipColor m_color = CHIP_EMPTY;
     bool m_crystal = false;

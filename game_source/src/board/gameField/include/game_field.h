@@ -222,6 +222,8 @@ public:
     // are spread.
     void AnimateStartLevel(bool spreadBonuses = true);
     // Every chip explodes, column by column from the left, top to bottom.
+    // The field so emptied wins no "all_chips_destructed" until the next
+    // reset: only play clears it for the trophy.
     void AnimateEndLevel();
     // A tutorial window pointing at chips (two: "click" on the first, then
     // a drag onto the second; four: two such moves), shown once per id
@@ -352,4 +354,6 @@ private:
     // A refill's scratch: the columns and the new cells.
     std::vector<sGameFieldPerColumn> m_columns;
     std::vector<sCell*> m_newCells;
+    // The level's end blew the chips away (AnimateEndLevel); cleared by Reset.
+    bool m_clearedByLevelEnd = false;
 };
