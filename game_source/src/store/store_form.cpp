@@ -191,8 +191,14 @@ void StoreForm::Initialize()
     const sStoreState empty;
     const sStoreState& snapshot = profile != nullptr ? profile->GetStoreState() : empty;
     for (auto& entry : m_items) {
-        const auto cap = snapshot.caps.find(entry.first);
-        entry.second->SetTopStars(cap != snapshot.caps.end() ? cap->second : 0);
+        // The cap seen at the last visit, unless the building carries less
+        // now (the story took a level back since): slots that grew open
+        // with the unlock pass, slots that went are gone at once.
+        const auto seen = snapshot.caps.find(entry.first);
+        int cap = seen != snapshot.caps.end() ? seen->second : 0;
+        if (profile != nullptr)
+            cap = std::min(cap, profile->bonusTopStars(entry.first));
+        entry.second->SetTopStars(std::max(cap, 0));
         entry.second->SetStars(profile != nullptr ? profile->bonusStars(entry.first) : 0, 0);
     }
     m_freeStars = profile != nullptr ? profile->GetFreeStars() : 0;
