@@ -289,8 +289,9 @@ void StoreForm::StartUnlockPass()
 void StoreForm::SetNewStarsCount(int n)
 {
     // The stars that rise leave the bank first: no more can rise than the
-    // bank shows.
-    const int k = std::min(n - static_cast<int>(m_newStars.size()), m_freeStars);
+    // bank shows, nor more than it draws (a damaged record's count).
+    const int k = std::min({n - static_cast<int>(m_newStars.size()), m_freeStars,
+                            StarBoardController::kMaxStarPictures});
     if (k < 1)
         return;
     m_freeStars -= k;
