@@ -3,6 +3,7 @@
 // order), single flights, and the stars earned since the last visit rising
 // into the bank.
 #include <cmath>
+#include <limits>
 
 #include "game_scene.h"
 #include "profile_record.h"
@@ -320,6 +321,37 @@ TEST_F(StarTransactionTest, ARecordOfAMillionStarsOpensABankOfAFewPicturesAndKee
         EXPECT_EQ(store->GetFreeStars(), c.free);
         EXPECT_EQ(Player().bonusStars("red_totem"), 0);
         EXPECT_LE(bank->GetStars().size(), 100u);
+        store->Stop();
+        cGameObject::Delete(store);
+        store = nullptr;
+        Frame(kStep);
+    }
+}
+
+TEST_F(StarTransactionTest, ABankAtTheTopOfItsCountTakesNoStarBack)
+{
+    const int top = std::numeric_limits<int>::max();
+    const struct {
+        int free;
+        int red;         // stars in the red totem
+        int givenBack;   // by one minus press
+    } cases[] = {{top, 2, 0}, {top - 1, 4, 0}, {top - 1, 2, 1}, {top - 2, 4, 2}};
+    StartStore();
+    SetBuilding("shrine", 4);
+    SeeCity();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.free - top);
+        Player().SetFreeStars(c.free);
+        Player().setBonusStars("red_totem", c.red);
+        Open();
+        Frames(0.2f, kStep);
+        EXPECT_EQ(Bar("red_totem")->GetMinus()->IsEnabled(), c.givenBack > 0);
+        Minus("red_totem");
+        Frames(1.f, kStep);
+        EXPECT_EQ(Player().GetFreeStars(), c.free + c.givenBack);
+        EXPECT_EQ(Player().bonusStars("red_totem"), c.red - c.givenBack);
+        EXPECT_EQ(store->GetFreeStars(), c.free + c.givenBack);
+        EXPECT_EQ(Item("red_totem")->GetStars(), c.red - c.givenBack);
         store->Stop();
         cGameObject::Delete(store);
         store = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "game_core_hooks.h"
 #include "game_scene.h"
@@ -495,7 +496,8 @@ void StoreForm::UpdateItemsAvailability()
         const int real = item->GetRealStars();
         item->SetPlusEnabled(real < item->GetTopStars() && m_freeStars >= item->GetStarsToLevelUp(-1));
         // A level comes back only once the stars bought for it have landed.
-        item->SetMinusEnabled(item->GetStars() > 0 && real > 0 && real == item->GetStars());
+        item->SetMinusEnabled(item->GetStars() > 0 && real > 0 && real == item->GetStars() &&
+                              BankTakes(item->GetStarsToLevelDown(-1)));
     }
 }
 
@@ -508,6 +510,14 @@ void StoreForm::ComputeTotemLevels(std::vector<int>& levels)
     std::string (*chipName)(int) = GetGameCoreHooks().chip_name;
     for (int i = 0; i < 7; ++i)
         levels[i] = profile->bonusLevel((chipName != nullptr ? chipName(i) : std::string()) + "_totem");
+}
+
+bool StoreForm::BankTakes(int stars) const
+{
+    // A damaged record's count at the top of the range: the stars stay in
+    // the item rather than wrap the bank's count round.
+    const Profile* profile = Profile::m_active;
+    return profile == nullptr || profile->GetFreeStars() <= std::numeric_limits<int>::max() - stars;
 }
 
 StoreItem* StoreForm::ItemToChange(cGameObject* object) const
@@ -556,6 +566,8 @@ void StoreForm::OnItemSubLevel(cGameObject* object)
     if (real <= 0 || real != item->GetStars())
         return;
     const int cost = item->GetStarsToLevelDown(-1);
+    if (!BankTakes(cost))
+        return;
     profile->setBonusStars(key, profile->bonusStars(key) - cost);
     profile->SetFreeStars(profile->GetFreeStars() + cost);
     StarTransaction* t = new StarTransaction(this, key, -cost);

@@ -121,6 +121,8 @@ private:
     // The item of a plus or minus press, unless a hint holds the input or
     // the panel scrolls.
     StoreItem* ItemToChange(cGameObject* object) const;
+    // Whether the player's free stars can take that many more back.
+    bool BankTakes(int stars) const;
     // A pass over the items from the first one.
     void StartUnlockPass();
     // The end of the opening sequence: availability, then the pending hint.
