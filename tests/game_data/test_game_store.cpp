@@ -1,7 +1,9 @@
 // The shipped store and mini game: every item of the store has its city
 // building, its looks, its bar and its texts; the store drawn as it opens
-// with stars rising and while a bought star flies; the mini game drawn
-// ready, turning, at rest and with its question in front of it.
+// with stars rising and while a bought star flies, in front of a level's
+// backdrop, with the story's characters and a hint over the bank beside
+// what they must not hide; the mini game drawn ready, turning, at rest and
+// with its question in front of it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,7 +11,10 @@
 #include <string>
 
 #include "game_core_hooks.h"
+#include "dialog_form.h"
 #include "game_message_box.h"
+#include "help_manager.h"
+#include "level_background.h"
 #include "minigame.h"
 #include "scene_resource.h"
 #include "screenplay_manager.h"
@@ -51,6 +56,7 @@ protected:
 const sRGBA kStar = {242, 192, 51, 255};    // a star's gold
 const sRGBA kFrame = {233, 214, 164, 255};  // an item's parchment frame
 const sRGBA kCream = {255, 244, 214, 255};  // a window's text
+const sRGBA kTitle = {255, 210, 122, 255};  // the store's title
 
 TEST_F(GameStoreTest, EveryItemHasItsBuildingLooksBarAndTexts)
 {
@@ -124,6 +130,111 @@ TEST_F(GameStoreTest, TheStoreOpensWithRisingStarsAndSellsALevel)
     EXPECT_EQ(Player().bonusStars("red_totem"), 2);
     Draw(frame, "store_bought.png");
     EXPECT_GT(NearAround(frame, -360.f - 27.f, 153.f, 5.f, kStar), 30) << "the red totem's second star";
+}
+
+// Points of the screen (origin at the centre, y up) that two frames show
+// alike, one message per point that differs.
+struct sScreenPoint {
+    float x, y;
+    std::string what;
+};
+
+TEST_F(GameStoreTest, ThePanelAndItsTitleStandInFrontOfALevelsBackdrop)
+{
+    EndTheStory();
+    StoreForm* store = new StoreForm("store_form", m_scene->GetCamera());
+    store->Run();
+    Frames(1.f);
+    sViewImage alone;
+    Draw(alone, "store_alone.png");
+    // Reached from a level's results, the store opens over the level's
+    // backdrop.
+    LevelBackground* backdrop = new LevelBackground("level_background", m_scene->GetCamera());
+    backdrop->Run();
+    Frames(1.f);
+    sViewImage over;
+    Draw(over, "store_over_backdrop.png");
+    const sScreenPoint points[] = {{470.f, 120.f, "the panel right of the items"},
+                                   {-470.f, -100.f, "the panel left of the items"},
+                                   {0.f, -300.f, "the panel below the bank"},
+                                   {-300.f, 300.f, "the title's plaque"}};
+    for (const sScreenPoint& p : points) {
+        const sRGBA a = ScreenPixel(alone, p.x, p.y);
+        const sRGBA b = ScreenPixel(over, p.x, p.y);
+        EXPECT_TRUE(RgbNear(a, b, 8)) << p.what << ": " << RgbText(a) << " alone, " << RgbText(b) << " over the backdrop";
+    }
+    EXPECT_GT(NearAround(over, 0.f, 332.f, 16.f, kTitle, 30), 40) << "the title \"Star Store\"";
+}
+
+TEST_F(GameStoreTest, TheStorysCharactersLeaveTheItemsBesideThemInSight)
+{
+    EndTheStory();
+    StoreForm* store = new StoreForm("store_form", m_scene->GetCamera());
+    store->Run();
+    Frames(1.f);
+    sViewImage bare;
+    Draw(bare);
+    cDialogForm* dialog = Singletone<cScreenplayManager>::instance()->GetDialogForm();
+    ASSERT_NE(dialog, nullptr);
+    dialog->Run();
+    dialog->Say("elder_moku", "story_arrival_1", "", "");
+    dialog->Say("scout_tala", "story_arrival_2", "", "");
+    Frames(1.5f);
+    sViewImage spoken;
+    Draw(spoken, "store_characters.png");
+    ASSERT_TRUE(dialog->GetCharacters().at("elder_moku").m_object->IsVisible());
+    ASSERT_TRUE(dialog->GetCharacters().at("scout_tala").m_object->IsVisible());
+    // The items of the corners: their pictures, buttons and bars.
+    for (const char* key : {"purple_totem", "color_discard_bonus", "time_adder_bonus", "score_frenzy"}) {
+        StoreItem* item = store->FindItem(key);
+        ASSERT_NE(item, nullptr) << key;
+        const cVector3d at = item->GetObject()->geometry().GetCurrentWorld().GetTranslation();
+        const sScreenPoint points[] = {{0.f, 12.f, "picture"},     {-45.f, 12.f, "picture's left"},
+                                       {45.f, 12.f, "picture's right"}, {-72.f, -62.f, "minus"},
+                                       {72.f, -62.f, "plus"},      {-40.f, -62.f, "bar's left"},
+                                       {40.f, -62.f, "bar's right"}};
+        for (const sScreenPoint& p : points) {
+            const sRGBA a = ScreenPixel(bare, at.x + p.x, at.y + p.y);
+            const sRGBA b = ScreenPixel(spoken, at.x + p.x, at.y + p.y);
+            EXPECT_TRUE(RgbNear(a, b, 8)) << key << "'s " << p.what << ": " << RgbText(a) << " alone, " << RgbText(b)
+                                          << " with the characters";
+        }
+    }
+}
+
+TEST_F(GameStoreTest, TheBanksHintLeavesTheStorysCloudInSight)
+{
+    // A new player's first visit: the elder's first line, and a star that
+    // lands in the bank brings the hint over it.
+    Player().SetFreeStars(4);
+    Player().SetNewStars(1);
+    HelpManager* help = new HelpManager(m_scene->GetCamera());
+    StoreForm* store = new StoreForm("store_form", m_scene->GetCamera());
+    store->SetHelpManager(help);
+    store->Run();
+    Frames(0.9f);
+    cDialogForm* dialog = Singletone<cScreenplayManager>::instance()->GetDialogForm();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->GetCharacters().count("elder_moku"), 1u);
+    cGameObject* bubble = dialog->GetCharacters().at("elder_moku").m_object->children().FindChildRec("bubble");
+    ASSERT_NE(bubble, nullptr);
+    ASSERT_EQ(help->children().FindChild(StoreForm::BONUS_UPGRADE_HELP_ID), nullptr);
+    sViewImage line;
+    Draw(line, "store_line.png");
+    Frames(2.5f);
+    ASSERT_NE(help->children().FindChild(StoreForm::BONUS_UPGRADE_HELP_ID), nullptr);
+    sViewImage hinted;
+    Draw(hinted, "store_line_and_hint.png");
+    const cVector3d at = bubble->geometry().GetCurrentWorld().GetTranslation();
+    const sScreenPoint points[] = {{0.f, 0.f, "middle"},       {-150.f, 0.f, "left"},      {150.f, 0.f, "right"},
+                                   {0.f, -70.f, "bottom"},     {-150.f, -60.f, "bottom left"},
+                                   {150.f, -60.f, "bottom right"}, {0.f, 70.f, "top"}};
+    for (const sScreenPoint& p : points) {
+        const sRGBA a = ScreenPixel(line, at.x + p.x, at.y + p.y);
+        const sRGBA b = ScreenPixel(hinted, at.x + p.x, at.y + p.y);
+        EXPECT_TRUE(RgbNear(a, b, 8)) << "the cloud's " << p.what << ": " << RgbText(a) << " before the hint, "
+                                      << RgbText(b) << " with it";
+    }
 }
 
 TEST_F(GameStoreTest, TheMiniGameTurnsStopsAndAsksInFrontOfItself)

@@ -209,28 +209,28 @@ TEST_F(GameStoryTest, TheStoryStepsVisitByVisitOverTheStore)
     EXPECT_EQ("story_arrival_1", LineOf("elder_moku", "story_arrival_1"));
     sViewImage frame;
     Draw(frame, "story_elder_line.png");
-    EXPECT_GT(Near(frame, 60, -240, 100, kCloud), 150) << "the elder's cloud";
-    EXPECT_GT(Near(frame, -244, -400, -300, kRobe), 20) << "the elder's robe";
+    EXPECT_GT(Near(frame, 180, -240, 100, kCloud), 150) << "the elder's cloud";
+    EXPECT_GT(Near(frame, -250, -480, -380, kRobe), 20) << "the elder's robe";
 
     // The store closes with his line untapped: the screens that follow
     // show neither him nor his cloud; the next visit brings both back.
     Story()->Leave(0.5f);
     Frames(1.f);
     Draw(frame, "story_set_aside.png");
-    EXPECT_EQ(Near(frame, 60, -240, 100, kCloud), 0) << "the elder's cloud";
-    EXPECT_EQ(Near(frame, -244, -400, -300, kRobe), 0) << "the elder's robe";
+    EXPECT_EQ(Near(frame, 180, -240, 100, kCloud), 0) << "the elder's cloud";
+    EXPECT_EQ(Near(frame, -250, -480, -380, kRobe), 0) << "the elder's robe";
     Visit();
     EXPECT_EQ("story_arrival_1", LineOf("elder_moku", "story_arrival_1"));
     Draw(frame);
-    EXPECT_GT(Near(frame, 60, -240, 100, kCloud), 150) << "the elder's cloud";
-    EXPECT_GT(Near(frame, -244, -400, -300, kRobe), 20) << "the elder's robe";
+    EXPECT_GT(Near(frame, 180, -240, 100, kCloud), 150) << "the elder's cloud";
+    EXPECT_GT(Near(frame, -250, -480, -380, kRobe), 20) << "the elder's robe";
 
     // The scout's line slides in beside him once his is tapped away.
     ASSERT_TRUE(VisitUntilLine("scout_tala", "story_arrival_2"));
     EXPECT_EQ("", LineOf("elder_moku", "story_arrival_1"));  // his cloud went
     Draw(frame, "story_scout_line.png");
-    EXPECT_GT(Near(frame, 90, -60, 260, kCloud), 150) << "the scout's cloud";
-    EXPECT_GT(Near(frame, -194, 300, 400, kTunic), 10) << "the scout's tunic";
+    EXPECT_GT(Near(frame, 180, -60, 260, kCloud), 150) << "the scout's cloud";
+    EXPECT_GT(Near(frame, -211, 400, 480, kTunic), 10) << "the scout's tunic";
 
     // The last step of the arrival waits for the play button's hint.
     ASSERT_TRUE(VisitUntilLine("scout_tala", "story_arrival_4"));

@@ -2,6 +2,7 @@
 // and told to stop 0.1 s apart, each coming to rest on a symbol boundary,
 // a win paying one star, a loss asking to play again.
 #include <cmath>
+#include <limits>
 
 #include "game_message_box.h"
 #include "game_scene.h"
@@ -202,6 +203,27 @@ TEST_F(MinigameTest, AWinPaysOneStarAndClosesTheGame)
     EXPECT_NE(game->GetState(), FORM_STATE_WORKING);  // closed by itself
     Frames(1.f);
     EXPECT_EQ(Player().GetFreeStars(), 5);  // once per game
+}
+
+TEST_F(MinigameTest, AWinPaysNoStarPastTheLargestCount)
+{
+    const int top = std::numeric_limits<int>::max();
+    const struct {
+        int free, shown;          // before the win
+        int freeAfter, shownAfter;
+    } cases[] = {{top, 2, top, 2}, {4, top, 5, top}, {top - 1, 0, top, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.free);
+        Player().SetFreeStars(c.free);
+        Player().SetNewStars(c.shown);
+        PlayFor({1, 2, 3, 4, 5, 6});
+        FramesUntil(6);
+        Frame(kStep);
+        EXPECT_EQ(Player().GetFreeStars(), c.freeAfter);
+        EXPECT_EQ(Player().GetStoreState().value, c.shownAfter);
+        game->Run();  // a new game
+        Frame(kStep);
+    }
 }
 
 TEST_F(MinigameTest, ALossAsksToPlayAgainInTheSameForm)

@@ -444,6 +444,52 @@ TEST_F(ScreenplayTest, LeavingAPlayerWithASectionOpenTakesItBackOnHerProfileOnly
     EXPECT_EQ("bob's", Saved(L"Bob")->GetVariable("x"));
 }
 
+TEST_F(ScreenplayTest, WhatATakenBackSectionShowedLeavesWithItAndTheNextPlayerSeesHerOwnLine)
+{
+    const struct {
+        const char* name;  // Ann's section, chosen by her variable "case"
+        std::string statement;
+    } cases[] = {
+        {"a_line", Line("elder", "ann's")},
+        {"a_choice", Command("#choice v, q, pic_blue, l, pic_green, r")},
+        {"a_timed", Command("#wait 30")},
+        {"a_click", Command("#wait click")},
+    };
+    std::string script = Section("b_bob", {When("$who=bob"), Line("scout", "bob's")});
+    for (const auto& c : cases)
+        script += Section(c.name, {When(std::string("$case=") + c.name), c.statement, Line("elder", "later")});
+    Script(script);
+    Start();
+    cProfileManager* profiles = Singletone<cProfileManager>::instance();
+    ASSERT_TRUE(profiles->CreateNew(L"Bob"));
+    ASSERT_TRUE(profiles->Select(L"Bob", true));
+    Player().SetVariable("who", "bob");
+    ASSERT_TRUE(Player().Save());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(profiles->Select(L"Ann", true));
+        Player().SetVariable("case", c.name);
+        Visit();
+        Frames(kAppearTime + kMainTime);
+        ASSERT_EQ(c.name, Manager()->GetCurrentSection());
+        ASSERT_FALSE(Dialog()->IsReady());
+
+        // Bob's first visit shows his own line, on a dialog that holds
+        // nothing of Ann's.
+        ASSERT_TRUE(profiles->Select(L"Bob", true));
+        Visit();
+        EXPECT_EQ("b_bob", Manager()->GetCurrentSection());
+        EXPECT_EQ(nullptr, Character("elder"));
+        EXPECT_EQ(nullptr, Dialog()->GetChoiceWindow());
+        ASSERT_NE(Character("scout"), nullptr);
+        EXPECT_TRUE(Character("scout")->IsVisible());
+        EXPECT_TRUE(Dialog()->IsVisible());
+        Frames(kAppearTime + kMainTime);
+        EXPECT_TRUE(Dialog()->IsWaitingForTap());
+        EXPECT_EQ("", Saved(L"Ann")->GetVariable("v"));
+    }
+}
+
 }  // namespace
 
 namespace {

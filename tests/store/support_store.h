@@ -19,14 +19,9 @@
 #include "star_transaction.h"
 #include "store_form.h"
 #include "store_item.h"
+#include "support_store_files.h"
 #include "support_story.h"
 
-// Motion lengths of the test's store (seconds).
-constexpr float kOpeningTime = 0.25f;
-constexpr float kLandingTime = 0.25f;
-constexpr float kEffectTime = 0.25f;
-constexpr float kAppearStarTime = 0.3f;
-constexpr float kShrinkTime = 0.5f;
 // A frame at 60 frames per second.
 constexpr float kStep = 1.f / 60.f;
 

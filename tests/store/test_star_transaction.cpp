@@ -3,8 +3,10 @@
 // order), single flights, and the stars earned since the last visit rising
 // into the bank.
 #include <cmath>
+#include <limits>
 
 #include "game_scene.h"
+#include "profile_record.h"
 #include "screen_tools.h"
 #include "support_store.h"
 
@@ -275,6 +277,86 @@ TEST_F(StarTransactionTest, NewStarsRiseIntoTheBankBeforeSlotsOpen)
     Frames(kOpeningTime + 0.1f, kStep);
     EXPECT_TRUE(store->IsUnlockFinished());
     EXPECT_TRUE(store->IsNothingUnlocked());
+}
+
+TEST_F(StarTransactionTest, ARecordOfAMillionStarsOpensABankOfAFewPicturesAndKeepsEveryStar)
+{
+    const struct {
+        int free;
+        int newStars;
+    } cases[] = {{1000000, 0}, {1000000, 1000000}, {2000000000, 7}};
+    StartStore();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.newStars);
+        sProfileGameRecord record;
+        record.freeStars = c.free;
+        record.storeState.value = c.newStars;
+        record.buildings["shrine"] = sBuilding{"shrine", 2, 0};
+        record.storeState.caps["red_totem"] = 2;
+        cMemoryStream bytes;
+        WriteGameRecord(&bytes, record);
+        bytes.seek(0, SEEK_OFFSET_BEGIN);
+        Player().Load(&bytes, 0);
+        ASSERT_EQ(Player().GetFreeStars(), c.free);
+
+        Open();
+        StarBoardController* bank = store->GetStarBoard();
+        EXPECT_LE(bank->GetStars().size(), 100u);
+        EXPECT_LE(CountChildren("new_star"), 100);
+        EXPECT_EQ(store->GetFreeStars() + store->GetNewStarsInFlight(), c.free);
+        Frames(2.f, kStep);
+        EXPECT_EQ(store->GetFreeStars(), c.free);
+        EXPECT_EQ(bank->GetShown(), c.free);
+        EXPECT_TRUE(store->IsUnlockFinished());
+
+        // Every star still counts: one bought, then given back.
+        Plus("red_totem");
+        Frames(1.f, kStep);
+        EXPECT_EQ(Player().GetFreeStars(), c.free - 1);
+        EXPECT_EQ(store->GetFreeStars(), c.free - 1);
+        EXPECT_EQ(Item("red_totem")->GetStars(), 1);
+        Minus("red_totem");
+        Frames(1.f, kStep);
+        EXPECT_EQ(Player().GetFreeStars(), c.free);
+        EXPECT_EQ(store->GetFreeStars(), c.free);
+        EXPECT_EQ(Player().bonusStars("red_totem"), 0);
+        EXPECT_LE(bank->GetStars().size(), 100u);
+        store->Stop();
+        cGameObject::Delete(store);
+        store = nullptr;
+        Frame(kStep);
+    }
+}
+
+TEST_F(StarTransactionTest, ABankAtTheTopOfItsCountTakesNoStarBack)
+{
+    const int top = std::numeric_limits<int>::max();
+    const struct {
+        int free;
+        int red;         // stars in the red totem
+        int givenBack;   // by one minus press
+    } cases[] = {{top, 2, 0}, {top - 1, 4, 0}, {top - 1, 2, 1}, {top - 2, 4, 2}};
+    StartStore();
+    SetBuilding("shrine", 4);
+    SeeCity();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.free - top);
+        Player().SetFreeStars(c.free);
+        Player().setBonusStars("red_totem", c.red);
+        Open();
+        Frames(0.2f, kStep);
+        EXPECT_EQ(Bar("red_totem")->GetMinus()->IsEnabled(), c.givenBack > 0);
+        Minus("red_totem");
+        Frames(1.f, kStep);
+        EXPECT_EQ(Player().GetFreeStars(), c.free + c.givenBack);
+        EXPECT_EQ(Player().bonusStars("red_totem"), c.red - c.givenBack);
+        EXPECT_EQ(store->GetFreeStars(), c.free + c.givenBack);
+        EXPECT_EQ(Item("red_totem")->GetStars(), c.red - c.givenBack);
+        store->Stop();
+        cGameObject::Delete(store);
+        store = nullptr;
+        Frame(kStep);
+    }
 }
 
 struct sNewStarsCase {

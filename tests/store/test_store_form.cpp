@@ -85,6 +85,43 @@ TEST_F(StoreFormTest, GrownCapsOpenTheirSlotsOneItemAfterTheOther)
     EXPECT_EQ(Slots(Bar("red_totem")), "HHHHLL");
 }
 
+TEST_F(StoreFormTest, ACapNeverPassesWhatTheBuildingNowCarries)
+{
+    // The story took a building back since the last visit (a section
+    // rolled back at exit or when the player changed).
+    const struct {
+        int seen;     // the building's level at the last visit
+        int now;      // its level now
+        int stars;    // in the item
+        int cap;      // what the item may hold
+        int bought;   // stars the plus presses take
+    } cases[] = {
+        {2, 0, 0, 0, 0},
+        {4, 1, 1, 1, 0},
+        {3, 2, 0, 2, 2},
+        {1, 2, 0, 2, 2},  // grown: its new slot opens
+    };
+    StartStore();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seen * 10 + c.now);
+        SetBuilding("shrine", c.seen);
+        Player().setBonusStars("red_totem", c.stars);
+        SeeCity();
+        SetBuilding("shrine", c.now);
+        Player().SetFreeStars(5);
+        Open();
+        Frames(kOpeningTime + 0.2f, kStep);
+        EXPECT_EQ(Item("red_totem")->GetTopStars(), c.cap);
+        for (int i = 0; i < 3; ++i)
+            Plus("red_totem");
+        EXPECT_EQ(Player().bonusStars("red_totem"), c.stars + c.bought);
+        EXPECT_EQ(Player().GetFreeStars(), 5 - c.bought);
+        Frames(1.f, kStep);
+        EXPECT_EQ(Item("red_totem")->GetStars(), c.stars + c.bought);
+        Leave();
+    }
+}
+
 TEST_F(StoreFormTest, EachVisitStepsTheStoryOnce)
 {
     Script(Section("a", {When(""), Command("#build well"), Command("#build well"), Command("#build well")}));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "math_lib.h"
 #include "object_text.h"
@@ -190,10 +191,13 @@ void Minigame::StepStopping()
 void Minigame::PayStar()
 {
     Profile* profile = Profile::m_active;
-    if (profile == nullptr)
+    const int top = std::numeric_limits<int>::max();
+    // A damaged record's count at the top of the range takes no more.
+    if (profile == nullptr || profile->GetFreeStars() == top)
         return;
     profile->SetFreeStars(profile->GetFreeStars() + 1);
-    profile->SetNewStars(profile->GetStoreState().value + 1);
+    const int shown = profile->GetStoreState().value;
+    profile->SetNewStars(shown < top ? shown + 1 : shown);
     Profile::AddBonusStar(1);
 }
 

@@ -428,9 +428,8 @@ bool cDialogForm::OnWorking(float dt)
     return cGameForm::OnWorking(dt);
 }
 
-void cDialogForm::Stop()
+void cDialogForm::DeleteCharacters()
 {
-    SetVisible(false);
     const bool queue = Singletone<cAnimationQueue>::m_bReady;
     for (auto& entry : m_characters) {
         cGameObject* object = entry.second.m_object;
@@ -441,7 +440,41 @@ void cDialogForm::Stop()
         cGameObject::Delete(object);
     }
     m_characters.clear();
+}
+
+void cDialogForm::Stop()
+{
+    SetVisible(false);
+    DeleteCharacters();
     cGameForm::Stop();
+}
+
+void cDialogForm::Clear()
+{
+    DeleteCharacters();
+    if (m_choiceWindow != nullptr && Singletone<cAnimationQueue>::m_bReady)
+        Singletone<cAnimationQueue>::instance()->remove(m_choiceWindow);
+    DeleteChoiceWindow();
+    m_choiceOpen = false;
+    m_selectedOption = -1;
+    m_tapOnlyOnOk = false;
+    m_waitingForTap = false;
+    m_waitingForAnimations = false;
+    m_waitArmed = false;
+    m_timedWait = false;
+    m_waitDeadline = 0.f;
+    m_clock = 0.f;
+    m_runningCount = 0;
+    m_finishingCount = 0;
+    m_pointerPressed = false;
+    m_setAside = false;
+    m_fadeRate = 0.f;
+    SetAlpha(1.f);
+    SetVisible(false);
+    if (!IsIdleOrStopped())
+        SelectState(FORM_STATE_STOPPED);  // OnStopped: ready, not finishing
+    m_ready = true;
+    m_finishing = false;
 }
 
 void cDialogForm::OnStopped()

@@ -475,4 +475,8 @@ void cScreenplayManager::RollbackOpenSection()
     Rollback();
     m_currentSection.clear();
     m_currentStatement = 0;
+    // Its lines, a choice or a wait would stay up over the next player's
+    // first visit and hold her story back.
+    if (m_dialog != nullptr)
+        m_dialog->Clear();
 }

@@ -39,13 +39,12 @@ cGameObject* StarBoardController::MakeStar()
 
 void StarBoardController::SetStars(int n)
 {
-    const int count = std::max(n, static_cast<int>(m_stars.size()));
-    for (int c = 0; c < count; ++c) {
-        if (c < static_cast<int>(m_stars.size()))
-            m_stars[c]->SetVisible(c < n);
-        else if (MakeStar() == nullptr)
+    const int drawn = std::min(std::max(n, 0), kMaxStarPictures);
+    while (static_cast<int>(m_stars.size()) < drawn)
+        if (MakeStar() == nullptr)
             break;  // no star picture to make
-    }
+    for (int c = 0; c < static_cast<int>(m_stars.size()); ++c)
+        m_stars[c]->SetVisible(c < drawn);
     m_shown = m_firstEmpty = std::max(n, 0);
     UpdateStars();
 }

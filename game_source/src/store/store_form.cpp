@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "game_core_hooks.h"
 #include "game_scene.h"
@@ -191,8 +192,14 @@ void StoreForm::Initialize()
     const sStoreState empty;
     const sStoreState& snapshot = profile != nullptr ? profile->GetStoreState() : empty;
     for (auto& entry : m_items) {
-        const auto cap = snapshot.caps.find(entry.first);
-        entry.second->SetTopStars(cap != snapshot.caps.end() ? cap->second : 0);
+        // The cap seen at the last visit, unless the building carries less
+        // now (the story took a level back since): slots that grew open
+        // with the unlock pass, slots that went are gone at once.
+        const auto seen = snapshot.caps.find(entry.first);
+        int cap = seen != snapshot.caps.end() ? seen->second : 0;
+        if (profile != nullptr)
+            cap = std::min(cap, profile->bonusTopStars(entry.first));
+        entry.second->SetTopStars(std::max(cap, 0));
         entry.second->SetStars(profile != nullptr ? profile->bonusStars(entry.first) : 0, 0);
     }
     m_freeStars = profile != nullptr ? profile->GetFreeStars() : 0;
@@ -283,8 +290,9 @@ void StoreForm::StartUnlockPass()
 void StoreForm::SetNewStarsCount(int n)
 {
     // The stars that rise leave the bank first: no more can rise than the
-    // bank shows.
-    const int k = std::min(n - static_cast<int>(m_newStars.size()), m_freeStars);
+    // bank shows, nor more than it draws (a damaged record's count).
+    const int k = std::min({n - static_cast<int>(m_newStars.size()), m_freeStars,
+                            StarBoardController::kMaxStarPictures});
     if (k < 1)
         return;
     m_freeStars -= k;
@@ -488,7 +496,8 @@ void StoreForm::UpdateItemsAvailability()
         const int real = item->GetRealStars();
         item->SetPlusEnabled(real < item->GetTopStars() && m_freeStars >= item->GetStarsToLevelUp(-1));
         // A level comes back only once the stars bought for it have landed.
-        item->SetMinusEnabled(item->GetStars() > 0 && real > 0 && real == item->GetStars());
+        item->SetMinusEnabled(item->GetStars() > 0 && real > 0 && real == item->GetStars() &&
+                              BankTakes(item->GetStarsToLevelDown(-1)));
     }
 }
 
@@ -501,6 +510,14 @@ void StoreForm::ComputeTotemLevels(std::vector<int>& levels)
     std::string (*chipName)(int) = GetGameCoreHooks().chip_name;
     for (int i = 0; i < 7; ++i)
         levels[i] = profile->bonusLevel((chipName != nullptr ? chipName(i) : std::string()) + "_totem");
+}
+
+bool StoreForm::BankTakes(int stars) const
+{
+    // A damaged record's count at the top of the range: the stars stay in
+    // the item rather than wrap the bank's count round.
+    const Profile* profile = Profile::m_active;
+    return profile == nullptr || profile->GetFreeStars() <= std::numeric_limits<int>::max() - stars;
 }
 
 StoreItem* StoreForm::ItemToChange(cGameObject* object) const
@@ -549,6 +566,8 @@ void StoreForm::OnItemSubLevel(cGameObject* object)
     if (real <= 0 || real != item->GetStars())
         return;
     const int cost = item->GetStarsToLevelDown(-1);
+    if (!BankTakes(cost))
+        return;
     profile->setBonusStars(key, profile->bonusStars(key) - cost);
     profile->SetFreeStars(profile->GetFreeStars() + cost);
     StarTransaction* t = new StarTransaction(this, key, -cost);

@@ -81,6 +81,10 @@ public:
     void StartFinishingSequence();
     // Nothing to prepare (called when a section opens).
     void Init() { }
+    // Takes everything off the form at once: the characters with their
+    // lines, the choice, a wait; the form stops, ready for the next line
+    // (the section that put them there was taken back).
+    void Clear();
 
     bool IsReady() const { return m_ready; }
     bool IsFinishing() const { return m_finishing; }
@@ -130,6 +134,8 @@ private:
     void UpdateClouds();
     bool IsIdleOrStopped() const;
     void DeleteChoiceWindow();
+    // Deletes the characters' objects (and their queued animations).
+    void DeleteCharacters();
     void SetAlpha(float alpha);
 
     void on_say_animation_finished(cGameObject* object);

@@ -80,8 +80,9 @@ public:
     void Leave(float seconds);
     // Whether the open section has statements left.
     bool HasNextStatement() const;
-    // Takes back what the open section changed and closes it (the player
-    // whose profile it changed is being unselected).
+    // Takes back what the open section changed and closes it, and clears
+    // the dialog of what it showed (the player whose profile it changed is
+    // being unselected).
     void RollbackOpenSection();
 
     // --- Inspection --------------------------------------------------------------------

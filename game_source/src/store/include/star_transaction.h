@@ -5,7 +5,10 @@
 //
 // StarBoardController: the bank of free stars, one star picture ("star" of
 // the scene "store_window") on each place "star0", "star1", ... of the
-// store's object "stars"; more stars than places stand in one row.
+// store's object "stars"; more stars than places stand in one row.  A row
+// of more than kMaxStarPictures overlapping stars looks the same whatever
+// the count, so no more pictures are made than that (a damaged record may
+// hold any count): the bank still counts every star.
 //
 // StarTransaction: a batch of stars between the bank and one item; the
 // first star leaves in the store's first update after the press, each
@@ -42,13 +45,16 @@ class cSceneResource;
 class StarBoardController {
 public:
     static constexpr int kMaxPlaces = 10;
+    // The most star pictures the bank makes, and the most stars that rise
+    // into it at one opening.
+    static constexpr int kMaxStarPictures = 100;
 
     explicit StarBoardController(cGameObject* board);
     StarBoardController(const StarBoardController&) = delete;
     StarBoardController& operator=(const StarBoardController&) = delete;
 
-    // Shows n stars (making star objects as needed); the first empty index
-    // becomes n.
+    // Shows n stars (making star objects as needed, at most
+    // kMaxStarPictures); the first empty index becomes n.
     void SetStars(int n);
     // Places the shown stars on their places, or in one row when there are
     // more stars than places.

@@ -23,7 +23,9 @@
 // in one frame with the small screens' scroller), until a pass opens
 // nothing; the store then shows the upgrade hint it chose.  While it runs
 // the bank and the scroller take no input.  More new stars than free stars
-// raise only the free ones; with none to raise the slots open at once.
+// (or than a hundred) raise only that many; with none to raise the slots
+// open at once.  A cap that fell since the last visit (the story took a
+// building back) is the lower one from the start.
 //
 // Leaving by "next" (which asks first when the bank could still buy a
 // level) or "menu" saves the profile; the totem colours that gained a level
@@ -121,6 +123,8 @@ private:
     // The item of a plus or minus press, unless a hint holds the input or
     // the panel scrolls.
     StoreItem* ItemToChange(cGameObject* object) const;
+    // Whether the player's free stars can take that many more back.
+    bool BankTakes(int stars) const;
     // A pass over the items from the first one.
     void StartUnlockPass();
     // The end of the opening sequence: availability, then the pending hint.
