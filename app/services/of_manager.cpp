@@ -37,6 +37,11 @@ cLocalPlayer& cLocalPlayer::Shared()
 
 void cLocalPlayer::SetShared(cLocalPlayer* player) { g_player.store(player); }
 
+bool cLocalPlayer::Exists()
+{
+    return g_player.load() != nullptr || cServiceBackends::Mode("leaderboards") != enServiceMode::Off;
+}
+
 void cLocalPlayer::authenticate(const std::function<void(bool, const std::string&)>& done)
 {
     const bool ok = cServiceBackends::Mode("leaderboards") != enServiceMode::Off;
@@ -102,7 +107,7 @@ void OFManager::Restart()
 
 bool OFManager::GCCannotLogin() { return g_cannotLogin.load(); }
 
-bool OFManager::IsGameCenterUsable() { return testDeviceForGCAvaiblity(); }
+bool OFManager::IsGameCenterUsable() { return cLocalPlayer::Exists() && testDeviceForGCAvaiblity(); }
 
 bool OFManager::IsGameCenterAvaible() { return IsGameCenterUsable() && !g_cannotLogin.load(); }
 

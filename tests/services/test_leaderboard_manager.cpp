@@ -213,4 +213,34 @@ TEST_F(OutsideTest, ThisMachinesPlayerSignsInUnderLogAndLocalOnly)
     }
 }
 
+// Under "off" (the default) there is no local player: nothing asks for a
+// sign-in, so no sign-in fails and no error is logged; what comes is held.
+TEST_F(OutsideTest, WithTheServiceOffThereIsNoLocalPlayerAndNoSignIn)
+{
+    const struct {
+        const char* mode;
+        bool usable;
+    } cases[] = {{"off", false}, {"log", true}, {"local", true}};
+    for (const auto& c : cases) {
+        cServiceBackends::Restart();
+        Set("service.leaderboards", c.mode);
+        Set("leaderboards.dashboard_style", "1");
+        EXPECT_EQ(cLocalPlayer::Exists(), c.usable) << c.mode;
+        EXPECT_EQ(OFManager::IsGameCenterUsable(), c.usable) << c.mode;
+        OFManager of;
+        StderrCapture log;
+        of.initialize();
+        of.SubmitOFAchieve("first");
+        of.SubmitOFHighscore("best", 10);
+        of.showWindow(2);
+        DeliverServiceReplies();
+        const std::string text = log.Text();
+        EXPECT_EQ(text.find("ERROR"), std::string::npos) << c.mode << "\n" << text;
+        EXPECT_EQ(text.find("Error"), std::string::npos) << c.mode << "\n" << text;
+        EXPECT_FALSE(OFManager::GCCannotLogin()) << c.mode;
+        EXPECT_EQ(of.GCInitialized(), c.usable) << c.mode;
+        EXPECT_EQ(of.HeldAchievements(), c.usable ? Lines{} : Lines{"first"}) << c.mode;
+    }
+}
+
 }  // namespace

@@ -9,7 +9,9 @@
 //
 // The leaderboard service of this machine is cLocalPlayer below, over the
 // back end of "service.leaderboards": the player signs in under "log" and
-// "local" and the sign-in fails under "off"; a report is taken as the back
+// "local"; under "off" there is no local player at all (as on a system
+// without the service), so the service is not usable, no sign-in is asked
+// for and submissions stay held; a report is taken as the back
 // end takes it (a record of "leaderboards.log", the best entries of
 // "leaderboards.xml").  The sign-in is asked for when the facade enables the
 // service, when a screen is asked for, and when a submission comes while the
@@ -56,6 +58,9 @@ public:
 
     // For tests: another player stands in (null: this machine's again).
     static void SetShared(cLocalPlayer* player);
+    // Whether there is a local player: one stands in, or the back end of
+    // "service.leaderboards" is not "off".
+    static bool Exists();
 
 protected:
     bool m_authenticated = false;
