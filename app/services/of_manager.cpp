@@ -125,17 +125,18 @@ bool OFManager::interfaceStyleGC() const
 
 bool OFManager::ReadConversion(const std::string& xml)
 {
-    m_hasConversion = false;
-    m_leaderboards.clear();
-    m_achievements.clear();
+    mOFtoGCconvert.reset();
     cMemoryStream stream;
     stream.write(xml.data(), static_cast<unsigned long>(xml.size()));
     stream.seek(0, SEEK_OFFSET_BEGIN);
     cXmlFile file;
     if (!file.Load(&stream) || file.root()->name != "conversion")
         return false;
+    std::unique_ptr<sConversion> conversion(new sConversion);
     for (const cXmlNode* group = file.root()->first_child(); group != nullptr; group = group->next()) {
-        auto* table = group->name == "Leaderboards" ? &m_leaderboards : group->name == "Achievements" ? &m_achievements : nullptr;
+        auto* table = group->name == "Leaderboards"   ? &conversion->Leaderboards
+                      : group->name == "Achievements" ? &conversion->Achievements
+                                                      : nullptr;
         if (table == nullptr)
             continue;
         for (const cXmlNode* entry = group->first_child(); entry != nullptr; entry = entry->next()) {
@@ -145,14 +146,15 @@ bool OFManager::ReadConversion(const std::string& xml)
                 table->emplace_back(key->value, value->value);
         }
     }
-    m_hasConversion = true;
+    mOFtoGCconvert = std::move(conversion);
     return true;
 }
 
 std::string OFManager::MapName(const std::string& name, const std::string& type) const
 {
-    const auto& table = type == "Leaderboards" ? m_leaderboards : m_achievements;
-    for (const auto& entry : table)
+    if (!mOFtoGCconvert)
+        return name;
+    for (const auto& entry : mOFtoGCconvert->Table(type))
         if (entry.first == name)
             return entry.second;
     return name;
@@ -160,10 +162,9 @@ std::string OFManager::MapName(const std::string& name, const std::string& type)
 
 std::string OFManager::checkOFID(const std::string& id, const std::string& type) const
 {
-    if (!m_hasConversion)
+    if (!mOFtoGCconvert)
         return id;
-    const auto& table = type == "Leaderboards" ? m_leaderboards : m_achievements;
-    for (const auto& entry : table) {
+    for (const auto& entry : mOFtoGCconvert->Table(type)) {
         if (entry.first == id)
             return id;
         if (entry.second == id)
@@ -508,6 +509,25 @@ void OFManager::ShowGCHighscore()
 {
     if (iNativeUi* ui = GetNativeUi())
         ui->ShowLeaderboardScreen(false, [this] { dashboardDidDisappear(); });
+}
+
+const OFManagerSubmitScoreRequest* OFManager::getHighscoreForTable(const std::string&,
+                                                                   const std::vector<OFManagerSubmitScoreRequest>&) const
+{
+    return nullptr;
+}
+
+void OFManager::hscoresDownloadFailed(const std::string& error)
+{
+    LOG_MESSAGE("download scores failed%s%s", error.empty() ? "" : ": ", error.c_str());
+    std::vector<tOFSubmitDone> refused;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        for (auto& r : mRequests)
+            refused.insert(refused.end(), r.done.begin(), r.done.end());
+        mRequests.clear();
+    }
+    Answer(refused, false);
 }
 
 void OFManager::dashboardDidDisappear()

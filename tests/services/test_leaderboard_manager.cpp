@@ -139,8 +139,18 @@ TEST_F(LeaderboardManagerTest, WhatTheServiceRefusesStaysHeldAndAFailedSignInGiv
     EXPECT_TRUE(OFManager::GCCannotLogin());
     EXPECT_FALSE(OFManager::IsGameCenterAvaible());
     // The usable test leaves the failure out: the next submission asks again.
-    other.SubmitOFHighscore("c", 3);
+    other.SubmitOFHighscore("c", 3, Note("c again"));
     EXPECT_EQ(refusing.asked, 2);
+    // A failed score download gives the held scores back as well.
+    answers.clear();
+    {
+        StderrCapture downloadLog;
+        other.hscoresDownloadFailed("offline");
+        EXPECT_NE(downloadLog.Text().find("download scores failed"), std::string::npos);
+    }
+    DeliverServiceReplies();
+    EXPECT_EQ(answers, Lines{"c again not taken"});
+    EXPECT_TRUE(other.HeldScores().empty());
     cLocalPlayer::SetShared(&player);
 }
 

@@ -174,6 +174,13 @@ TEST_F(NewsletterClientTest, TheFrameworkFormRemembersASubscriptionAndOffersARep
         ASSERT_TRUE(DeliverUntil([&] { return form.GetState() == SubscribeViewController::STATUS; }));
         EXPECT_TRUE(completed);
         EXPECT_FALSE(form.backButtonRepeats);
+        // The thank-you text at once, with or without the repeat choice.
+        form.showThankyouTextWithRepeatButton(true);
+        EXPECT_EQ(form.GetState(), SubscribeViewController::STATUS);
+        EXPECT_EQ(form.statusText, "thank");
+        EXPECT_TRUE(form.backButtonRepeats);
+        form.showThankyouTextWithRepeatButton(false);
+        EXPECT_FALSE(form.backButtonRepeats);
         form.backButtonPressed();  // without the repeat choice: closes
         EXPECT_TRUE(closed);
     }

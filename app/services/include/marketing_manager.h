@@ -39,6 +39,8 @@
 
 #include "callback.h"
 
+class eaglAppDelegate;
+
 // The offer wall's results, for an engine-side receiver (none is set).
 class SponsorpayDelegate {
 public:
@@ -54,6 +56,9 @@ public:
     static MarketingManager& init();
     static bool initCalled();
 
+    // Keeps the app delegate (not owned).
+    void setEaglDelegate(eaglAppDelegate* delegate) { m_eaglDelegate = delegate; }
+    eaglAppDelegate* eaglDelegate() const { return m_eaglDelegate; }
     void initOtherMarketingSystems();
     void appDidBecomeActive();
     void StartCBSession();
@@ -79,6 +84,7 @@ public:
 private:
     MarketingManager() = default;
     SponsorpayDelegate* m_delegate = nullptr;
+    eaglAppDelegate* m_eaglDelegate = nullptr;
     std::string m_currentSPAppID;
     bool m_canShow = false;
 };

@@ -35,6 +35,7 @@
 //     </conversion>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -114,6 +115,15 @@ public:
     void ShowGCHighscore();
     void dashboardDidDisappear();
 
+    // The service's callbacks may come at any time.
+    bool canReceiveCallbacksNow() const { return true; }
+    // A downloaded score of a board: none is ever downloaded here.
+    const OFManagerSubmitScoreRequest* getHighscoreForTable(
+        const std::string& table, const std::vector<OFManagerSubmitScoreRequest>& scores) const;
+    // A score download failed: logged, and the held scores are given back
+    // as not taken.
+    void hscoresDownloadFailed(const std::string& error);
+
     bool GCInitialized() const;
     bool OFInitialized() const { return mOFInitialized; }
     bool interfaceStyleGC() const;
@@ -149,8 +159,16 @@ private:
     std::vector<OFManagerSubmitScoreRequest> mRequests;
     std::vector<sHeldAchievement> mAchievesToSubmit;
     std::map<std::string, sHeldProgress> mAchievesToSubmitWithProgress;
-    bool m_hasConversion = false;
-    std::vector<std::pair<std::string, std::string>> m_leaderboards;  // name -> id, in file order
-    std::vector<std::pair<std::string, std::string>> m_achievements;
+    // The conversion file's tables, name -> id in file order (none without
+    // a readable file).
+    struct sConversion {
+        std::vector<std::pair<std::string, std::string>> Leaderboards;
+        std::vector<std::pair<std::string, std::string>> Achievements;
+        const std::vector<std::pair<std::string, std::string>>& Table(const std::string& type) const
+        {
+            return type == "Leaderboards" ? Leaderboards : Achievements;
+        }
+    };
+    std::unique_ptr<sConversion> mOFtoGCconvert;
     bool m_doNotCallCloseSelector = false;
 };
