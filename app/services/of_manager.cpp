@@ -189,8 +189,12 @@ void OFManager::initialize()
 
 void OFManager::loginGameCenter()
 {
-    if (!IsGameCenterUsable())
+    if (!IsGameCenterUsable()) {
+        // No sign-in can come: what waits goes back as not taken, as after
+        // a failed sign-in (the engine keeps it and sends it again).
+        Answer(GiveBackHeld(false), false);
         return;
+    }
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         if (m_loggingIn)
@@ -210,15 +214,7 @@ void OFManager::OnLogin(bool ok, const std::string& error)
             LOG_MESSAGE("GC login ERROR %s", error.c_str());
             g_cannotLogin.store(true);
             // Given back: the engine keeps and resends what was not taken.
-            for (auto& r : mRequests)
-                refused.insert(refused.end(), r.done.begin(), r.done.end());
-            for (auto& a : mAchievesToSubmit)
-                refused.insert(refused.end(), a.done.begin(), a.done.end());
-            for (auto& p : mAchievesToSubmitWithProgress)
-                refused.insert(refused.end(), p.second.done.begin(), p.second.done.end());
-            mRequests.clear();
-            mAchievesToSubmit.clear();
-            mAchievesToSubmitWithProgress.clear();
+            refused = GiveBackHeld(false);
         }
     }
     if (ok)
@@ -285,6 +281,24 @@ void OFManager::Answer(const std::vector<tOFSubmitDone>& done, bool taken)
     for (const tOFSubmitDone& d : done)
         if (d)
             PostServiceReply([d, taken] { d(taken); });
+}
+
+std::vector<tOFSubmitDone> OFManager::GiveBackHeld(bool scoresOnly)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::vector<tOFSubmitDone> refused;
+    for (auto& r : mRequests)
+        refused.insert(refused.end(), r.done.begin(), r.done.end());
+    mRequests.clear();
+    if (scoresOnly)
+        return refused;
+    for (auto& a : mAchievesToSubmit)
+        refused.insert(refused.end(), a.done.begin(), a.done.end());
+    for (auto& p : mAchievesToSubmitWithProgress)
+        refused.insert(refused.end(), p.second.done.begin(), p.second.done.end());
+    mAchievesToSubmit.clear();
+    mAchievesToSubmitWithProgress.clear();
+    return refused;
 }
 
 void OFManager::Hold(std::vector<tOFSubmitDone>& list, const tOFSubmitDone& done)
@@ -520,14 +534,7 @@ const OFManagerSubmitScoreRequest* OFManager::getHighscoreForTable(const std::st
 void OFManager::hscoresDownloadFailed(const std::string& error)
 {
     LOG_MESSAGE("download scores failed%s%s", error.empty() ? "" : ": ", error.c_str());
-    std::vector<tOFSubmitDone> refused;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
-        for (auto& r : mRequests)
-            refused.insert(refused.end(), r.done.begin(), r.done.end());
-        mRequests.clear();
-    }
-    Answer(refused, false);
+    Answer(GiveBackHeld(true), false);
 }
 
 void OFManager::dashboardDidDisappear()

@@ -224,7 +224,8 @@ TEST_F(OutsideTest, ThisMachinesPlayerSignsInUnderLogAndLocalOnly)
 }
 
 // Under "off" (the default) there is no local player: nothing asks for a
-// sign-in, so no sign-in fails and no error is logged; what comes is held.
+// sign-in, so no sign-in fails and no error is logged; what comes goes
+// back as not taken (the engine keeps it).
 TEST_F(OutsideTest, WithTheServiceOffThereIsNoLocalPlayerAndNoSignIn)
 {
     const struct {
@@ -239,8 +240,9 @@ TEST_F(OutsideTest, WithTheServiceOffThereIsNoLocalPlayerAndNoSignIn)
         EXPECT_EQ(OFManager::IsGameCenterUsable(), c.usable) << c.mode;
         OFManager of;
         StderrCapture log;
+        Lines answers;
         of.initialize();
-        of.SubmitOFAchieve("first");
+        of.SubmitOFAchieve("first", [&answers](bool taken) { answers.push_back(taken ? "taken" : "not taken"); });
         of.SubmitOFHighscore("best", 10);
         of.showWindow(2);
         DeliverServiceReplies();
@@ -249,7 +251,8 @@ TEST_F(OutsideTest, WithTheServiceOffThereIsNoLocalPlayerAndNoSignIn)
         EXPECT_EQ(text.find("Error"), std::string::npos) << c.mode << "\n" << text;
         EXPECT_FALSE(OFManager::GCCannotLogin()) << c.mode;
         EXPECT_EQ(of.GCInitialized(), c.usable) << c.mode;
-        EXPECT_EQ(of.HeldAchievements(), c.usable ? Lines{} : Lines{"first"}) << c.mode;
+        EXPECT_TRUE(of.HeldAchievements().empty()) << c.mode;
+        EXPECT_EQ(answers, Lines{c.usable ? "taken" : "not taken"}) << c.mode;
     }
 }
 

@@ -11,9 +11,9 @@
 // back end of "service.leaderboards": the player signs in under "log" and
 // "local"; under "off" there is no local player at all (as on a system
 // without the service), so the service is not usable, no sign-in is asked
-// for and submissions stay held; a report is taken as the back
-// end takes it (a record of "leaderboards.log", the best entries of
-// "leaderboards.xml").  The sign-in is asked for when the facade enables the
+// for and submissions go back as not taken (as after a failed sign-in);
+// a report is taken as the back end takes it (a record of "leaderboards.log", the best
+// entries of "leaderboards.xml").  The sign-in is asked for when the facade enables the
 // service, when a screen is asked for, and when a submission comes while the
 // player is not signed in (the phone's player is signed in by the system
 // before the game starts).
@@ -149,6 +149,9 @@ private:
     };
     void OnLogin(bool ok, const std::string& error);
     void Hold(std::vector<tOFSubmitDone>& list, const tOFSubmitDone& done);
+    // Empties the held lists (only the scores' with `scoresOnly`) and
+    // returns the answers that waited on them, to be told "not taken".
+    std::vector<tOFSubmitDone> GiveBackHeld(bool scoresOnly);
     static void Answer(const std::vector<tOFSubmitDone>& done, bool taken);
 
     mutable std::recursive_mutex m_lock;
