@@ -37,8 +37,7 @@ struct sTransfer {
     // ends) past the limit.
     bool Room(size_t count)
     {
-        const size_t kept = headerBytes + response.body.size();
-        if (count > request.answer_limit || kept > request.answer_limit - count)
+        if (!FitsWithin(headerBytes + response.body.size(), count, request.answer_limit))
             tooLong = true;
         return !tooLong;
     }
@@ -323,9 +322,11 @@ std::string UrlWithoutQuery(const std::string& url)
     return url.substr(0, url.find_first_of("?#"));
 }
 
+bool FitsWithin(size_t kept, size_t count, size_t limit) { return count <= limit && kept <= limit - count; }
+
 bool KeepWithin(std::string& kept, const char* data, size_t count, size_t limit)
 {
-    if (count > limit || kept.size() > limit - count)
+    if (!FitsWithin(kept.size(), count, limit))
         return false;
     kept.append(data, count);
     return true;

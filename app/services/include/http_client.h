@@ -91,6 +91,8 @@ bool PercentDecode(const std::string& text, std::string& out);
 int HexDigitValue(char c);
 // The URL without its query and fragment (what may be logged of it).
 std::string UrlWithoutQuery(const std::string& url);
+// Whether `count` more bytes after `kept` stay within `limit` (no overflow).
+bool FitsWithin(size_t kept, size_t count, size_t limit);
 // Appends `count` bytes to `kept` while `kept` stays within `limit`; false
 // (nothing appended) when they would pass it.
 bool KeepWithin(std::string& kept, const char* data, size_t count, size_t limit);
