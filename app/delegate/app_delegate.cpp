@@ -255,7 +255,9 @@ bool eaglAppDelegate::Launch(GameEntryPoint entry)
     m_gameStarted = true;
 
     RatingReq::init();
-    MarketingManager::init().initOtherMarketingSystems();
+    MarketingManager& marketing = MarketingManager::init();
+    marketing.setEaglDelegate(this);
+    marketing.initOtherMarketingSystems();
     return true;
 }
 

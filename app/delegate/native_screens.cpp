@@ -257,7 +257,7 @@ void WebViewController::initialize()
     // "document.open();document.close()": the old page goes.
     m_url.clear();
     m_loaded = false;
-    m_disconnect = false;
+    disconnectPhrase.hidden = true;
     m_closed = false;
 }
 
@@ -274,7 +274,7 @@ void WebViewController::GoToSpecURL(const std::string& url)
     // Load started, then finished (handed to the desktop's browser) or
     // failed.
     m_loaded = OpenInDesktopBrowser(url);
-    m_disconnect = !m_loaded;
+    disconnectPhrase.hidden = m_loaded;
 }
 
 void WebViewController::onBack()
@@ -293,8 +293,8 @@ void WebViewController::Draw(cNativePainter& p)
     p.Fill(sScreenRect{close.x + 8.f, close.y + 8.f, close.w - 16.f, close.h - 16.f}, kWhite);
     p.Text(close, "X", kButton, 1);
     p.Fill(sScreenRect{0.f, close.h, p.Width(), p.Height() - close.h}, kPanel);
-    if (m_disconnect)
-        p.Text(Centered(320.f, 200.f, p.Width(), p.Height()), "Unable to connect.", kInk, 1);
+    if (!disconnectPhrase.hidden)
+        p.Text(Centered(320.f, 200.f, p.Width(), p.Height()), disconnectPhrase.text, kInk, 1);
     else if (m_loaded)
         p.Text(Centered(600.f, 200.f, p.Width(), p.Height()), "The page is open in your browser.", kInk, 1);
 }
@@ -309,9 +309,15 @@ void WebViewController::OnTap(float x, float y)
 // MyMailController
 // ---------------------------------------------------------------------------
 
-MyMailController::MyMailController(const std::string& body, const std::string& subject)
-    : m_body(body), m_html(MailBodyHtml(body)), m_subject(subject)
+MyMailController::MyMailController(const std::string& body, const std::string& subject) : m_subject(subject)
 {
+    setMessageBody(body);
+}
+
+void MyMailController::setMessageBody(const std::string& body)
+{
+    m_body = body;
+    m_html = MailBodyHtml(body);
     LOG_MESSAGE("message body : %zu characters", m_html.size());
 }
 
@@ -630,11 +636,46 @@ void cNativeScreens::OpenSubscribe()
     PushReused(m_subscribe.get());
 }
 
-void cNativeScreens::OpenMail(const std::string& body, const std::string& subject)
+void cNativeScreens::OpenSendMessageWin(const std::string& text)
 {
-    std::unique_ptr<MyMailController> mail(new MyMailController(body, subject));
+    OpenSendMessageWinWithArgs(text + "\n" + MailGameLink(), std::string());
+}
+
+void cNativeScreens::OpenSendMessageWinWithArgs(const std::string& body, const std::string& subject)
+{
+    ReloadMailer();
+    CreateEMail();
+    if (cServiceBackends::Mode("mail") != enServiceMode::Off)
+        OpenEmail(body, subject);
+    else
+        ReloadMailer();
+}
+
+void cNativeScreens::CreateEMail()
+{
+    std::unique_ptr<MyMailController> mail(new MyMailController());
     mail->orient = 3;
-    Push(std::move(mail));
+    mail->setSubject(GetAppSetting("product_display_name"));
+    m_mailer = mail.get();
+    m_ownedMailer = std::move(mail);
+}
+
+void cNativeScreens::ReloadMailer()
+{
+    // Shown: it closes and the stack lets it go; not shown yet: it goes now.
+    if (m_mailer != nullptr && !m_ownedMailer)
+        m_mailer->Close();
+    m_ownedMailer.reset();
+    m_mailer = nullptr;
+}
+
+void cNativeScreens::OpenEmail(const std::string& body, const std::string& subject)
+{
+    if (!m_ownedMailer)
+        return;
+    m_ownedMailer->setMessageBody(body);
+    m_ownedMailer->setSubject(subject);
+    Push(std::move(m_ownedMailer));
 }
 
 void cNativeScreens::ShowLeaderboardScreen(bool achievements, std::function<void()> closed)
@@ -660,6 +701,15 @@ void cNativeScreens::UpdateModalState()
         m_keyboard = keyboard;
         ShowSoftKeyboard(keyboard);
     }
+}
+
+void cNativeScreens::Drop(cNativeScreen* closed)
+{
+    if (closed == m_mailer)
+        m_mailer = nullptr;
+    m_owned.erase(std::remove_if(m_owned.begin(), m_owned.end(),
+                                 [closed](const std::unique_ptr<cNativeScreen>& o) { return o.get() == closed; }),
+                  m_owned.end());
 }
 
 void cNativeScreens::Step()
@@ -690,17 +740,13 @@ void cNativeScreens::Step()
         while (!m_stack.empty() && m_stack.back()->IsClosed()) {
             cNativeScreen* closed = m_stack.back();
             m_stack.pop_back();
-            m_owned.erase(std::remove_if(m_owned.begin(), m_owned.end(),
-                                         [closed](const std::unique_ptr<cNativeScreen>& o) { return o.get() == closed; }),
-                          m_owned.end());
+            Drop(closed);
         }
     }
     m_stack.erase(std::remove_if(m_stack.begin(), m_stack.end(), [this](cNativeScreen* s) {
                       if (!s->IsClosed())
                           return false;
-                      m_owned.erase(std::remove_if(m_owned.begin(), m_owned.end(),
-                                                   [s](const std::unique_ptr<cNativeScreen>& o) { return o.get() == s; }),
-                                    m_owned.end());
+                      Drop(s);
                       return true;
                   }),
                   m_stack.end());

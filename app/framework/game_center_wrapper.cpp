@@ -100,12 +100,11 @@ void GCAchievement::resetAchievements()
         delegate->didSuccessfulResetAchievements();
 }
 
-void GCAchievement::showAchievements()
+void GCAchievement::showAchievementsWithNavigator(iNativeUi* navigator)
 {
-    iNativeUi* ui = GetNativeUi();
-    if (ui == nullptr)
+    if (navigator == nullptr)
         return;
-    ui->ShowLeaderboardScreen(true, [this] {
+    navigator->ShowLeaderboardScreen(true, [this] {
         if (delegate != nullptr)
             delegate->achievementViewControllerDidFinish();
     });
@@ -231,7 +230,10 @@ void GameCenterWrapper::reportAchievementIdentifier(const std::string& id, float
     validAchievement()->reportAchievementIdentifier(id, percent);
 }
 void GameCenterWrapper::resetAchievements() { validAchievement()->resetAchievements(); }
-void GameCenterWrapper::showAchievements() { validAchievement()->showAchievements(); }
+void GameCenterWrapper::showAchievementsWithNavigator(iNativeUi* navigator)
+{
+    validAchievement()->showAchievementsWithNavigator(navigator);
+}
 
 const std::vector<std::string>& GameCenterWrapper::achievementsIdentifiers()
 {
@@ -373,8 +375,8 @@ SocialWrapper& SocialWrapper::sharedWrapper()
     return *wrapper;
 }
 
-void SocialWrapper::postToFacebook(const std::string& n, const std::string& c, const std::string& d,
-                                   const std::string& p, const std::string& l)
+void SocialWrapper::postToFacebookWithPostName(const std::string& n, const std::string& c, const std::string& d,
+                                               const std::string& p, const std::string& l)
 {
     name = n;
     caption = c;

@@ -334,23 +334,29 @@ void OmbrixStatistics::logEvent(const std::string& name, const tStatParams& para
         OutsideCall("first", "logEvent", {{"name", hasFirst ? st1 : name}}, &kept);
     }
     if (isValidString(config.secondKey)) {
-        // Only the levels and values the service knows, and only valid texts.
-        tStatParams map;
-        for (const char* key : {"st1", "st2", "st3", "v", "l", "data"}) {
-            const std::string value = GetStatParam(parameters, key);
-            if (isValidString(value))
-                SetStatParam(map, key, value);
-        }
-        const bool st1 = isValidString(GetStatParam(map, "st1"));
-        const bool st2 = isValidString(GetStatParam(map, "st2"));
-        if (st2 && !st1)
-            LOG_MESSAGE("OmbrixStatLib Warning: passed ST2 parameter without ST1!");
-        if (isValidString(GetStatParam(map, "st3")) && (!st2 || !st1))
-            LOG_MESSAGE("OmbrixStatLib Warning: passed ST3 parameter without ST2 and/or ST1!");
+        tStatParams map = mapWithDictionary(parameters);
         OutsideCall("second", "customEvent", {{"name", name}}, &map);
     }
     if (isValidString(config.appCode) && isValidString(config.apiKey))
         OmbrixStatAccessLog::logEvent(name, parameters);
+}
+
+tStatParams OmbrixStatistics::mapWithDictionary(const tStatParams& parameters)
+{
+    // Only the levels and values the service knows, and only valid texts.
+    tStatParams map;
+    for (const char* key : {"st1", "st2", "st3", "v", "l", "data"}) {
+        const std::string value = GetStatParam(parameters, key);
+        if (isValidString(value))
+            SetStatParam(map, key, value);
+    }
+    const bool st1 = isValidString(GetStatParam(map, "st1"));
+    const bool st2 = isValidString(GetStatParam(map, "st2"));
+    if (st2 && !st1)
+        LOG_MESSAGE("OmbrixStatLib Warning: passed ST2 parameter without ST1!");
+    if (isValidString(GetStatParam(map, "st3")) && (!st2 || !st1))
+        LOG_MESSAGE("OmbrixStatLib Warning: passed ST3 parameter without ST2 and/or ST1!");
+    return map;
 }
 
 void OmbrixStatistics::logError(const std::string& error, const std::string& message, const std::string& exception)
@@ -656,16 +662,7 @@ void OmbrixStatAccessLog::SendFirst()
             _send();
         return;
     }
-    std::string appCode, apiKey;
-    {
-        std::lock_guard<std::mutex> guard(g_logLock);
-        appCode = g_appCode;
-        apiKey = g_apiKey;
-    }
-    const std::string base = WithScheme(Setting("statistics.host"));
-    sHttpRequest request;
-    request.url = base.empty() ? std::string() : RequestUrl(base, appCode, apiKey, event);
-    const bool sent = cHttpClient::Shared().Send(request, [this, event](const sHttpResponse& answer) {
+    const bool sent = sendData(event, [this, event](const sHttpResponse& answer) {
         if (!answer.IsSuccess()) {
             if (answer.connected)
                 LOG_WARNING("statistics: the service answered %ld; the events stay queued", answer.status);
@@ -683,6 +680,20 @@ void OmbrixStatAccessLog::SendFirst()
     });
     if (!sent)
         EndRound();  // no internet, or no address: the queue stays
+}
+
+bool OmbrixStatAccessLog::sendData(const tStatParams& event, std::function<void(const sHttpResponse&)> done)
+{
+    std::string appCode, apiKey;
+    {
+        std::lock_guard<std::mutex> guard(g_logLock);
+        appCode = g_appCode;
+        apiKey = g_apiKey;
+    }
+    const std::string base = WithScheme(Setting("statistics.host"));
+    sHttpRequest request;
+    request.url = base.empty() ? std::string() : RequestUrl(base, appCode, apiKey, event);
+    return cHttpClient::Shared().Send(request, std::move(done));
 }
 
 // Keeps what is left for a later run and gives the send lock back.  An

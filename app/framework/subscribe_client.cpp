@@ -229,6 +229,11 @@ void SubscribeViewController::subscribeSuccesfull()
         m_onComplete();
 }
 
+void SubscribeViewController::showThankyouTextWithRepeatButton(bool repeat)
+{
+    showStatus(LocalizedString("Subscribe", "thank"), repeat);
+}
+
 void SubscribeViewController::subscribeFailed() { showStatus(LocalizedString("Subscribe", "newsletter_fail"), true); }
 
 void SubscribeViewController::subscribeFailedWithError(const std::string& error) { showStatus(error, true); }

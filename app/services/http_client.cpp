@@ -28,19 +28,39 @@ struct sTransfer {
     sHttpResponse response;
     curl_slist* headers = nullptr;
     char error[CURL_ERROR_SIZE] = {0};
+    // Bytes of headers kept so far (the body counts by its own size).
+    size_t headerBytes = 0;
+    // The answer passed the request's limit.
+    bool tooLong = false;
+
+    // Room for `count` more bytes of the answer; false (and the transfer
+    // ends) past the limit.
+    bool Room(size_t count)
+    {
+        if (!FitsWithin(headerBytes + response.body.size(), count, request.answer_limit))
+            tooLong = true;
+        return !tooLong;
+    }
 };
 
+// Returning less than given ends the transfer (CURLE_WRITE_ERROR).
 size_t KeepBody(char* data, size_t size, size_t count, void* transfer)
 {
-    static_cast<sTransfer*>(transfer)->response.body.append(data, size * count);
+    sTransfer* t = static_cast<sTransfer*>(transfer);
+    if (!t->Room(size * count))
+        return 0;
+    t->response.body.append(data, size * count);
     return size * count;
 }
 
 size_t KeepHeader(char* data, size_t size, size_t count, void* transfer)
 {
+    sTransfer* t = static_cast<sTransfer*>(transfer);
+    if (!t->Room(size * count))
+        return 0;
+    t->headerBytes += size * count;
     const std::string line(data, size * count);
     const size_t colon = line.find(':');
-    sTransfer* t = static_cast<sTransfer*>(transfer);
     if (line.compare(0, 5, "HTTP/") == 0) {
         t->response.headers.clear();  // a new answer (after a 100 or a redirect)
     } else if (colon != std::string::npos) {
@@ -163,6 +183,13 @@ void cHttpClient::sImpl::Run()
             if (message->data.result == CURLE_OK) {
                 t->response.connected = true;
                 curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &t->response.status);
+            } else if (t->tooLong) {
+                t->response.connected = false;
+                t->response.error = "the answer is longer than " + std::to_string(t->request.answer_limit) + " bytes";
+                t->response.headers.clear();
+                t->response.body.clear();
+                LOG_ERROR("HTTP: %s: %s; the request ends", UrlWithoutQuery(t->request.url).c_str(),
+                          t->response.error.c_str());
             } else {
                 t->response.connected = false;
                 t->response.error = t->error[0] != '\0' ? t->error : curl_easy_strerror(message->data.result);
@@ -293,6 +320,16 @@ bool PercentDecode(const std::string& text, std::string& out)
 std::string UrlWithoutQuery(const std::string& url)
 {
     return url.substr(0, url.find_first_of("?#"));
+}
+
+bool FitsWithin(size_t kept, size_t count, size_t limit) { return count <= limit && kept <= limit - count; }
+
+bool KeepWithin(std::string& kept, const char* data, size_t count, size_t limit)
+{
+    if (!FitsWithin(kept.size(), count, limit))
+        return false;
+    kept.append(data, count);
+    return true;
 }
 
 std::string WithScheme(const std::string& address)

@@ -139,14 +139,15 @@ void OpenEmailApp()
         ui->OpenSubscribe();
 }
 
+std::string MailGameLink() { return GameLink(); }
+
 void OpenSendMessageWindow(const std::string& text)
 {
     if (cServiceBackends::Mode("mail") != enServiceMode::Log)
         return;
-    const std::string link = GameLink();
-    MailRecord("OpenSendMessageWindow", {{"text", text}, {"link", link}});
+    MailRecord("OpenSendMessageWindow", {{"text", text}, {"link", GameLink()}});
     if (iNativeUi* ui = GetNativeUi())
-        ui->OpenMail(text + "\n" + link, std::string());
+        ui->OpenSendMessageWin(text);
 }
 
 void OpenSendMessageWindow(const std::string& body, const std::string& subject)
@@ -155,7 +156,7 @@ void OpenSendMessageWindow(const std::string& body, const std::string& subject)
         return;
     MailRecord("OpenSendMessageWindow", {{"body", body}, {"subject", subject}});
     if (iNativeUi* ui = GetNativeUi())
-        ui->OpenMail(body, subject);
+        ui->OpenSendMessageWinWithArgs(body, subject);
 }
 
 bool ShowZVQNewsletter(const cCallback<bool>& /*closed*/)

@@ -34,21 +34,40 @@ void Record(const char* service, const char* call, const cServiceBackends::tFiel
         cServiceBackends::Log(service, call, fields);
 }
 
-void AddStamp(const std::string& text, std::vector<long long>& out)
+// An install stamp of the answer: a decimal number of milliseconds since
+// 1970.  Below 0 it is no time at all (and as an unsigned stamp it would
+// pass every real one, or end the batch at -1): refused, like text that is
+// not a number.
+void AddStamp(const std::string& text, std::vector<unsigned long long>& out)
 {
     char* end = nullptr;
     errno = 0;
     const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (!text.empty() && errno == 0 && end != nullptr && *end == '\0')
-        out.push_back(value);
+    if (text.empty() || errno != 0 || end == nullptr || *end != '\0')
+        return;
+    if (value < 0) {
+        LOG_WARNING("rewards: skipped the install stamp %lld (below 0)", value);
+        return;
+    }
+    out.push_back(static_cast<unsigned long long>(value));
 }
 
-void CollectStamps(const cXmlNode* node, std::vector<long long>& out)
+// Every "installTimestamp" under `root` (itself included), in document
+// order, without recursion: an answer may nest deeper than the worker's
+// stack allows.
+void CollectStamps(const cXmlNode* root, std::vector<unsigned long long>& out)
 {
-    for (const cXmlNode* child = node->first_child(); child != nullptr; child = child->next()) {
-        if (child->name == "installTimestamp")
-            AddStamp(child->value, out);
-        CollectStamps(child, out);
+    const cXmlNode* node = root;
+    while (node != nullptr) {
+        if (node->name == "installTimestamp")
+            AddStamp(node->value, out);
+        if (node->first_child() != nullptr) {
+            node = node->first_child();
+            continue;
+        }
+        while (node != root && node->next() == nullptr)
+            node = node->parent();
+        node = node == root ? nullptr : node->next();
     }
 }
 
@@ -316,9 +335,9 @@ unsigned long long FlurryHelper::ParseDateHeader(const std::string& date)
     return seconds > 0 ? static_cast<unsigned long long>(seconds) : 0;
 }
 
-std::vector<long long> FlurryHelper::ParseInstallTimestamps(const std::string& body)
+std::vector<unsigned long long> FlurryHelper::ParseInstallTimestamps(const std::string& body)
 {
-    std::vector<long long> stamps;
+    std::vector<unsigned long long> stamps;
     cMemoryStream stream;
     stream.write(body.data(), static_cast<unsigned long>(body.size()));
     stream.seek(0, SEEK_OFFSET_BEGIN);
@@ -327,10 +346,7 @@ std::vector<long long> FlurryHelper::ParseInstallTimestamps(const std::string& b
         LOG_WARNING("rewards: the answer is not XML");
         return stamps;
     }
-    const cXmlNode* root = file.root();
-    if (root->name == "installTimestamp")
-        AddStamp(root->value, stamps);
-    CollectStamps(root, stamps);
+    CollectStamps(file.root(), stamps);
     return stamps;
 }
 
@@ -372,8 +388,8 @@ void FlurryHelper::RequestRewards()
                 values.push_back(seconds * 1000ull);
             }
             // The whole body, read once.
-            for (long long stamp : ParseInstallTimestamps(answer.body))
-                values.push_back(static_cast<unsigned long long>(stamp));
+            for (unsigned long long stamp : ParseInstallTimestamps(answer.body))
+                values.push_back(stamp);
         }
         values.push_back(kAllOnes);
         {

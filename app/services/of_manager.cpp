@@ -37,6 +37,11 @@ cLocalPlayer& cLocalPlayer::Shared()
 
 void cLocalPlayer::SetShared(cLocalPlayer* player) { g_player.store(player); }
 
+bool cLocalPlayer::Exists()
+{
+    return g_player.load() != nullptr || cServiceBackends::Mode("leaderboards") != enServiceMode::Off;
+}
+
 void cLocalPlayer::authenticate(const std::function<void(bool, const std::string&)>& done)
 {
     const bool ok = cServiceBackends::Mode("leaderboards") != enServiceMode::Off;
@@ -102,7 +107,7 @@ void OFManager::Restart()
 
 bool OFManager::GCCannotLogin() { return g_cannotLogin.load(); }
 
-bool OFManager::IsGameCenterUsable() { return testDeviceForGCAvaiblity(); }
+bool OFManager::IsGameCenterUsable() { return cLocalPlayer::Exists() && testDeviceForGCAvaiblity(); }
 
 bool OFManager::IsGameCenterAvaible() { return IsGameCenterUsable() && !g_cannotLogin.load(); }
 
@@ -120,17 +125,18 @@ bool OFManager::interfaceStyleGC() const
 
 bool OFManager::ReadConversion(const std::string& xml)
 {
-    m_hasConversion = false;
-    m_leaderboards.clear();
-    m_achievements.clear();
+    mOFtoGCconvert.reset();
     cMemoryStream stream;
     stream.write(xml.data(), static_cast<unsigned long>(xml.size()));
     stream.seek(0, SEEK_OFFSET_BEGIN);
     cXmlFile file;
     if (!file.Load(&stream) || file.root()->name != "conversion")
         return false;
+    std::unique_ptr<sConversion> conversion(new sConversion);
     for (const cXmlNode* group = file.root()->first_child(); group != nullptr; group = group->next()) {
-        auto* table = group->name == "Leaderboards" ? &m_leaderboards : group->name == "Achievements" ? &m_achievements : nullptr;
+        auto* table = group->name == "Leaderboards"   ? &conversion->Leaderboards
+                      : group->name == "Achievements" ? &conversion->Achievements
+                                                      : nullptr;
         if (table == nullptr)
             continue;
         for (const cXmlNode* entry = group->first_child(); entry != nullptr; entry = entry->next()) {
@@ -140,14 +146,15 @@ bool OFManager::ReadConversion(const std::string& xml)
                 table->emplace_back(key->value, value->value);
         }
     }
-    m_hasConversion = true;
+    mOFtoGCconvert = std::move(conversion);
     return true;
 }
 
 std::string OFManager::MapName(const std::string& name, const std::string& type) const
 {
-    const auto& table = type == "Leaderboards" ? m_leaderboards : m_achievements;
-    for (const auto& entry : table)
+    if (!mOFtoGCconvert)
+        return name;
+    for (const auto& entry : mOFtoGCconvert->Table(type))
         if (entry.first == name)
             return entry.second;
     return name;
@@ -155,10 +162,9 @@ std::string OFManager::MapName(const std::string& name, const std::string& type)
 
 std::string OFManager::checkOFID(const std::string& id, const std::string& type) const
 {
-    if (!m_hasConversion)
+    if (!mOFtoGCconvert)
         return id;
-    const auto& table = type == "Leaderboards" ? m_leaderboards : m_achievements;
-    for (const auto& entry : table) {
+    for (const auto& entry : mOFtoGCconvert->Table(type)) {
         if (entry.first == id)
             return id;
         if (entry.second == id)
@@ -183,8 +189,12 @@ void OFManager::initialize()
 
 void OFManager::loginGameCenter()
 {
-    if (!IsGameCenterUsable())
+    if (!IsGameCenterUsable()) {
+        // No sign-in can come: what waits goes back as not taken, as after
+        // a failed sign-in (the engine keeps it and sends it again).
+        Answer(GiveBackHeld(false), false);
         return;
+    }
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         if (m_loggingIn)
@@ -204,15 +214,7 @@ void OFManager::OnLogin(bool ok, const std::string& error)
             LOG_MESSAGE("GC login ERROR %s", error.c_str());
             g_cannotLogin.store(true);
             // Given back: the engine keeps and resends what was not taken.
-            for (auto& r : mRequests)
-                refused.insert(refused.end(), r.done.begin(), r.done.end());
-            for (auto& a : mAchievesToSubmit)
-                refused.insert(refused.end(), a.done.begin(), a.done.end());
-            for (auto& p : mAchievesToSubmitWithProgress)
-                refused.insert(refused.end(), p.second.done.begin(), p.second.done.end());
-            mRequests.clear();
-            mAchievesToSubmit.clear();
-            mAchievesToSubmitWithProgress.clear();
+            refused = GiveBackHeld(false);
         }
     }
     if (ok)
@@ -279,6 +281,24 @@ void OFManager::Answer(const std::vector<tOFSubmitDone>& done, bool taken)
     for (const tOFSubmitDone& d : done)
         if (d)
             PostServiceReply([d, taken] { d(taken); });
+}
+
+std::vector<tOFSubmitDone> OFManager::GiveBackHeld(bool scoresOnly)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::vector<tOFSubmitDone> refused;
+    for (auto& r : mRequests)
+        refused.insert(refused.end(), r.done.begin(), r.done.end());
+    mRequests.clear();
+    if (scoresOnly)
+        return refused;
+    for (auto& a : mAchievesToSubmit)
+        refused.insert(refused.end(), a.done.begin(), a.done.end());
+    for (auto& p : mAchievesToSubmitWithProgress)
+        refused.insert(refused.end(), p.second.done.begin(), p.second.done.end());
+    mAchievesToSubmit.clear();
+    mAchievesToSubmitWithProgress.clear();
+    return refused;
 }
 
 void OFManager::Hold(std::vector<tOFSubmitDone>& list, const tOFSubmitDone& done)
@@ -503,6 +523,18 @@ void OFManager::ShowGCHighscore()
 {
     if (iNativeUi* ui = GetNativeUi())
         ui->ShowLeaderboardScreen(false, [this] { dashboardDidDisappear(); });
+}
+
+const OFManagerSubmitScoreRequest* OFManager::getHighscoreForTable(const std::string&,
+                                                                   const std::vector<OFManagerSubmitScoreRequest>&) const
+{
+    return nullptr;
+}
+
+void OFManager::hscoresDownloadFailed(const std::string& error)
+{
+    LOG_MESSAGE("download scores failed%s%s", error.empty() ? "" : ": ", error.c_str());
+    Answer(GiveBackHeld(true), false);
 }
 
 void OFManager::dashboardDidDisappear()

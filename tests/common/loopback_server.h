@@ -15,6 +15,17 @@
 //     ASSERT_TRUE(server.WaitForRequests(2));
 //     server.Requests()[0].target          // "/app.log?event:START_SESSION;..."
 //
+// Hostile answers: `raw` is written as it stands (status line, headers and
+// body, or any bytes at all), `endless` repeats the body until the client
+// hangs up:
+//
+//     server.Serve([](const LoopbackServer::sRequest&) {
+//         LoopbackServer::sReply reply;
+//         reply.endless = true;               // no Content-Length, never ends
+//         reply.body = std::string(4096, 'a');
+//         return reply;
+//     });
+//
 // A server that is never told to serve (and never calls ServeOne) only
 // listens: connections are taken by the kernel's backlog and never answered,
 // as an address that does not answer.
@@ -54,6 +65,11 @@ public:
         int status = 200;
         std::vector<std::pair<std::string, std::string>> headers;
         std::string body = "ok";
+        // Not empty: the whole answer, written as it stands.
+        std::string raw;
+        // The body written again and again (no Content-Length) until the
+        // client hangs up or the server goes.
+        bool endless = false;
     };
     typedef std::function<sReply(const sRequest&)> tHandler;
 
@@ -210,14 +226,38 @@ private:
         std::string text = "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) + "\r\n";
         for (const auto& h : reply.headers)
             text += h.first + ": " + h.second + "\r\n";
-        text += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body;
-        (void)!write(client, text.data(), text.size());
+        if (reply.endless)
+            text += "Connection: close\r\n\r\n";
+        else
+            text += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body;
+        if (!reply.raw.empty())
+            text = reply.raw;
+        bool open = WriteAll(client, text);
+        while (open && reply.endless && !reply.body.empty() && !m_stop.load())
+            open = WriteAll(client, reply.body);
         close(client);
         {
             std::lock_guard<std::mutex> guard(m_lock);
             m_requests.push_back(request);
         }
         m_changed.notify_all();
+        return true;
+    }
+
+    // Writes every byte (false once the client has gone or stops reading
+    // for 5 seconds); a client that hangs up raises no SIGPIPE.
+    static bool WriteAll(int client, const std::string& text)
+    {
+        size_t done = 0;
+        while (done < text.size()) {
+            pollfd c{client, POLLOUT, 0};
+            if (poll(&c, 1, 5000) != 1)
+                return false;
+            const ssize_t n = send(client, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            done += size_t(n);
+        }
         return true;
     }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The game run headless from a script: it must reach its end by itself (the
-# script quits the game), exit with status 0, log no error and leave the
-# engine's settings file and the players' index in the documents folder.
+# script quits the game), exit with status 0, log no error line at all
+# (error_lines.sh) and leave the engine's settings file and the players'
+# index in the documents folder.
 #   scripted_run.sh GAME SCRIPT [BUNDLE] [OPTION...] [-- GAME_ARGUMENT...]
 # Options:
 #   --keep DIR      the captured frames are kept in DIR (emptied first)
@@ -13,6 +14,7 @@
 #                   no creator for the NAME"); may be given several times
 # Arguments after "--" go to the game as they are (a seed, say).
 set -uo pipefail
+source "$(dirname "$0")/error_lines.sh"
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 game="$1"
 script="$2"
@@ -55,8 +57,8 @@ fi
 fail() { echo "scripted run: $*"; tail -n 60 "$work/log"; exit 1; }
 [ "$status" -eq 0 ] || fail "exit status $status"
 grep -q "input script finished" "$work/log" || fail "the script did not reach its end"
-if grep -q -E '\): (Error|PROGRAM ABORTING)' "$work/log"; then
-  grep -E '\): (Error|PROGRAM ABORTING)' "$work/log" | head -n 20
+if error_lines "$work/log" >"$work/errors"; then
+  head -n 20 "$work/errors"
   fail "errors were logged"
 fi
 for screen in "${road[@]}"; do

@@ -3,11 +3,15 @@
 # stands for the statistics and newsletter services (the settings file
 # points at it), the script takes the window's focus away and back and sends
 # the menu's newsletter form; the server must have got the period's opening
-# event of the access log and the signed newsletter request with the typed
-# values, and no secret may reach the game's log.  Frames are captured (kept
+# event of the access log, the app-open ping and the signed newsletter
+# request with the typed values; no secret, and no value that identifies
+# the player or the device (the device id, the statistics' user and period
+# ids, the device's name, the typed name and e-mail address), may reach the
+# game's log.  Frames are captured (kept
 # in $ENGINE_TEST_OUTPUT/services_run when that is set).
 #   services_run.sh GAME SERVER SCRIPT [BUNDLE]
 set -uo pipefail
+source "$(dirname "$0")/error_lines.sh"
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 game="$1"
 server="$2"
@@ -41,6 +45,8 @@ cat >"$work/app_settings.xml" <<XML
     <setting name="CFBundleName" value="Match3"/>
     <setting name="AppleLanguages" value="en"/>
     <setting name="device.machine" value="iPad2,5"/>
+    <setting name="ads.app_open_host" value="127.0.0.1:$port"/>
+    <setting name="mdot_appid" value="77"/>
 </app_settings>
 XML
 export ENGINE_APP_SETTINGS="$work/app_settings.xml"
@@ -53,6 +59,10 @@ mkdir -p "$work/user"
 status=$?
 [ "$status" -eq 0 ] || fail "exit status $status"
 grep -q "input script finished" "$work/log" || fail "the script did not reach its end"
+if error_lines "$work/log" >"$work/errors"; then
+  head -n 20 "$work/errors"
+  fail "errors were logged"
+fi
 kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; server_pid=""
 
 # The access log: the period's opening event, signed with the 22-character
@@ -68,9 +78,34 @@ line="$(grep -E "$expected" "$work/requests" | head -n 1)"
 want="$(printf '%s' "ann+news@example.org::Match3::Ann & Bob::iPad Mini::en::$sign" | md5sum | cut -c1-32)"
 [ "${line##*sign=}" = "$want" ] || fail "the newsletter signature"
 grep -q "OpenEmailApp" "$work/user/services/mail.log" || fail "the newsletter form was not asked for"
-# Nothing secret or personal in the game's log.
-! grep -q "$sign" "$work/log" || fail "the signing text is in the log"
-! grep -q "ann+news@example.org" "$work/log" || fail "the e-mail address is in the log"
+grep -E '^GET /ads/trackback\.php\?advid=ombrix&deviceid=[^&]+&appid=77$' "$work/requests" >/dev/null ||
+  fail "no app-open ping"
+# Nothing secret or personal in the game's log: the signing text, and every
+# identifying value the services sent (decoded, as a log would show it).
+python3 - "$work/requests" >"$work/identifying" <<'PY' || fail "the identifying values could not be read"
+import sys, urllib.parse
+values = set()
+for line in open(sys.argv[1], encoding="utf-8", errors="replace"):
+    target = line.split(" ", 1)[-1].strip()
+    query = target.partition("?")[2]
+    if target.startswith("/ads/trackback.php"):
+        values.update(v for k, v in urllib.parse.parse_qsl(query) if k == "deviceid")
+    elif target.startswith("/news/subscribe.php"):
+        values.update(v for k, v in urllib.parse.parse_qsl(query) if k in ("email", "name"))
+    elif ".log?" in target:
+        for pair in query.rpartition("&md5=")[0].split(";"):
+            key, _, value = pair.partition(":")
+            if urllib.parse.unquote(key) in ("user_id", "session_id", "dn", "IDFA"):
+                values.add(urllib.parse.unquote(value))
+for v in sorted(values):
+    if v.strip():
+        print(v)
+PY
+[ "$(wc -l <"$work/identifying")" -ge 4 ] || fail "fewer identifying values than sent: $(cat "$work/identifying")"
+! grep -q -F "$sign" "$work/log" || fail "the signing text is in the log"
+while IFS= read -r value; do
+  ! grep -q -F -- "$value" "$work/log" || fail "an identifying value is in the log: $value"
+done <"$work/identifying"
 [ -n "$(find "$work/frames" -name '*.png' -print -quit)" ] || fail "no frame captured"
 if [ -n "${ENGINE_TEST_OUTPUT:-}" ]; then
   mkdir -p "$ENGINE_TEST_OUTPUT/services_run"

@@ -4,6 +4,7 @@
 # With ENGINE_TEST_OUTPUT set the screenshot is kept there as a PNG file.
 #   window_screenshot.sh GAME SCRIPT [BUNDLE]
 set -uo pipefail
+source "$(dirname "$0")/error_lines.sh"
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 # A sanitized game: the X11 libraries' own leaks are not the game's.
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$(dirname "$0")" && pwd)/lsan_x11.supp"
@@ -36,6 +37,10 @@ DISPLAY="$display" xwd -root -silent >"$work/screen.xwd" || fail "xwd failed"
 wait "$pid"
 status=$?
 [ "$status" -eq 0 ] || fail "exit status $status"
+if error_lines "$work/log" >"$work/errors"; then
+  head -n 20 "$work/errors"
+  fail "errors were logged"
+fi
 python3 - "$work/screen.xwd" "${ENGINE_TEST_OUTPUT:-}" <<'PY' || fail "the screenshot does not show the main menu"
 import os, struct, sys, zlib
 data = open(sys.argv[1], "rb").read()

@@ -15,6 +15,7 @@
 #include "loopback_server.h"
 #include "ombrix_additions.h"
 #include "ombrix_statistics.h"
+#include "stderr_capture.h"
 #include "support_outside.h"
 
 namespace {
@@ -223,6 +224,34 @@ TEST_F(AccessLogTest, TheOutsideAnalyticsServicesAreRecordsOfTheirBackEnd)
     EXPECT_EQ(records[1], "OmbrixStatistics service=second op=startSession mode=production option=1");
     // The second service gets only the keys it knows.
     EXPECT_EQ(records[4], "OmbrixStatistics service=second op=customEvent name=level p:st2=b p:v=3");
+}
+
+// The second service's map: its own keys with valid texts, in the order
+// the service knows them, and a warning for a level without the ones
+// above it.
+TEST(StatisticsMap, OnlyTheKnownKeysWithValidTexts)
+{
+    const struct {
+        tStatParams parameters;
+        tStatParams map;
+        const char* warning;  // "" none
+    } cases[] = {
+        {{{"st1", "a"}, {"st2", "b"}, {"st3", "c"}, {"v", "1"}, {"l", "2"}, {"data", "d"}, {"x", "y"}},
+         {{"st1", "a"}, {"st2", "b"}, {"st3", "c"}, {"v", "1"}, {"l", "2"}, {"data", "d"}}, ""},
+        {{{"v", "3"}, {"st1", " "}, {"st2", "b"}}, {{"st2", "b"}, {"v", "3"}}, "passed ST2 parameter without ST1!"},
+        {{{"st1", "a"}, {"st3", "c"}}, {{"st1", "a"}, {"st3", "c"}}, "passed ST3 parameter without ST2 and/or ST1!"},
+        {{{"data", ""}, {"other", "x"}}, {}, ""},
+    };
+    for (const auto& c : cases) {
+        StderrCapture log;
+        EXPECT_EQ(OmbrixStatistics::mapWithDictionary(c.parameters), c.map);
+        const std::string text = log.Text();
+        if (*c.warning == '\0') {
+            EXPECT_EQ(text.find("Warning"), std::string::npos) << text;
+        } else {
+            EXPECT_NE(text.find(c.warning), std::string::npos) << text;
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // forwarding.
 #include <gtest/gtest.h>
 
+#include "game_center_wrapper.h"
+#include "native_ui.h"
 #include "ombrix_framework.h"
 #include "service_backends.h"
 #include "social_glue.h"
@@ -123,7 +125,25 @@ public:
         seen.push_back("loaded " + std::to_string(a.size()));
     }
     void didSuccessfulReportAchievementWithIdentifier(const std::string& id) override { seen.push_back("reported " + id); }
+    void achievementViewControllerDidFinish() override { seen.push_back("screen closed"); }
     Lines seen;
+};
+
+// A host of native screens whose leaderboard screen closes at once.
+class Navigator : public iNativeUi {
+public:
+    bool CanShowAlerts() override { return false; }
+    void ShowAlert(const sNativeAlert&) override {}
+    void OpenBrowser(const std::string&, int) override {}
+    void OpenSubscribe() override {}
+    void OpenSendMessageWin(const std::string&) override {}
+    void OpenSendMessageWinWithArgs(const std::string&, const std::string&) override {}
+    void ShowLeaderboardScreen(bool achievements, std::function<void()> closed) override
+    {
+        shown.push_back(achievements ? "achievements" : "leaderboards");
+        closed();
+    }
+    Lines shown;
 };
 
 TEST_F(HooksTest, TheLeaderboardWrapperForwardsToTheReceiversThatAreSet)
@@ -143,6 +163,14 @@ TEST_F(HooksTest, TheLeaderboardWrapperForwardsToTheReceiversThatAreSet)
     EXPECT_EQ(r.seen, (Lines{"signed in", "reported first", "loaded 1"}));
     ASSERT_TRUE(gc.getAchievementForIdentifier("first", percent));
     EXPECT_EQ(percent, 60.f);
+    // The achievement screen comes from the navigator it is given, and its
+    // end reaches the receiver; without a navigator nothing shows.
+    Navigator navigator;
+    r.seen.clear();
+    gc.showAchievementsWithNavigator(nullptr);
+    gc.showAchievementsWithNavigator(&navigator);
+    EXPECT_EQ(navigator.shown, Lines{"achievements"});
+    EXPECT_EQ(r.seen, Lines{"screen closed"});
     Set("service.leaderboards", "off");
     r.seen.clear();
     gc.authenticateLocalPlayer();

@@ -139,8 +139,18 @@ TEST_F(LeaderboardManagerTest, WhatTheServiceRefusesStaysHeldAndAFailedSignInGiv
     EXPECT_TRUE(OFManager::GCCannotLogin());
     EXPECT_FALSE(OFManager::IsGameCenterAvaible());
     // The usable test leaves the failure out: the next submission asks again.
-    other.SubmitOFHighscore("c", 3);
+    other.SubmitOFHighscore("c", 3, Note("c again"));
     EXPECT_EQ(refusing.asked, 2);
+    // A failed score download gives the held scores back as well.
+    answers.clear();
+    {
+        StderrCapture downloadLog;
+        other.hscoresDownloadFailed("offline");
+        EXPECT_NE(downloadLog.Text().find("download scores failed"), std::string::npos);
+    }
+    DeliverServiceReplies();
+    EXPECT_EQ(answers, Lines{"c again not taken"});
+    EXPECT_TRUE(other.HeldScores().empty());
     cLocalPlayer::SetShared(&player);
 }
 
@@ -210,6 +220,39 @@ TEST_F(OutsideTest, ThisMachinesPlayerSignsInUnderLogAndLocalOnly)
         EXPECT_TRUE(answered) << c.mode;
         EXPECT_EQ(result, c.ok) << c.mode;
         EXPECT_EQ(cLocalPlayer::Shared().isAuthenticated(), c.ok) << c.mode;
+    }
+}
+
+// Under "off" (the default) there is no local player: nothing asks for a
+// sign-in, so no sign-in fails and no error is logged; what comes goes
+// back as not taken (the engine keeps it).
+TEST_F(OutsideTest, WithTheServiceOffThereIsNoLocalPlayerAndNoSignIn)
+{
+    const struct {
+        const char* mode;
+        bool usable;
+    } cases[] = {{"off", false}, {"log", true}, {"local", true}};
+    for (const auto& c : cases) {
+        cServiceBackends::Restart();
+        Set("service.leaderboards", c.mode);
+        Set("leaderboards.dashboard_style", "1");
+        EXPECT_EQ(cLocalPlayer::Exists(), c.usable) << c.mode;
+        EXPECT_EQ(OFManager::IsGameCenterUsable(), c.usable) << c.mode;
+        OFManager of;
+        StderrCapture log;
+        Lines answers;
+        of.initialize();
+        of.SubmitOFAchieve("first", [&answers](bool taken) { answers.push_back(taken ? "taken" : "not taken"); });
+        of.SubmitOFHighscore("best", 10);
+        of.showWindow(2);
+        DeliverServiceReplies();
+        const std::string text = log.Text();
+        EXPECT_EQ(text.find("ERROR"), std::string::npos) << c.mode << "\n" << text;
+        EXPECT_EQ(text.find("Error"), std::string::npos) << c.mode << "\n" << text;
+        EXPECT_FALSE(OFManager::GCCannotLogin()) << c.mode;
+        EXPECT_EQ(of.GCInitialized(), c.usable) << c.mode;
+        EXPECT_TRUE(of.HeldAchievements().empty()) << c.mode;
+        EXPECT_EQ(answers, Lines{c.usable ? "taken" : "not taken"}) << c.mode;
     }
 }
 

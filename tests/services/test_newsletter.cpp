@@ -118,6 +118,28 @@ TEST_F(NewsletterClientTest, OnlyA200IsASuccessAndNothingIsSentWithoutTheService
     EXPECT_EQ(answers[0].compare(0, 6, "error "), 0);
 }
 
+// An answer that never ends fails the request once, with the client's
+// error, instead of filling the memory.
+TEST_F(NewsletterClientTest, AnEndlessAnswerFailsTheRequestOnce)
+{
+    LoopbackServer server;
+    server.Serve([](const LoopbackServer::sRequest&) {
+        LoopbackServer::sReply reply;
+        reply.endless = true;
+        reply.body = std::string(8192, 'z');
+        return reply;
+    });
+    Set("internet", "1");
+    Set("newsletter.sign_text", "Qz7tWp");
+    Set("newsletter.host", server.Address());
+    SubscribeClient client;
+    StderrCapture log;
+    Subscribe(client);
+    DeliverUntil([] { return false; }, 100);
+    EXPECT_EQ(answers, Lines{"error the answer is longer than 262144 bytes"});
+    EXPECT_NE(log.Text().find("the request ends"), std::string::npos) << log.Text();
+}
+
 TEST_F(NewsletterClientTest, TheFrameworkFormRemembersASubscriptionAndOffersARepeat)
 {
     LoopbackServer server;
@@ -151,6 +173,13 @@ TEST_F(NewsletterClientTest, TheFrameworkFormRemembersASubscriptionAndOffersARep
         ASSERT_TRUE(form.checkEnteredValuesAndSubscribe());
         ASSERT_TRUE(DeliverUntil([&] { return form.GetState() == SubscribeViewController::STATUS; }));
         EXPECT_TRUE(completed);
+        EXPECT_FALSE(form.backButtonRepeats);
+        // The thank-you text at once, with or without the repeat choice.
+        form.showThankyouTextWithRepeatButton(true);
+        EXPECT_EQ(form.GetState(), SubscribeViewController::STATUS);
+        EXPECT_EQ(form.statusText, "thank");
+        EXPECT_TRUE(form.backButtonRepeats);
+        form.showThankyouTextWithRepeatButton(false);
         EXPECT_FALSE(form.backButtonRepeats);
         form.backButtonPressed();  // without the repeat choice: closes
         EXPECT_TRUE(closed);

@@ -131,6 +131,40 @@ TEST_F(NativeScreensTest, TheMailBodyIsEscapedHtmlThatKeepsItsLineBreak)
     EXPECT_EQ(screens.Top(), nullptr);
 }
 
+// One composer at a time: a second message replaces the first one, shown
+// or not yet shown; the subject is the given one (none for a plain text).
+TEST_F(NativeScreensTest, ANewMessageReplacesTheEarlierComposer)
+{
+    Set("service.mail", "log");
+    Set("product_display_name", "Jewels");
+    screens.OpenSendMessageWinWithArgs("first", "one");
+    Frame();
+    MyMailController* first = screens.Mailer();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(screens.Top(), first);
+    EXPECT_EQ(first->Subject(), "one");
+    // Two before a frame: only the last comes up.
+    screens.OpenSendMessageWinWithArgs("second", "two");
+    screens.OpenSendMessageWin("third");
+    Frame();
+    MyMailController* mail = dynamic_cast<MyMailController*>(screens.Top());
+    ASSERT_NE(mail, nullptr);
+    EXPECT_EQ(mail, screens.Mailer());
+    EXPECT_EQ(mail->HtmlBody(), "third<br>\n" + BrowserAPI::instance()->GetUrl(BrowserAPI::URL_GAME_LINK));
+    EXPECT_EQ(mail->Subject(), "");
+    Tap(mail->CancelRect(1024.f, 768.f));
+    EXPECT_EQ(screens.Top(), nullptr);
+    EXPECT_EQ(screens.Mailer(), nullptr);
+    // A composer made but never shown is let go by the next opening.
+    screens.CreateEMail();
+    ASSERT_NE(screens.Mailer(), nullptr);
+    EXPECT_EQ(screens.Mailer()->Subject(), "Jewels");
+    screens.ReloadMailer();
+    EXPECT_EQ(screens.Mailer(), nullptr);
+    Frame();
+    EXPECT_EQ(screens.Top(), nullptr);
+}
+
 TEST_F(NativeScreensTest, TheRatingAlertAnswersZeroOneOrTwo)
 {
     Set("service.rating", "log");

@@ -123,7 +123,7 @@ public:
     void OnTap(float x, float y) override;
 
     bool IsLoaded() const { return m_loaded; }
-    bool IsDisconnectShown() const { return m_disconnect; }
+    bool IsDisconnectShown() const { return !disconnectPhrase.hidden; }
     const std::string& Url() const { return m_url; }
     sScreenRect CloseRect(float viewW) const;
     static bool IsStoreLink(const std::string& url);
@@ -132,7 +132,11 @@ private:
     eaglAppDelegate* m_delegate;
     std::string m_url;
     bool m_loaded = false;
-    bool m_disconnect = false;
+    // The label over the page when it could not be opened.
+    struct sLabel {
+        std::string text;
+        bool hidden = true;
+    } disconnectPhrase{"Unable to connect.", true};
 };
 
 // The mail composer: subject and body (the body set as escaped HTML), and
@@ -140,7 +144,11 @@ private:
 // of the "mail" log under "log".
 class MyMailController : public cNativeScreen {
 public:
+    MyMailController() = default;
     MyMailController(const std::string& body, const std::string& subject);
+    void setSubject(const std::string& subject) { m_subject = subject; }
+    // The body, set as escaped HTML.
+    void setMessageBody(const std::string& body);
     void Draw(cNativePainter& p) override;
     void OnTap(float x, float y) override;
     const std::string& HtmlBody() const { return m_html; }
@@ -230,7 +238,17 @@ public:
     void ShowAlert(const sNativeAlert& alert) override;
     void OpenBrowser(const std::string& link, int id) override;
     void OpenSubscribe() override;
-    void OpenMail(const std::string& body, const std::string& subject) override;
+    // The mail selectors: an earlier composer goes (ReloadMailer), a new
+    // one is made (CreateEMail: the subject "product_display_name") and,
+    // when mail can be sent (the "mail" service is not off), shown with the
+    // body and the subject (OpenEmail), else released again.
+    void OpenSendMessageWin(const std::string& text) override;
+    void OpenSendMessageWinWithArgs(const std::string& body, const std::string& subject) override;
+    void CreateEMail();
+    void ReloadMailer();
+    void OpenEmail(const std::string& body, const std::string& subject);
+    // The composer of the last opening while it is up or waiting to come up.
+    MyMailController* Mailer() { return m_mailer; }
     void ShowLeaderboardScreen(bool achievements, std::function<void()> closed) override;
 
     // Puts a screen up (any thread; it shows from the next Step).
@@ -261,6 +279,8 @@ private:
         std::wstring text;
     };
     void UpdateModalState();
+    // Takes a closed screen off the stack's ownership.
+    void Drop(cNativeScreen* closed);
 
     eaglAppDelegate* m_delegate;
     bool m_alerts;
@@ -275,6 +295,10 @@ private:
     std::vector<std::unique_ptr<cNativeScreen>> m_owned;
     std::unique_ptr<SubscribeViewcontroller> m_subscribe;
     std::unique_ptr<WebViewController> m_web;
+    // The last composer: made by CreateEMail (owned here until OpenEmail
+    // hands it to the stack), then owned by the stack until it closes.
+    MyMailController* m_mailer = nullptr;
+    std::unique_ptr<MyMailController> m_ownedMailer;
     cNativePainter m_painter;
     bool m_keyboard = false;
 };

@@ -26,6 +26,8 @@
 
 #include "subscribe_client.h"
 
+class iNativeUi;
+
 class GCAuthenticatingDelegate {
 public:
     virtual ~GCAuthenticatingDelegate() = default;
@@ -79,7 +81,8 @@ public:
     // The entry of the last load (false before any load or without one).
     bool getAchievementForIdentifier(const std::string& id, float& percent) const;
     void resetAchievements();
-    void showAchievements();
+    // Presents the achievement screen from `navigator` (nothing without one).
+    void showAchievementsWithNavigator(iNativeUi* navigator);
 };
 
 class GCLeaderboard {
@@ -105,7 +108,7 @@ public:
     bool getAchievementForIdentifier(const std::string& id, float& percent);
     void reportAchievementIdentifier(const std::string& id, float percent);
     void resetAchievements();
-    void showAchievements();
+    void showAchievementsWithNavigator(iNativeUi* navigator);
     // The setting "Game Center Achievements" (a list), read once.
     const std::vector<std::string>& achievementsIdentifiers();
 
@@ -187,8 +190,9 @@ private:
 class SocialWrapper {
 public:
     static SocialWrapper& sharedWrapper();
-    void postToFacebook(const std::string& name, const std::string& caption, const std::string& description,
-                        const std::string& pictureURL, const std::string& link);
+    void postToFacebookWithPostName(const std::string& name, const std::string& caption,
+                                    const std::string& description, const std::string& pictureURL,
+                                    const std::string& link);
     void requestPublishPermissions();
     void displayPostDialog();
     void postToTwitter(const std::string& text);

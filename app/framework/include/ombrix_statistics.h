@@ -44,12 +44,15 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+struct sHttpResponse;
 
 // An event's parameters, in their order.
 typedef std::vector<std::pair<std::string, std::string>> tStatParams;
@@ -86,6 +89,10 @@ public:
     static std::string loadUserId();
     static void setEventLoggingEnabled(bool enabled);
     static void setMode(int mode);
+    // The second service's parameter map: only "st1", "st2", "st3", "v",
+    // "l" and "data" with valid texts (a level without the ones above it is
+    // logged as a warning).
+    static tStatParams mapWithDictionary(const tStatParams& parameters);
 
     // Forgets the values of this run (tests).
     static void Reset();
@@ -111,6 +118,10 @@ public:
 
     void _push(tStatParams event);
     void _send();
+    // One request (_sendData:): the event's GET to the service, started at
+    // once; false when it cannot be sent (no internet, no address).  The
+    // answer reaches `done` on the HTTP worker.
+    bool sendData(const tStatParams& event, std::function<void(const sHttpResponse&)> done);
     static std::string _hashRequest(const std::string& appCode, const std::string& apiKey);
 
     // The events waiting, oldest first.

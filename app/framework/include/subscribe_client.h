@@ -116,6 +116,9 @@ public:
     void subscribeSuccesfull() override;
     void subscribeFailed() override;
     void subscribeFailedWithError(const std::string& error) override;
+    // The status at once: the text "thank" of the strings table, with or
+    // without the repeat choice.
+    void showThankyouTextWithRepeatButton(bool repeat);
 
     // Orientation: the allowed mask and whether one is accepted.
     int supportedInterfaceOrientations() const;

@@ -17,13 +17,22 @@
 // with the answer, with the connection's failure, or (connected false,
 // error "abandoned") when Stop ends the request unfinished.
 //
+// A request keeps at most `answer_limit` bytes of its answer (headers and
+// body together); an answer that passes it ends the request unfinished
+// (connected false, a logged error): no service here sends more than a few
+// kilobytes, and an endless answer must not fill the memory.
+//
 // Stop() abandons what is under way and joins the worker (the shell calls
 // it before the engine goes); a later Send starts a new worker.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+// What a request keeps of an answer at most, by default.
+constexpr size_t kHttpAnswerLimit = 256 * 1024;
 
 struct sHttpRequest {
     std::string url;
@@ -32,6 +41,8 @@ struct sHttpRequest {
     long timeout_seconds = 60;
     // Ignore cached copies on the way ("Cache-Control: no-cache").
     bool no_cache = false;
+    // Bytes of the answer kept at most (headers and body).
+    size_t answer_limit = kHttpAnswerLimit;
 };
 
 struct sHttpResponse {
@@ -80,5 +91,10 @@ bool PercentDecode(const std::string& text, std::string& out);
 int HexDigitValue(char c);
 // The URL without its query and fragment (what may be logged of it).
 std::string UrlWithoutQuery(const std::string& url);
+// Whether `count` more bytes after `kept` stay within `limit` (no overflow).
+bool FitsWithin(size_t kept, size_t count, size_t limit);
+// Appends `count` bytes to `kept` while `kept` stays within `limit`; false
+// (nothing appended) when they would pass it.
+bool KeepWithin(std::string& kept, const char* data, size_t count, size_t limit);
 // "http://" before an address that has no scheme.
 std::string WithScheme(const std::string& address);

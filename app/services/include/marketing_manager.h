@@ -27,7 +27,8 @@
 // once; the log shows the address with those three values hidden.  The
 // answer's "Date" header (the first answer of the run) gives milliseconds
 // since 1970, every "installTimestamp" element of the whole body an install
-// stamp, and the end of the request (or its failure) the all-ones value:
+// stamp (one below 0 is refused: it is no time, and as an unsigned stamp it
+// would pass every later reward or end the batch), and the end of the request (or its failure) the all-ones value:
 // each is handed to the stored reward callback on the game thread.
 //
 //     FlurryHelper::instance().KeepRewardCallback(callback);  // ShowFlurryOffers
@@ -37,6 +38,8 @@
 #include <vector>
 
 #include "callback.h"
+
+class eaglAppDelegate;
 
 // The offer wall's results, for an engine-side receiver (none is set).
 class SponsorpayDelegate {
@@ -53,6 +56,9 @@ public:
     static MarketingManager& init();
     static bool initCalled();
 
+    // Keeps the app delegate (not owned).
+    void setEaglDelegate(eaglAppDelegate* delegate) { m_eaglDelegate = delegate; }
+    eaglAppDelegate* eaglDelegate() const { return m_eaglDelegate; }
     void initOtherMarketingSystems();
     void appDidBecomeActive();
     void StartCBSession();
@@ -78,6 +84,7 @@ public:
 private:
     MarketingManager() = default;
     SponsorpayDelegate* m_delegate = nullptr;
+    eaglAppDelegate* m_eaglDelegate = nullptr;
     std::string m_currentSPAppID;
     bool m_canShow = false;
 };
@@ -107,9 +114,9 @@ public:
     // The rewards answer (what the request's answer is read with; tests and
     // the fuzz harness call them directly): the "Date" header as seconds
     // since 1970 (0 when it does not parse), and the install stamps of the
-    // body, in document order.
+    // body, in document order (a stamp below 0 or not a number is skipped).
     static unsigned long long ParseDateHeader(const std::string& date);
-    static std::vector<long long> ParseInstallTimestamps(const std::string& body);
+    static std::vector<unsigned long long> ParseInstallTimestamps(const std::string& body);
     // The request's address, and the same with the secrets hidden.
     static std::string RewardsUrl(const std::string& host, bool forLog);
 

@@ -41,8 +41,11 @@ public:
     virtual void OpenBrowser(const std::string& link, int id) = 0;
     // The delegate's OpenSubscribe (the newsletter form).
     virtual void OpenSubscribe() = 0;
-    // The mail composer with a body and a subject.
-    virtual void OpenMail(const std::string& body, const std::string& subject) = 0;
+    // The delegate's mail composer: a body of the text and the game's link
+    // (MailGameLink) without a subject, or the given body and subject.  An
+    // earlier composer goes first.
+    virtual void OpenSendMessageWin(const std::string& text) = 0;
+    virtual void OpenSendMessageWinWithArgs(const std::string& body, const std::string& subject) = 0;
     // The leaderboard service's own screens (achievements or leaderboards);
     // `closed` is called when it goes.
     virtual void ShowLeaderboardScreen(bool achievements, std::function<void()> closed) = 0;
@@ -63,6 +66,10 @@ std::string LocalizedString(const std::string& table, const std::string& key);
 // Opens an http or https link in the desktop's browser when the setting
 // "links.allow_open" allows it; answers whether it was handed over.
 bool OpenInDesktopBrowser(const std::string& link);
+
+// The game's link a shared message ends with (the configured store link
+// in place of the browser facade's game link).
+std::string MailGameLink();
 
 // The mail composer's body as HTML: "&", "<", ">", quotes escaped, each line
 // break kept as "<br>" and a line break.

@@ -9,9 +9,11 @@
 //
 // The leaderboard service of this machine is cLocalPlayer below, over the
 // back end of "service.leaderboards": the player signs in under "log" and
-// "local" and the sign-in fails under "off"; a report is taken as the back
-// end takes it (a record of "leaderboards.log", the best entries of
-// "leaderboards.xml").  The sign-in is asked for when the facade enables the
+// "local"; under "off" there is no local player at all (as on a system
+// without the service), so the service is not usable, no sign-in is asked
+// for and submissions go back as not taken (as after a failed sign-in);
+// a report is taken as the back end takes it (a record of "leaderboards.log", the best
+// entries of "leaderboards.xml").  The sign-in is asked for when the facade enables the
 // service, when a screen is asked for, and when a submission comes while the
 // player is not signed in (the phone's player is signed in by the system
 // before the game starts).
@@ -33,6 +35,7 @@
 //     </conversion>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -56,6 +59,9 @@ public:
 
     // For tests: another player stands in (null: this machine's again).
     static void SetShared(cLocalPlayer* player);
+    // Whether there is a local player: one stands in, or the back end of
+    // "service.leaderboards" is not "off".
+    static bool Exists();
 
 protected:
     bool m_authenticated = false;
@@ -109,6 +115,15 @@ public:
     void ShowGCHighscore();
     void dashboardDidDisappear();
 
+    // The service's callbacks may come at any time.
+    bool canReceiveCallbacksNow() const { return true; }
+    // A downloaded score of a board: none is ever downloaded here.
+    const OFManagerSubmitScoreRequest* getHighscoreForTable(
+        const std::string& table, const std::vector<OFManagerSubmitScoreRequest>& scores) const;
+    // A score download failed: logged, and the held scores are given back
+    // as not taken.
+    void hscoresDownloadFailed(const std::string& error);
+
     bool GCInitialized() const;
     bool OFInitialized() const { return mOFInitialized; }
     bool interfaceStyleGC() const;
@@ -134,6 +149,9 @@ private:
     };
     void OnLogin(bool ok, const std::string& error);
     void Hold(std::vector<tOFSubmitDone>& list, const tOFSubmitDone& done);
+    // Empties the held lists (only the scores' with `scoresOnly`) and
+    // returns the answers that waited on them, to be told "not taken".
+    std::vector<tOFSubmitDone> GiveBackHeld(bool scoresOnly);
     static void Answer(const std::vector<tOFSubmitDone>& done, bool taken);
 
     mutable std::recursive_mutex m_lock;
@@ -144,8 +162,16 @@ private:
     std::vector<OFManagerSubmitScoreRequest> mRequests;
     std::vector<sHeldAchievement> mAchievesToSubmit;
     std::map<std::string, sHeldProgress> mAchievesToSubmitWithProgress;
-    bool m_hasConversion = false;
-    std::vector<std::pair<std::string, std::string>> m_leaderboards;  // name -> id, in file order
-    std::vector<std::pair<std::string, std::string>> m_achievements;
+    // The conversion file's tables, name -> id in file order (none without
+    // a readable file).
+    struct sConversion {
+        std::vector<std::pair<std::string, std::string>> Leaderboards;
+        std::vector<std::pair<std::string, std::string>> Achievements;
+        const std::vector<std::pair<std::string, std::string>>& Table(const std::string& type) const
+        {
+            return type == "Leaderboards" ? Leaderboards : Achievements;
+        }
+    };
+    std::unique_ptr<sConversion> mOFtoGCconvert;
     bool m_doNotCallCloseSelector = false;
 };
