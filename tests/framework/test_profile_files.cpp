@@ -273,8 +273,9 @@ TEST_F(ProfileFilesTest, OldUnsignedIndexAndProfilesAreReadAndConverted)
     EXPECT_EQ(ActiveTestProfile()->progress, "old");
     EXPECT_EQ(ActiveTestProfile()->medals, 6);
 
-    // Written back in the signed form.
+    // Written back in the signed form; the old file is no damage to keep.
     ASSERT_TRUE(ActiveTestProfile()->Save());
+    EXPECT_FALSE(cFileSystem::IsFileExists(folder + "/" + FileOf(L"amy") + ".bad"));
     ASSERT_TRUE(Manager()->Save());
     Restart();
     EXPECT_FALSE(Manager()->IsTryToLoadOldProfiles());

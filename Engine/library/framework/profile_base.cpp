@@ -112,6 +112,11 @@ void cProfileBase::KeepLastGood(const std::string& path)
     cMemoryStream file(&source);
     cMemoryStream record;
     if (!source.is_valid() || !StreamSigner::ReadFromFile(file, record)) {
+        // A file of the old unsigned form is replaced by its first signed
+        // save.
+        if (Singletone<cProfileManager>::m_bReady &&
+            Singletone<cProfileManager>::sm_pInstance->IsTryToLoadOldProfiles())
+            return;
         // The copy there is kept: it is the last good one.
         LOG_WARNING("profiles: \"%s\" is damaged; its last good copy is kept", path.c_str());
         cProfileManager::MoveAside(path);
