@@ -3,7 +3,8 @@
 // (settings block by store version, data-holder blocks, the game's record);
 // with bit 1 of the first byte the index read first is of the old unsigned
 // form, so the file is also tried in its old raw form.  An odd first byte
-// wraps the rest in a valid signed envelope.
+// wraps the rest in a valid signed envelope.  With bit 2 the bytes are the
+// profile's last good copy instead, beside a damaged file.
 // Seeds: profile files the manager wrote, each after a 0 byte.
 #include <unistd.h>
 
@@ -105,7 +106,16 @@ FUZZ_TARGET(data, size)
         file.write(data + 1, size - 1);
     }
     const std::string path = folder + "/1.profile";
-    SaveFileReplacing(path, file.data(), file.size());
+    const std::string last = cProfileManager::GetLastGoodPath(path);
+    // What the last input left: its copy, and a damaged file put aside.
+    for (const std::string& left : {last, path + ".bad"})
+        unlink(left.c_str());
+    if (size > 0 && (data[0] & 4) != 0) {
+        SaveFileReplacing(last, file.data(), file.size());
+        SaveFileReplacing(path, "damaged", 7);
+    } else {
+        SaveFileReplacing(path, file.data(), file.size());
+    }
     FuzzProfile profile;
     if (profile.LoadFromFile(path))
         profile.SaveToFile(path);

@@ -24,6 +24,7 @@
 #include "http_client.h"
 #include "iphone_application.h"
 #include "kg_utils.h"
+#include "frame_pace.h"
 #include "log.h"
 #include "logo_images.h"
 #include "marketing_manager.h"
@@ -169,6 +170,9 @@ bool eaglAppDelegate::Launch(GameEntryPoint entry)
     SendAppOpenPing();
     if (m_options.step > 0.0 || m_options.headless || !m_options.inputFile.empty())
         cAppSettings::Shared().Set("skip_fixed_waits", "1");
+    // A fixed-step run played from a script replays frame for frame: the
+    // loaders hand over at frames fixed by their work, not by the machine.
+    cFramePace::SetOn(m_options.step > 0.0 && !m_options.inputFile.empty());
 
     if (!m_options.inputFile.empty()) {
         m_script.reset(new cInputScript);

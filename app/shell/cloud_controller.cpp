@@ -514,8 +514,11 @@ bool iCloudController::ReadVersionValue(const std::string& text, int& value)
 
 bool iCloudController::shouldBeCopied(const std::string& name)
 {
-    const std::string ext = cFileName(name).m_ext;
-    return ext == "profile" || ext == "data";
+    const cFileName file(name);
+    // A profile file's last good copy ("<profile file>.last") travels with
+    // it, so a copy in either direction leaves no stale one behind.
+    return file.m_ext == "profile" || file.m_ext == "data" ||
+           (file.m_ext == "last" && cFileName(file.m_name).m_ext == "profile");
 }
 
 long long iCloudController::getModificationDate(const std::string& path)

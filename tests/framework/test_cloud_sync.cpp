@@ -216,7 +216,7 @@ protected:
     static std::map<std::string, std::string> Synced(const std::string& dir)
     {
         std::map<std::string, std::string> files;
-        for (const char* ext : {"profile", "data"}) {
+        for (const char* ext : {"profile", "data", "profile.last"}) {
             std::list<std::string> dirs;
             std::list<cFileName> found;
             ReadDirectory(dirs, found, dir + "/*." + ext);
@@ -280,6 +280,23 @@ TEST_F(CloudFolderTest, AnUploadCopiesEveryProfileFileAndKeepsTheLocalOnes)
     // In step afterwards.
     Tick();
     EXPECT_EQ(Statuses().back(), ICLOUD_NOTHING_DONE);
+}
+
+// A profile's last good copy travels with it, so a copy in either direction
+// leaves none of a player the other side no longer has.
+TEST_F(CloudFolderTest, AProfilesLastGoodCopyTravelsWithIt)
+{
+    MakeSavedProfile(L"amy", "a", 5);
+    ASSERT_TRUE(ActiveTestProfile()->Save());
+    const std::string last = FileOf(L"amy") + ".last";
+    Cloud()->SetCloudEnable(true);
+    Settle();
+    Tick();
+    Tick();
+    EXPECT_EQ(Statuses().back(), ICLOUD_UPLOADED);
+    EXPECT_EQ(Synced(cloud.path()).count(last), 1u);
+    EXPECT_TRUE(iCloudController::shouldBeCopied(last));
+    EXPECT_FALSE(iCloudController::shouldBeCopied("notes.last"));
 }
 
 // A version file is the cloud's word on its progress: anything but a

@@ -273,8 +273,9 @@ TEST_F(ProfileFilesTest, OldUnsignedIndexAndProfilesAreReadAndConverted)
     EXPECT_EQ(ActiveTestProfile()->progress, "old");
     EXPECT_EQ(ActiveTestProfile()->medals, 6);
 
-    // Written back in the signed form.
+    // Written back in the signed form; the old file is no damage to keep.
     ASSERT_TRUE(ActiveTestProfile()->Save());
+    EXPECT_FALSE(cFileSystem::IsFileExists(folder + "/" + FileOf(L"amy") + ".bad"));
     ASSERT_TRUE(Manager()->Save());
     Restart();
     EXPECT_FALSE(Manager()->IsTryToLoadOldProfiles());
@@ -461,6 +462,108 @@ TEST_F(ProfileFilesTest, ADamagedProfileIsReplacedAndItsFileKeptAside)
     }
 }
 
+// A save keeps the file it replaces as the profile's last good copy, and a
+// profile file that is damaged or gone loads from that copy: the player
+// loses at most the last save, and hears of nothing.
+TEST_F(ProfileFilesTest, ADamagedOrMissingProfileLoadsItsLastGoodCopy)
+{
+    MakeTwoProfiles();
+    ActiveTestProfile()->progress = "a-further";
+    ASSERT_TRUE(ActiveTestProfile()->Save());
+    const std::string last = FileOf(L"amy") + ".last";
+    ASSERT_EQ(Bytes(last), amy);
+    const std::string further = Bytes(FileOf(L"amy"));
+    std::string garbled = further;
+    for (size_t i = 0; i < 8; ++i)
+        garbled[further.size() / 2 + i] ^= 0x5A;
+    const struct {
+        const char* what;
+        bool present;
+        std::string bytes;
+    } cases[] = {
+        {"eight garbled bytes", true, garbled},
+        {"cut short", true, further.substr(0, further.size() - 3)},
+        {"empty", true, ""},
+        {"missing", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<std::string, std::string> files{{"profiles.data", index}, {last, amy}, {FileOf(L"bob"), bob}};
+        if (c.present)
+            files[FileOf(L"amy")] = c.bytes;
+        ResetFolder(files);
+        Restart();
+        ASSERT_NE(ActiveTestProfile(), nullptr);
+        EXPECT_TRUE(ActiveTestProfile()->IsValid());
+        EXPECT_EQ(ActiveTestProfile()->progress, "a-progress");
+        TestJournal().Clear();
+        EXPECT_TRUE(Manager()->ValidateCurrentProfile());
+        // The next save writes the file whole again and keeps the damaged
+        // one aside; the copy stays the last good one.
+        ActiveTestProfile()->progress = "a-again";
+        ASSERT_TRUE(ActiveTestProfile()->Save());
+        EXPECT_EQ(Bytes(last), amy);
+        if (c.present) {
+            EXPECT_EQ(Bytes(FileOf(L"amy") + ".bad"), c.bytes);
+        }
+        const std::string again = Bytes(FileOf(L"amy"));
+        Restart();
+        EXPECT_EQ(ActiveTestProfile()->progress, "a-again");
+        ASSERT_TRUE(ActiveTestProfile()->Save());
+        EXPECT_EQ(Bytes(last), again) << "a whole file replaced is the new last good copy";
+        EXPECT_EQ(Bytes(FileOf(L"bob")), bob);
+    }
+
+    // Neither loads: the player is told and starts afresh, and both files
+    // are kept aside.
+    ResetFolder({{"profiles.data", index}, {FileOf(L"amy"), garbled}, {last, amy.substr(0, 10)}, {FileOf(L"bob"), bob}});
+    Restart();
+    cTextManager* texts = Singletone<cTextManager>::instance();
+    texts->add_text("default", "default", "profile_damaged_title", L"Oops");
+    texts->add_text("default", "default", "profile_damaged_text", L"%1 is damaged");
+    ASSERT_NE(ActiveTestProfile(), nullptr);
+    EXPECT_FALSE(ActiveTestProfile()->IsValid());
+    TestJournal().Clear();
+    EXPECT_FALSE(Manager()->ValidateCurrentProfile());
+    EXPECT_TRUE(Contains(TestJournal().Lines(), "box:Oops|amy is damaged"));
+    EXPECT_EQ(ActiveTestProfile()->progress, "");
+    EXPECT_EQ(Bytes(FileOf(L"amy") + ".bad"), garbled);
+    EXPECT_EQ(Bytes(last + ".bad"), amy.substr(0, 10));
+    EXPECT_FALSE(cFileSystem::IsFileExists(folder + "/" + last));
+}
+
+// The copy is its profile's: renamed and erased with it, and put aside when
+// nobody listed owns it.
+TEST_F(ProfileFilesTest, TheLastGoodCopyGoesWithItsProfile)
+{
+    MakeTwoProfiles();
+    ASSERT_TRUE(ActiveTestProfile()->Save());
+    ASSERT_TRUE(Manager()->Rename(L"amy", L"cat"));
+    EXPECT_EQ(Bytes(FileOf(L"cat") + ".last"), amy);
+    EXPECT_FALSE(cFileSystem::IsFileExists(folder + "/" + FileOf(L"amy") + ".last"));
+
+    ASSERT_TRUE(Manager()->Delete(L"cat"));
+    const std::string cat = cProfileManager::GetFileName(L"cat", false);
+    for (const std::string& file : Files())
+        EXPECT_NE(file.rfind(cat, 0), 0u) << "a deleted player leaves " << file;
+
+    Write(FileOf(L"dan") + ".last", "someone's old copy");
+    Write(FileOf(L"eve") + ".last", "unlisted copy");
+    ASSERT_TRUE(Manager()->CreateNew(L"dan"));
+    EXPECT_EQ(Bytes(FileOf(L"dan") + ".last.bad"), "someone's old copy");
+    ASSERT_TRUE(Manager()->Save());
+    EXPECT_EQ(Bytes(FileOf(L"eve") + ".last.bad"), "unlisted copy");
+
+    ASSERT_TRUE(Manager()->Select(L"bob", true));
+    ASSERT_TRUE(Manager()->Select(L"dan", true));
+    ASSERT_TRUE(cFileSystem::IsFileExists(folder + "/" + FileOf(L"bob") + ".last"));
+    Manager()->EraseAllProfilesFromDisc();
+    for (const std::string& file : Files()) {
+        const cFileName name(file);
+        EXPECT_TRUE(name.m_ext != "last" && name.m_ext != "profile") << file << " is left in place";
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Saves killed at every step
 // ---------------------------------------------------------------------------
@@ -529,6 +632,16 @@ TEST_F(ProfileFilesTest, ASaveKilledAtAnyStepLeavesTheOldOrTheNewFileWhole)
         EXPECT_TRUE(ActiveTestProfile()->IsValid());
         EXPECT_EQ(ActiveTestProfile()->progress, renamed ? "a-further" : "a-progress");
         EXPECT_EQ(Bytes(FileOf(L"bob")), bob);
+
+        // Its last good copy, written before the file is replaced.
+        ASSERT_TRUE(SaveKilledAt(step, folder + "/" + FileOf(L"amy") + ".last", [&] {
+            ActiveTestProfile()->progress = "a-copied";
+            ActiveTestProfile()->Save();
+        }));
+        Restart();
+        ASSERT_NE(ActiveTestProfile(), nullptr);
+        EXPECT_TRUE(ActiveTestProfile()->IsValid());
+        EXPECT_EQ(ActiveTestProfile()->progress, renamed ? "a-further" : "a-progress");
     }
 }
 

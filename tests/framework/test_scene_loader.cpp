@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "frame_pace.h"
 #include "log.h"
 #include "resource_manager.h"
 #include "safe_game_form.h"
@@ -226,6 +227,38 @@ TEST_F(SceneLoaderTest, ThePreloaderRunsWhenHiddenOrDisappearingAndStopsWithTheL
             << "stopped once";
         cSceneLoaderBase::SetPreloader(nullptr);
         preloader->Delete();
+    }
+}
+
+// A run that replays: with the frame pace on, a loader's work waits for the
+// frame after the loader was made, and that frame waits for the work, so
+// the hand-over comes in that frame however long the work takes.
+TEST_F(SceneLoaderTest, PacedWorkIsHandedOverInTheFrameAfterItsLoaderWasMade)
+{
+    struct PaceOn {
+        PaceOn() { cFramePace::SetOn(true); }
+        ~PaceOn() { cFramePace::SetOn(false); }
+    } pace;
+    struct Slow {
+        int ms;
+        void Work(cGameObject*)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            TestJournal().Add("work");
+        }
+        void Done(cGameObject*) { TestJournal().Add("done"); }
+    };
+    for (int ms : {0, 50}) {
+        SCOPED_TRACE(ms);
+        TestJournal().Clear();
+        Slow slow{ms};
+        new cSceneLoaderCall(MakeCallback(&slow, &Slow::Work), MakeCallback(&slow, &Slow::Done), false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(TestJournal().Lines().empty()) << "the work waits for its frame";
+        cFramePace::RunFrame();
+        scene->Update(0.f);
+        EXPECT_EQ(Lines(TestJournal().Lines()), (Lines{"work", "done"}));
+        ASSERT_TRUE(UpdateUntil(scene, [] { return cThread::GetThreads().empty(); }));
     }
 }
 

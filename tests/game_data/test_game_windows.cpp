@@ -3,7 +3,9 @@
 // rating window find what they bind, and the prompt draws on the screen.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "app_settings.h"
 #include "converter.h"
@@ -141,12 +143,18 @@ TEST_F(GameWindowsTest, TheLoadingScreenPlaysItsProgressToTheEnd)
     } watcher{&gone};
     screen->SetAction("on_delete", MakeCallback(&watcher, &Gone::On));
     screen->RunThread();
-    float total = 0.f;
-    for (int i = 0; i < 600 && !gone; ++i) {
+    // The loader thread takes its own time (it builds the message boxes
+    // first): until it is done the frames show no progress.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!gone && !screen->IsCompleted() && std::chrono::steady_clock::now() < deadline) {
         Frame(1.f / 30.f);
-        if (!gone)
-            total = screen->GetTotal();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    ASSERT_TRUE(!gone && screen->IsCompleted()) << "the loader did not finish";
+    // From then on the display plays to its end at a frame's time a frame.
+    const float total = screen->GetTotal();
+    for (int i = 0; i < 600 && !gone; ++i)
+        Frame(1.f / 30.f);
     EXPECT_TRUE(gone);
     EXPECT_GT(total, 0.f) << "the scene's \"loading\" motion gives the display its length";
 }

@@ -202,9 +202,10 @@ TEST_F(LifecycleTest, TheWindowsCloseAsksTheGameOnTheGameThread)
     delegate->OnWindowClose();  // the player says no
     ASSERT_TRUE(WaitUntil([&] { return question.asked.load() == 1; }));
     EXPECT_NE(question.thread, std::this_thread::get_id());
+    // The game goes on: frames come (as soon as the game thread gets the
+    // processor), and nothing is saved.
     const int frames = game->frames.load();
-    SomeTime();
-    EXPECT_GT(game->frames.load(), frames);
+    EXPECT_TRUE(WaitUntil([&] { return game->frames.load() > frames; }));
     EXPECT_EQ(game->saves.load(), 0);
 
     delegate->OnWindowClose();  // yes

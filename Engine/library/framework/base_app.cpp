@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "frame_pace.h"
+
 // ---------------------------------------------------------------------------
 // cGameBaseApp: the hooks a game may leave alone
 // ---------------------------------------------------------------------------
@@ -82,6 +84,8 @@ void BaseApp::DoFrame(double t)
     }
     m_timeFromStart += dt;
 
+    // Paced loaders take this frame's step before the game looks at them.
+    cFramePace::RunFrame();
     if (!game->Update(dt))
         Terminate();
     game->Render();

@@ -6,6 +6,7 @@
 #include "cloud_api.h"
 #include "file.h"
 #include "game_variables.h"
+#include "log.h"
 #include "profile_manager.h"
 #include "property.h"
 #include "stream.h"
@@ -99,15 +100,36 @@ bool cProfileBase::SaveToFile(const std::string& path)
     const std::string dir = cFileName(path).m_dir;
     if (!dir.empty())
         cFileSystem::CreateDirectory_(dir);
+    KeepLastGood(path);
     return SaveFileReplacing(path, file.data(), file.size(), cProfileManager::kTemporaryName);
 }
 
-bool cProfileBase::LoadFromFile(const std::string& path)
+void cProfileBase::KeepLastGood(const std::string& path)
 {
-    if (!cFileSystem::IsFileExists(path)) {
-        m_valid = false;
-        return false;
+    if (!cFileSystem::IsFileExists(path))
+        return;
+    cFileStream source(path, FILE_OPEN_EXISTING, FILE_ACCESS_READ);
+    cMemoryStream file(&source);
+    cMemoryStream record;
+    if (!source.is_valid() || !StreamSigner::ReadFromFile(file, record)) {
+        // A file of the old unsigned form is replaced by its first signed
+        // save.
+        if (Singletone<cProfileManager>::m_bReady &&
+            Singletone<cProfileManager>::sm_pInstance->IsTryToLoadOldProfiles())
+            return;
+        // The copy there is kept: it is the last good one.
+        LOG_WARNING("profiles: \"%s\" is damaged; its last good copy is kept", path.c_str());
+        cProfileManager::MoveAside(path);
+        return;
     }
+    // Written whole before the file is replaced: a save cut short at any
+    // point leaves the file or this copy whole.
+    SaveFileReplacing(cProfileManager::GetLastGoodPath(path), file.data(), file.size(),
+                      cProfileManager::kTemporaryName);
+}
+
+bool cProfileBase::LoadRecord(const std::string& path)
+{
     cFileStream source(path, FILE_OPEN_EXISTING, FILE_ACCESS_READ);
     cMemoryStream file(&source);
     cMemoryStream record;
@@ -123,6 +145,25 @@ bool cProfileBase::LoadFromFile(const std::string& path)
         DoLoad(&file, true);
     } else {
         m_valid = false;
+    }
+    return m_valid;
+}
+
+bool cProfileBase::LoadFromFile(const std::string& path)
+{
+    const std::string last = cProfileManager::GetLastGoodPath(path);
+    const bool exists = cFileSystem::IsFileExists(path);
+    if (!exists && !cFileSystem::IsFileExists(last)) {
+        m_valid = false;
+        return false;
+    }
+    if (!(exists && LoadRecord(path))) {
+        const char* what = exists ? "is damaged" : "is missing";
+        if (cFileSystem::IsFileExists(last) && LoadRecord(last))
+            LOG_WARNING("profiles: \"%s\" %s; its last good copy \"%s\" was loaded", path.c_str(), what,
+                        last.c_str());
+        else
+            LOG_ERROR("profiles: \"%s\" %s and has no good copy", path.c_str(), what);
     }
     ReportCompareValue(*this, path);
     return m_valid;

@@ -25,6 +25,7 @@
 
 const char* const cProfileManager::kIndexName = "profiles.data";
 const char* const cProfileManager::kTemporaryName = "temp_file";
+const char* const cProfileManager::kLastGoodSuffix = ".last";
 
 namespace {
 
@@ -64,9 +65,9 @@ std::string AsideName(const std::string& path)
     return target;
 }
 
-// Puts a file the manager no longer uses aside, so a player's save can
-// always be recovered by hand.  False when it stays where it was.
-bool MoveAside(const std::string& path)
+}  // namespace
+
+bool cProfileManager::MoveAside(const std::string& path)
 {
     if (!cFileSystem::IsFileExists(path))
         return true;
@@ -78,6 +79,8 @@ bool MoveAside(const std::string& path)
     LOG_WARNING("profiles: \"%s\" kept as \"%s\"", path.c_str(), target.c_str());
     return true;
 }
+
+namespace {
 
 // The whole file, or an empty stream (answering false) when it cannot be
 // opened.
@@ -112,6 +115,17 @@ std::list<cFileName> ProfileFiles()
     std::list<std::string> dirs;
     std::list<cFileName> files;
     ReadDirectory(dirs, files, cProfileManager::GetProfilesDir() + "*.profile");
+    return files;
+}
+
+// The last good copies of profile files ("<profile file>.last"); each one's
+// m_name is the profile file's name.
+std::list<cFileName> LastGoodFiles()
+{
+    std::list<std::string> dirs;
+    std::list<cFileName> files;
+    ReadDirectory(dirs, files, cProfileManager::GetProfilesDir() + "*" + cProfileManager::kLastGoodSuffix);
+    files.remove_if([](const cFileName& file) { return cFileName(file.m_name).m_ext != "profile"; });
     return files;
 }
 
@@ -250,6 +264,11 @@ std::string cProfileManager::GetFileName(const std::wstring& name, bool with_ext
 std::string cProfileManager::GetFullFileName(const std::wstring& name, bool)
 {
     return GetProfilesDir() + GetFileName(name, true);
+}
+
+std::string cProfileManager::GetLastGoodPath(const std::string& profile_path)
+{
+    return profile_path + kLastGoodSuffix;
 }
 
 bool cProfileManager::GetNameOfFile(const std::string& file_name, std::wstring& name)
@@ -521,6 +540,9 @@ void cProfileManager::CleanupProfilesFromDisc()
     for (const cFileName& file : ProfileFiles())
         if (owned.count(file.m_name) == 0)
             MoveAside(dir + file.m_nameExt);
+    for (const cFileName& file : LastGoodFiles())
+        if (owned.count(cFileName(file.m_name).m_name) == 0)
+            MoveAside(dir + file.m_nameExt);
 }
 
 void cProfileManager::EraseAllProfilesFromDisc()
@@ -528,6 +550,8 @@ void cProfileManager::EraseAllProfilesFromDisc()
     const std::string dir = GetProfilesDir();
     MoveAside(dir + kIndexName);
     for (const cFileName& file : ProfileFiles())
+        MoveAside(dir + file.m_nameExt);
+    for (const cFileName& file : LastGoodFiles())
         MoveAside(dir + file.m_nameExt);
     m_damaged = false;
 }
@@ -540,8 +564,10 @@ bool cProfileManager::CreateNew(const std::wstring& name)
 {
     if (!IsValidProfileName(name) || GetProfile(name) != m_profiles.end() || m_creator == nullptr)
         return false;
-    // A file left under this name is not the new profile's.
+    // A file left under this name is not the new profile's, nor its last
+    // good copy.
     MoveAside(GetFullFileName(name));
+    MoveAside(GetLastGoodPath(GetFullFileName(name)));
     m_profiles[name] = false;
     if (m_statistics != nullptr)
         m_statistics->NewProfile(name);
@@ -600,6 +626,11 @@ bool cProfileManager::Rename(const std::wstring& old_name, const std::wstring& n
             return false;
         }
     }
+    // The last good copy goes with its file (a stale one of the new name is
+    // nobody's).
+    MoveAside(GetLastGoodPath(new_path));
+    const bool has_last = cFileSystem::IsFileExists(GetLastGoodPath(old_path)) &&
+                          cFileSystem::RenameFile(GetLastGoodPath(old_path), GetLastGoodPath(new_path));
     const bool active = m_active != nullptr && m_active->name() == listed;
     if (active)
         m_active->SelectName(new_name);
@@ -613,6 +644,8 @@ bool cProfileManager::Rename(const std::wstring& old_name, const std::wstring& n
     // stay together.
     if (has_file)
         cFileSystem::RenameFile(new_path, old_path);
+    if (has_last)
+        cFileSystem::RenameFile(GetLastGoodPath(new_path), GetLastGoodPath(old_path));
     if (active)
         m_active->SelectName(listed);
     m_profiles.erase(new_name);
@@ -643,13 +676,15 @@ bool cProfileManager::Unlist(const std::wstring& listed, bool erase_file)
         m_active = nullptr;
         delete old;
     }
-    const std::string path = GetFullFileName(listed);
     bool ok = true;
-    if (!erase_file) {
-        ok = MoveAside(path);
-    } else if (cFileSystem::IsFileExists(path) && !cFileSystem::EraseFile(path)) {
-        LOG_ERROR("profiles: cannot erase \"%s\"", path.c_str());
-        ok = false;
+    const std::string path = GetFullFileName(listed);
+    for (const std::string& file : {path, GetLastGoodPath(path)}) {
+        if (!erase_file) {
+            ok = MoveAside(file) && ok;
+        } else if (cFileSystem::IsFileExists(file) && !cFileSystem::EraseFile(file)) {
+            LOG_ERROR("profiles: cannot erase \"%s\"", file.c_str());
+            ok = false;
+        }
     }
     return Save() && ok;
 }

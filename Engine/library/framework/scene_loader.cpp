@@ -8,6 +8,7 @@ cGameForm* cSceneLoaderBase::GetPreloader() { return m_pPreLoader.load(); }
 
 cSceneLoaderBase::cSceneLoaderBase(bool show_preloader) : cThread(0)
 {
+    m_pace.Join();
     cGameForm* preloader = m_pPreLoader.load();
     if (show_preloader && preloader != nullptr &&
         (!preloader->IsVisible() || preloader->GetState() == FORM_STATE_DISAPPEAR))
@@ -44,6 +45,7 @@ void cSceneLoaderBase::FinishWorker()
 {
     // Stopping the preloader ends the worker's wait; the worker then leaves
     // at its next look.
+    m_pace.Leave();
     StopPreloader();
     WaitForExit();
 }
@@ -63,11 +65,13 @@ cSceneLoaderCall::~cSceneLoaderCall() { FinishWorker(); }
 
 bool cSceneLoaderCall::ProcessThread()
 {
+    AwaitTurn();
     m_work(nullptr);
     // A request without an object only runs its callback: the scene's queue
     // is the road back to the game thread.
     Singletone<cGameScene>::instance()->SetParent(nullptr, nullptr,
                                                   MakeCallback(this, &cSceneLoaderCall::OnLoadComplete));
+    WorkHandedOver();
     WaitForPreloader();
     return false;
 }

@@ -95,7 +95,8 @@ public:
     static void SetReadFaultHook(bool (*hook)(const std::string& path));
 
     // --- Files ---------------------------------------------------------------------
-    // Whether a file name is synced ("profile" or "data" extension).
+    // Whether a file name is synced ("profile" or "data" extension, and a
+    // profile file's last good copy "<name>.profile.last").
     static bool shouldBeCopied(const std::string& name);
     // A file's modification time (0 when it does not exist), and the latest
     // one among the synced files of a folder (0 for none).

@@ -68,10 +68,13 @@ public:
 
     // Writes the profile file at `path` (through a temporary file that
     // replaces the old one only when complete); false, with the old file
-    // kept, when any step fails.
+    // kept, when any step fails.  The file replaced is first kept as the
+    // last good copy (cProfileManager::GetLastGoodPath) when it is whole; a
+    // damaged one is moved aside and leaves the copy as it was.
     bool SaveToFile(const std::string& path);
-    // Reads the profile file at `path`; answers whether the profile is valid
-    // afterwards.
+    // Reads the profile file at `path`, or its last good copy when the file
+    // is missing or fails its check (logged); answers whether the profile
+    // is valid afterwards.
     bool LoadFromFile(const std::string& path);
 
     // --- Virtual slots after those of the data store ------------------------
@@ -104,6 +107,12 @@ protected:
 
 private:
     friend class cProfileManager;
+
+    // Copies the file at `path`, when it is whole, to its last good copy.
+    static void KeepLastGood(const std::string& path);
+    // Reads one file (signed, or in the old form while the index is old);
+    // answers whether the profile is valid afterwards.
+    bool LoadRecord(const std::string& path);
 
     bool m_systemCursor = false;
     bool m_hardwareCursor = false;

@@ -36,6 +36,11 @@
 // last becomes active, so no progress is lost to the index.  Files
 // the manager drops on its own (stale, unlisted, damaged) are moved aside as
 // "<name>.bad" for recovery by hand; only Delete erases a profile's file.
+// A save keeps the file it replaces, when that one was whole, as the
+// profile's last good copy "<profile file>.last" (so
+// "11210897121101114.profile.last"); a profile file that is missing or
+// fails its check is loaded from that copy (logged).  The copy goes with its
+// profile: renamed, erased, moved aside and cleaned up with it.
 // Names are listed in one spelling: lookups ignore case and every operation
 // works on the listed spelling.  A name must not be empty and must hold only
 // characters up to U+FFFF (the index stores 16-bit units).
@@ -69,6 +74,7 @@ public:
     static constexpr uint32_t kMagic = 0x4C465250;  // "PRFL"
     static const char* const kIndexName;            // "profiles.data"
     static const char* const kTemporaryName;        // "temp_file"
+    static const char* const kLastGoodSuffix;       // ".last"
 
     cProfileManager();
     ~cProfileManager() override;
@@ -93,6 +99,13 @@ public:
     static std::string GetFileName(const std::wstring& name, bool with_extension);
     // Profiles folder + GetFileName(name, true); the flag is not used.
     static std::string GetFullFileName(const std::wstring& name, bool unused = true);
+    // Where the last good copy of a profile file is kept: its path +
+    // ".last".
+    static std::string GetLastGoodPath(const std::string& profile_path);
+    // Puts a file the manager no longer uses aside as "<path>.bad" (".bad2"
+    // ... when taken), so a player's save can always be recovered by hand.
+    // True when no file is left at `path`.
+    static bool MoveAside(const std::string& path);
     // Whether a name can be a profile's: not empty, no character above
     // U+FFFF.
     static bool IsValidProfileName(const std::wstring& name);

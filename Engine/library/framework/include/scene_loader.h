@@ -20,12 +20,16 @@
 // finished appearing, so a fast load never cuts the preloader short.
 //
 // Owners create loaders with new on the game thread and never delete them.
+// While the frame pace is on (frame_pace.h) the work runs in the frame
+// after the loader was made, whatever the machine's speed, and is handed
+// over in that frame.
 #include <atomic>
 #include <string>
 
 #include "callback.h"
 #include "game_form.h"
 #include "game_scene.h"
+#include "frame_pace.h"
 #include "thread.h"
 
 class cSceneLoaderBase : public cThread {
@@ -49,6 +53,10 @@ protected:
     // has left its body.  The most derived destructor calls it first, so the
     // worker never runs while the loader is being taken apart.
     void FinishWorker();
+    // On the worker: waits for the frame in which the work may run (at once
+    // unless paced), and tells that it has been handed over.
+    void AwaitTurn() { m_pace.Begin(*this); }
+    void WorkHandedOver() { m_pace.Leave(); }
 
 private:
     // Stops the preloader once per loader.
@@ -56,6 +64,7 @@ private:
 
     static std::atomic<cGameForm*> m_pPreLoader;
     bool m_preloaderStopped = false;
+    cFramePace::cTurns m_pace;
 };
 
 // Runs a piece of work on the worker thread, then a completion on the game
@@ -96,9 +105,11 @@ public:
 
     bool ProcessThread() override
     {
+        AwaitTurn();
         m_form = new T(m_name, nullptr);
         Singletone<cGameScene>::instance()->SetParent(m_form, m_parent,
                                                       MakeCallback(this, &cSceneLoader::OnLoadComplete));
+        WorkHandedOver();
         WaitForPreloader();
         return false;
     }

@@ -55,11 +55,13 @@ cGameLoadingScreenBase::cGameLoadingScreenBase(bool showLogos, bool loadScene)
     m_bCompleted = false;
     m_bMessageBoxesCreated = false;
     SetCloseHandler(MakeCallback(this, &cGameLoadingScreenBase::OnExitLoading));
+    m_pace.Join();
 }
 
 cGameLoadingScreenBase::~cGameLoadingScreenBase()
 {
     // The loader thread uses this object's members: it ends before they go.
+    m_pace.Leave();
     Terminate();
     WaitForExit();
 }
@@ -149,13 +151,24 @@ std::vector<cGameForm*> cGameLoadingScreenBase::GetLogos()
 bool cGameLoadingScreenBase::ProcessThread()
 {
     if (!m_bMessageBoxesCreated) {
+        const bool paced = m_pace.Begin(*this);
         cGameMessageBox::Create();
         m_bMessageBoxesCreated = true;
+        if (paced)
+            m_pace.End();
         return true;
     }
     const bool hidden = AreLogosHidden();
-    if (!m_bLoaded)
+    if (!m_bLoaded) {
+        const bool paced = m_pace.Begin(*this);
         OnLoading();
+        // Once loaded only the logos are waited for: the game thread no
+        // longer waits for this thread.
+        if (m_bLoaded)
+            m_pace.Leave();
+        else if (paced)
+            m_pace.End();
+    }
     if (!m_bLoaded)
         return true;
     bool anyLogo = false;

@@ -1,5 +1,6 @@
 #include "webm_movie_controller.h"
 
+#include "frame_pace.h"
 #include "graphics_material.h"
 #include "log.h"
 #include "model_controller.h"
@@ -236,9 +237,11 @@ cTexture* WebmMovieController::Texture()
         return m_texture.get();
     sSoundFormatData& state = PlayState();
     // The picture is pulled up to the sound while the sound plays; once it
-    // has ended its time stands still and the picture goes on by itself.
+    // has ended its time stands still and the picture goes on by itself.  A
+    // paced run follows its frames alone (the sound device keeps the
+    // machine's time).
     WebmStream* stream = WebmMovieReader::StreamOf(state);
-    if (m_player && stream && m_player->is_playing())
+    if (m_player && stream && m_player->is_playing() && !cFramePace::IsOn())
         stream->SyncVideo(m_player->time());
 
     const float before = video->GetTime(state);

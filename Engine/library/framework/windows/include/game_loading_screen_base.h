@@ -26,6 +26,10 @@
 //     screen->SetAction("on_complete", MakeCallback(game, &cGame::OnGame));
 //     screen->RunThread();
 //
+// While the frame pace is on (frame_pace.h) the thread takes one step
+// (the message boxes, then one OnLoading) per frame, so the progress and
+// the end of the work come at the same frames in every run.
+//
 // The 10 ms sleep is skipped when the app setting "skip_fixed_waits" is on
 // (tests, the headless run).  A display of length 0 (no "game_loading"
 // scene) counts as at its end.
@@ -41,6 +45,7 @@
 
 #include "callback.h"
 #include "game_form.h"
+#include "frame_pace.h"
 #include "thread.h"
 
 class cGameLoadingScreenBase : public cGameForm, public cThread {
@@ -101,6 +106,8 @@ protected:
     std::atomic<bool> m_bMessageBoxesCreated{false};
 
 private:
+    cFramePace::cTurns m_pace;
+
     // Whether every logo form is hidden (the screen stopped counts as all).
     bool AreLogosHidden();
 };
