@@ -278,8 +278,13 @@ void cFullScreenMovie::Draw()
     g->SetWorldMatrix(cMatrix4x4::Identity);
     m_display->SetOutputRect(sRect(-w / 2.f, -h / 2.f, w / 2.f, h / 2.f));
     // The movie's layer covers the game as much as the game is faded out.
+    // Once the movie has ended only its black layer is left: the stopped
+    // movie's texture is gone (its name may be another texture's by now).
     const float alpha = 1.f - m_gameAlpha.load();
-    m_controller->Render(sColor(1.f, 1.f, 1.f, alpha));
+    if (m_state.load() == FINISHED)
+        m_display->RenderBackground(sColor(1.f, 1.f, 1.f, alpha));
+    else
+        m_controller->Render(sColor(1.f, 1.f, 1.f, alpha));
     const bool depth = g->IsZEnabled();
     g->EnableZBuffer(false);
     if (m_state.load() == PLAYING)

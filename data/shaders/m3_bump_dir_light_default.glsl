@@ -1,5 +1,6 @@
 // Bump-lit geometry, the directional light's pass: the colour texture
-// (unit 0) lit by a light falling along g_LightDir.
+// (unit 0) lit by the ambient light g_LightAmbient and a light falling
+// along g_LightDir, together at most white.
 // The relief comes from the texture's brightness (brighter is raised); the
 // surface faces the camera (normal -z), and texture v runs against world y.
 attribute vec3 a_position;
@@ -23,6 +24,7 @@ precision mediump float;
 
 uniform sampler2D g_Samp0;
 uniform vec4 g_cColor;
+uniform vec4 g_LightAmbient;
 uniform vec4 g_LightDiffuse;
 uniform vec4 g_LightSpecular;
 uniform vec4 g_MaterialSpecular;
@@ -55,6 +57,7 @@ void main()
     // A light straight on leaves flat parts as they are; the slopes of the
     // relief catch a rim of the specular colour.
     float rim = 1.0 - max(dot(n, kToEye), 0.0);
-    vec3 colour = base.rgb * g_LightDiffuse.rgb * lit + g_LightSpecular.rgb * g_MaterialSpecular.rgb * (rim * rim);
+    vec3 light = min(g_LightAmbient.rgb + g_LightDiffuse.rgb * lit, vec3(1.0));
+    vec3 colour = base.rgb * light + g_LightSpecular.rgb * g_MaterialSpecular.rgb * (rim * rim);
     gl_FragColor = vec4(colour, base.a) * g_cColor;
 }

@@ -14,6 +14,7 @@
 #include "log.h"
 #include "game_magic_emitter.h"
 #include "platform.h"
+#include "render_seams.h"
 #include "resource_manager.h"
 #include "scene_resource.h"
 #include "shader_resource.h"
@@ -44,7 +45,9 @@ void GameBundleTest::SetUp()
     // The screens' object types the scenes use, as the start-up registers
     // them.
     InstallScreenSeams();
+    InstallRenderSeams();
     RunStartUpSeam(STARTUP_SCREEN_TYPES);
+    RunStartUpSeam(STARTUP_GEOMETRY_EX);
 
     resources->SetResourceRoot(GetResourceFilePath());
     const bool data = resources->LoadFile("data");

@@ -508,6 +508,13 @@ TEST_F(GameScenesTest, TheScreensSoundsTextsAndTuningAreShipped)
         texts.push_back("player_rank_" + std::to_string(n));
     for (const std::string& t : texts)
         EXPECT_FALSE(Singletone<cTextManager>::instance()->get_text(t).empty()) << t;
+    // The trophies whose checks count seconds say so in their levels.
+    for (const char* trophy : {"missing_match3_per_time", "crystal_unbreak_level_count"})
+        for (int n = 1; n <= 3; ++n) {
+            const std::string id = std::string("achievements/") + trophy + "_mini_" + std::to_string(n);
+            const std::wstring text = Singletone<cTextManager>::instance()->get_text(id);
+            EXPECT_NE(text.find(L" seconds"), std::wstring::npos) << id;
+        }
     for (const char* texture : {"match3_back_1", "match3_back_5", "match3_back_3_portrait",
                                 "match3_back_2_blurred", "match3_back_4_blurred_portrait"})
         EXPECT_TRUE(resources->IsExists<cTextureResource>(texture)) << texture;

@@ -100,12 +100,20 @@ protected:
                                 (receiver ? "true" : "false") + "\" " + extra + "/></scene>");
         return top != nullptr ? static_cast<cGameGeometryEx*>(top->children().FindChild("plate")) : nullptr;
     }
-    // Only the lights a test makes: the directional light adds nothing.
-    void DarkDirectionalLight()
+    // Only the lights a test makes: the ambient and the directional light
+    // add nothing.
+    void DarkDirectionalLight() { SetAmbientAndDirectional(sColor(0, 0, 0, 1), sColor(0, 0, 0, 1)); }
+    void SetAmbientAndDirectional(const sColor& ambient, const sColor& diffuse)
     {
+        Lights()->m_ambient = ambient;
         GraphicsEx::cDirLight& dir = Lights()->GetDirLight();
-        dir.m_diffuse = sColor(0, 0, 0, 1);
+        dir.m_diffuse = diffuse;
         dir.m_specular = sColor(0, 0, 0, 1);
+    }
+    void TearDown() override
+    {
+        SetAmbientAndDirectional(sColor(1, 1, 1, 1), sColor(1, 1, 1, 1));
+        RenderPartsTest::TearDown();
     }
 };
 
@@ -195,6 +203,34 @@ TEST_P(LitGeometryTest, ThePointShaderGetsTheLightAtTheObjectsHeightLessItsLight
     EXPECT_EQ(Uniform(point, "g_MaterialSpecular", 4), (std::vector<float>{0.25f, 0.5f, 0.75f, 1.f}));
     const unsigned dir = plate->DirShader().GetEffect()->GetProgram();
     EXPECT_EQ(Uniform(dir, "g_LightDir", 3), (std::vector<float>{0.f, 0.f, 1.f}));
+}
+
+TEST_P(LitGeometryTest, TheFirstPassLightsByTheAmbientAndTheDirectionalLightTogether)
+{
+    // A white plate facing the directional light, no other light.
+    const struct {
+        const char* what;
+        float ambient, diffuse;
+        int grey;  // what the plate shows, of 255
+    } cases[] = {
+        {"half ambient, half directional: as drawn", 0.5f, 0.5f, 255},
+        {"ambient alone", 0.25f, 0.f, 64},
+        {"directional alone", 0.f, 0.5f, 128},
+        {"more than white stays white", 1.f, 1.f, 255},
+        {"dark", 0.f, 0.f, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetAmbientAndDirectional(sColor(c.ambient, c.ambient, c.ambient, 1.f), sColor(c.diffuse, c.diffuse, c.diffuse, 1.f));
+        cGameGeometryEx* plate = Plate(true, "mat_specular=\"0 0 0\"");
+        ASSERT_NE(plate, nullptr);
+        sViewImage frame;
+        DrawFrame(frame);
+        const sRGBA middle = WorldPixel(frame, 0.f, 0.f);
+        EXPECT_NEAR(middle.r, c.grey, 3) << ColorText(middle);
+        EXPECT_NEAR(middle.g, c.grey, 3) << ColorText(middle);
+        Unload(plate->GetParent());
+    }
 }
 
 TEST_P(LitGeometryTest, LightFallsOffWithDistance)

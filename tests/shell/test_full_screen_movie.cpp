@@ -306,8 +306,12 @@ TEST(FullScreenMovieDrawing, AGreenMovieCoversTheGameThenEndsByItself)
     EXPECT_FALSE(IsMoviePlaying());
     EXPECT_GT(t, 0.9);  // a second of movie, and the decoder's last frame
     EXPECT_LT(t, 2.5);
-    for (double end = t + 0.6; t < end; t += 0.05)
-        frame(t);
+    // The game fades back in under the black layer alone: the ended movie's
+    // picture is not drawn again.
+    for (double end = t + 0.6; t < end; t += 0.05) {
+        const uint32_t fading = frame(t);
+        EXPECT_LT((fading >> 8) & 0xFF, 40u) << std::hex << fading << " at " << t;
+    }
     EXPECT_FALSE(movie.IsUp());
     EXPECT_EQ(frame(t) & 0xFFFFFFu, 0xFF0000u);  // the game's blue again
     SetPresentCapture(false);

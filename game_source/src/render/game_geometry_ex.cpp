@@ -73,6 +73,14 @@ sColor Tint(const sColor& colour, float strength)
     return sColor(colour.r * strength, colour.g * strength, colour.b * strength, 1.f);
 }
 
+// The directional pass's light: the ambient light and the directional
+// light's diffuse colour, each channel at most 1.
+sColor AmbientAndDiffuse(const sColor& ambient, const sColor& diffuse)
+{
+    auto sum = [](float a, float b) { return a + b < 1.f ? a + b : 1.f; };
+    return sColor(sum(ambient.r, diffuse.r), sum(ambient.g, diffuse.g), sum(ambient.b, diffuse.b), 1.f);
+}
+
 }  // namespace
 
 cGameGeometryEx::cGameGeometryEx(const std::string& name, cGameObject* parent) : cGameGeometry(name, parent)
@@ -133,13 +141,15 @@ void cGameGeometryEx::Render(bool lit)
 
     const cBoundingBox& box = geometry().GetWorldBBox();
     GraphicsEx::sLightList lights;
-    Singletone<GraphicsEx::cLightManager>::instance()->GetLights(box, lights);
+    GraphicsEx::cLightManager* manager = Singletone<GraphicsEx::cLightManager>::instance();
+    manager->GetLights(box, lights);
     const cVector3d centre = box.IsEmpty() ? geometry().GetWorldMatrix().GetTranslation() : box.GetCenter();
 
     SetEffect(m_dirShader.GetShader(), false);
     m_dirShader.Bind(*lights.m_dir);
+    m_dirShader.SetAmbient(manager->m_ambient);
     m_dirShader.SetMaterialSpecular(m_materialSpecular);
-    DrawPass(false, Tint(lights.m_dir->m_diffuse, 1.f));
+    DrawPass(false, AmbientAndDiffuse(manager->m_ambient, lights.m_dir->m_diffuse));
 
     if (!lights.m_points.empty() && (!shaders || m_pointShader.GetEffect() != nullptr)) {
         SetEffect(m_pointShader.GetShader(), false);

@@ -133,7 +133,11 @@ void cLightShader::BindColors(const cLight& light)
     m_lightSpecular.SetValue(light.m_specular);
 }
 
-void cDirLightShader::LookUpOwn(cShaderEffectImpl& effect) { m_dir = effect.GetVariable("g_LightDir"); }
+void cDirLightShader::LookUpOwn(cShaderEffectImpl& effect)
+{
+    m_dir = effect.GetVariable("g_LightDir");
+    m_ambient = effect.GetVariable("g_LightAmbient");
+}
 
 void cDirLightShader::Bind(const cDirLight& light)
 {

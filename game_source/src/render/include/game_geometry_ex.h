@@ -3,8 +3,11 @@
 // light (flag 4, "light_rec"), draws itself once for the directional light
 // and once more for each point light and each line light that reaches its
 // box, each pass with a bump-lighting shader and that light's values; the
-// passes after the first add onto it (source alpha onto one).  Objects that
-// receive no light draw as any geometry.
+// passes after the first add onto it (source alpha onto one).  The first
+// pass lights the model by the light manager's ambient colour plus the
+// directional light, so a level whose ambient and directional light add
+// up to white shows its pictures as they are where no other light falls.
+// Objects that receive no light draw as any geometry.
 //
 // Properties: "mat_specular" (text "r g b" or "r, g, b": the material's
 // specular colour; anything but three numbers gives white) and "lighting_z"

@@ -100,8 +100,8 @@ public:
     void GetLights(const cBoundingBox& box, sLightList& list) const;
 
     cDirLight& GetDirLight() { return m_dir; }
-    // The light every lit surface gets (the level sets it; nothing draws
-    // with it yet).
+    // The light every lit surface gets whatever the lights: the
+    // directional pass adds it to the directional light's diffuse colour.
     sColor m_ambient{1.f, 1.f, 1.f, 1.f};
     const std::vector<cPointLight*>& GetPointLights() const { return m_points; }
     const std::vector<cLineLight*>& GetLineLights() const { return m_lines; }
@@ -154,12 +154,16 @@ protected:
 class cDirLightShader : public cLightShader {
 public:
     void Bind(const cDirLight& light);
+    // "g_LightAmbient": the manager's ambient colour, lighting every pixel
+    // of the pass whichever way it faces.
+    void SetAmbient(const sColor& c) { m_ambient.SetValue(c); }
 
 protected:
     void LookUpOwn(cShaderEffectImpl& effect) override;
 
 private:
     cShaderVariable m_dir;
+    cShaderVariable m_ambient;
 };
 
 class cPointLightShader : public cLightShader {
