@@ -969,16 +969,53 @@ void XmlLoader::attach()
     }
 }
 
+namespace {
+
+// The first byte of [p, end) that is no blank, or end.  Indentation comes
+// in runs, so sixteen bytes at a time where SSE2 is there.
+inline const unsigned char* first_not_blank(const unsigned char* p, const unsigned char* end)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'),
+                  cr = _mm_set1_epi8('\r'), space = _mm_set1_epi8(' ');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i blank =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, tab)),
+                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                                      _mm_cmpeq_epi8(v, space)));
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFu;
+        if (other != 0)
+            return p + __builtin_ctz(other);
+        p += 16;
+    }
+#endif
+    while (p != end && is_blank(*p))
+        ++p;
+    return p;
+}
+
+}  // namespace
+
 __attribute__((always_inline)) inline void XmlLoader::skip_blanks()
 {
     if (!is_blank(m_char) || m_p == m_end)
         return;
-    while (m_p != m_end) {
+    // Each byte read in turn would become the current one: the current
+    // byte ends as the first that is no blank, or the last of the stream.
+    m_fromStream = true;
+    if (!is_blank(*m_p)) {
         m_char = *m_p++;
-        m_fromStream = true;
-        if (!is_blank(m_char))
-            break;
+        return;
     }
+    const unsigned char* q = first_not_blank(m_p + 1, m_end);
+    if (q == m_end) {
+        m_char = m_end[-1];
+        m_p = m_end;
+        return;
+    }
+    m_char = *q;
+    m_p = q + 1;
 }
 
 void XmlLoader::detach()
