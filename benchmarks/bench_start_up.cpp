@@ -8,7 +8,11 @@
 // fixed waits (the loading screen's progress animation, the menu's appear
 // phase; logos and the intro are skipped here) is reported apart as
 // wait_game_s, since a frame step of 1/30 s runs those frames as fast as
-// the machine draws them.  rss_mb is the resident memory at the main menu.
+// the machine draws them.  Both sides finish their drawing (glFinish) before
+// their time ends, so the driver's queued work is paid by the side that
+// queued it.  rss_mb is the resident memory at the main menu, taken after
+// the finish.
+#include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -100,6 +104,7 @@ sRoad GameToMainMenu()
                 break;
             }
         }
+        glFinish();
         road.rss = ResidentMegabytes();
         if (road.reached && !g_held.taken)
             TakeHeld();
@@ -161,6 +166,7 @@ void PlainMainMenu()
         g->BeginScene();
         scene->Render();
         g->EndScene();
+        glFinish();
     }
     SingletoneManager::process().DeleteAll();
 }
@@ -183,6 +189,7 @@ void StartUpToMainMenu(benchmark::State& state)
         state, [&] { last = GameToMainMenu(); }, [&] { PlainMainMenu(); });
     if (!last.reached)
         state.SkipWithError("the main menu was not reached");
+    bench::Goal(state, "ratio", 1.3);
     state.counters["wait_game_s"] = last.frames / 30.0;
     state.counters["rss_mb"] = last.rss;
     state.counters["held_scenes"] = double(g_held.scenes.size());
