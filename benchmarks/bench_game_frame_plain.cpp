@@ -17,7 +17,8 @@
 // After WARM_FRAMES frames it writes "plain: frame_start" on standard
 // error, after FRAMES more "plain: frame_stop", then it draws a few frames
 // more (while its reader looks at it) and ends.  The frames
-// of the script are drawn in turn.  With GAME_FRAME_PLAIN_SNAPSHOT=FILE
+// of the script are drawn in turn, the first measured frame being the
+// script's first.  With GAME_FRAME_PLAIN_SNAPSHOT=FILE
 // the last frame is also written to FILE as a binary PPM picture.
 #include <GLES2/gl2.h>
 #include <SDL.h>
@@ -543,7 +544,9 @@ int main(int argc, char** argv)
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
         }
-        player.Frame(size_t(n) % script.frames.size());
+        // The measured frames start at the script's first.
+        const long count = long(script.frames.size());
+        player.Frame(size_t(((n - warm) % count + count) % count));
         SDL_GL_SwapWindow(window);
     }
     if (const char* snapshot = std::getenv("GAME_FRAME_PLAIN_SNAPSHOT")) {
