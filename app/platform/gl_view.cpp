@@ -716,7 +716,10 @@ void EndDraw()
         std::lock_guard<std::mutex> guard(v.mutex);
         target = TargetOf(v);
         capture = v.capture;
-        finish = v.finishFrames;
+        // Nothing paces an offscreen view's frames (no display waits on a
+        // swap): unfinished, the driver keeps queueing them and their
+        // memory, so each is finished before the next.
+        finish = v.finishFrames || v.driver == "offscreen";
         overlay = v.overlay;
         timer = v.timer;
         if (v.vsyncCapable && v.wantedSwapInterval != v.appliedSwapInterval) {
