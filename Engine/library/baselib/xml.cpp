@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 #include <ostream>
+
+#include <sys/mman.h>
 #include <utility>
 #include <vector>
 
@@ -73,12 +75,33 @@ constexpr size_t kCopyHeader = (sizeof(sDocumentCopy) + 15) & ~size_t(15);
 
 char* CopyBytes(sDocumentCopy* c) { return reinterpret_cast<char*>(c) + kCopyHeader; }
 
+// Memory the reader is about to fill, made present in one call: a large
+// allocation comes fresh from the system, and faulting its pages in one
+// by one as they are written costs a trap each.  Pages already there
+// (memory the heap hands out again) are left as they are.
+void Populate(void* p, size_t n)
+{
+#if defined(MADV_POPULATE_WRITE)
+    constexpr size_t kPage = 4096;
+    if (n < 16 * kPage)
+        return;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~uintptr_t(kPage - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + n) & ~uintptr_t(kPage - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);  // a hint: failure is harmless
+#else
+    (void)p;
+    (void)n;
+#endif
+}
+
 // A copy of `n` bytes at `p` and a 0 byte after them, or null.
 sDocumentCopy* MakeCopy(const void* p, size_t n)
 {
     void* raw = std::malloc(kCopyHeader + n + 1);
     if (!raw)
         return nullptr;
+    Populate(raw, kCopyHeader + n + 1);
     sDocumentCopy* c = new (raw) sDocumentCopy();
     if (n > 0)
         std::memcpy(CopyBytes(c), p, n);
@@ -189,6 +212,7 @@ private:
         void* raw = std::malloc(kBlockHeader + room);
         if (!raw)
             return false;
+        Populate(raw, kBlockHeader + room);
         Leave();
         m_block = new (raw) sNodeBlock();
         if (m_copy) {
