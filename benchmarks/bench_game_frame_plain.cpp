@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
@@ -485,6 +486,21 @@ private:
 
 }  // namespace
 
+// The resident memory (VmRSS) in megabytes.
+double ResidentMegabytes()
+{
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr)
+        return 0.0;
+    char line[256];
+    double kb = 0.0;
+    while (std::fgets(line, sizeof line, f) != nullptr)
+        if (std::strncmp(line, "VmRSS:", 6) == 0)
+            kb = std::atof(line + 6);
+    std::fclose(f);
+    return kb / 1024.0;
+}
+
 int main(int argc, char** argv)
 {
     const bool describe = argc == 3 && std::strcmp(argv[2], "--describe") == 0;
@@ -494,10 +510,14 @@ int main(int argc, char** argv)
     }
     gfs::sScript script;
     std::string error;
+    const double residentBefore = ResidentMegabytes();
     if (!gfs::Read(script, argv[1], error) || script.frames.empty()) {
         std::fprintf(stderr, "plain: %s\n", error.empty() ? "the script holds no frames" : error.c_str());
         return 1;
     }
+    // What holding the recording costs, which a plain program drawing these
+    // frames would not pay: its reader takes it off the peak.
+    std::fprintf(stderr, "plain: script_mb %.3f\n", std::max(0.0, ResidentMegabytes() - residentBefore));
     const long warm = describe ? 0 : std::atol(argv[2]);
     const long frames = describe ? 0 : std::atol(argv[3]);
 

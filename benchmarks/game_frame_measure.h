@@ -19,6 +19,8 @@
 //     ours_rss_mb / peer_rss_mb / rss_ratio    peak resident memory
 //     ours_resident_mb / peer_resident_mb      resident memory at the end of
 //                                    the measured frames
+//                                    (the plain side's both without the
+//                                    recording it holds, peer_script_mb)
 //     ours_driver_ms / peer_driver_ms           of the CPU per frame, what the
 //                                    GL driver's own threads (llvmpipe's
 //                                    rasterisers) took
@@ -166,6 +168,7 @@ struct sMeasure {
     double driverPerFrame = 0.0;
     double peakMb = 0.0;
     double residentMb = 0.0;
+    double scriptMb = 0.0;     // the plain side's recording in memory, taken off both
     std::string log;           // the child's last lines, for an error
 };
 
@@ -248,10 +251,14 @@ inline sMeasure MeasureBetweenMarks(const std::vector<std::string>& argv, const 
                 last = CpuSecondsOf(pid);
                 driverLast = ThreadCpuSecondsOf(pid, "llvmpipe");
                 ResidentMegabytes(pid, m.peakMb, m.residentMb);
+            } else if (const size_t at = line.find("script_mb "); at != std::string::npos) {
+                m.scriptMb = std::atof(line.c_str() + at + 10);
             }
         },
         m.log);
     m.ok = ended && first >= 0.0 && last >= first;
+    m.peakMb = std::max(0.0, m.peakMb - m.scriptMb);
+    m.residentMb = std::max(0.0, m.residentMb - m.scriptMb);
     m.cpuPerFrame = m.ok ? (last - first) / kFrames : 0.0;
     m.driverPerFrame = m.ok ? (driverLast - driverFirst) / kFrames : 0.0;
     return m;
@@ -367,7 +374,7 @@ inline void GameFrame(benchmark::State& state, const sScene* scene)
         return;
     }
     double ours = 0.0, peer = 0.0, oursMb = 0.0, peerMb = 0.0, oursNow = 0.0, peerNow = 0.0;
-    double oursDriver = 0.0, peerDriver = 0.0;
+    double oursDriver = 0.0, peerDriver = 0.0, peerScript = 0.0;
     bool oursFirst = true;
     for (auto _ : state) {
         sMeasure a, b;
@@ -394,6 +401,7 @@ inline void GameFrame(benchmark::State& state, const sScene* scene)
         peerMb = std::max(peerMb, b.peakMb);
         oursNow = std::max(oursNow, a.residentMb);
         peerNow = std::max(peerNow, b.residentMb);
+        peerScript = std::max(peerScript, b.scriptMb);
     }
     const double n = state.iterations() > 0 ? double(state.iterations()) : 1.0;
     state.counters["ours_ms"] = 1000.0 * ours / n;
@@ -409,6 +417,7 @@ inline void GameFrame(benchmark::State& state, const sScene* scene)
     state.counters["rss_ratio"] = peerMb > 0.0 ? oursMb / peerMb : 0.0;
     state.counters["ours_resident_mb"] = oursNow;
     state.counters["peer_resident_mb"] = peerNow;
+    state.counters["peer_script_mb"] = peerScript;
     state.counters["draws"] = DrawsPerFrame(*recording);
     // The goals: the engine's own CPU within 1.5 times the plain program's,
     // the process CPU and the peak memory within 1.1 times.
