@@ -75,10 +75,11 @@ constexpr size_t kCopyHeader = (sizeof(sDocumentCopy) + 15) & ~size_t(15);
 
 char* CopyBytes(sDocumentCopy* c) { return reinterpret_cast<char*>(c) + kCopyHeader; }
 
-// Memory the reader is about to fill, made present in one call: a large
-// allocation comes fresh from the system, and faulting its pages in one
-// by one as they are written costs a trap each.  Pages already there
-// (memory the heap hands out again) are left as they are.
+// Memory the reader is about to fill, made present in one call when it
+// comes fresh from the system: faulting its pages in one by one as they are
+// written costs a trap each.  Memory the heap hands out again is present
+// already (its first whole page tells) and is left as it is: asking for it
+// again would cost a walk over its pages.
 void Populate(void* p, size_t n)
 {
 #if defined(MADV_POPULATE_WRITE)
@@ -87,8 +88,10 @@ void Populate(void* p, size_t n)
         return;
     const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~uintptr_t(kPage - 1);
     const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + n) & ~uintptr_t(kPage - 1);
-    if (to > from)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);  // a hint: failure is harmless
+    unsigned char present = 0;
+    if (to <= from || (mincore(reinterpret_cast<void*>(from), kPage, &present) == 0 && (present & 1) != 0))
+        return;
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);  // a hint: failure is harmless
 #else
     (void)p;
     (void)n;
