@@ -16,7 +16,7 @@
 //                    the game's frames at 1024 x 768 on llvmpipe with a
 //                    level in play, at rest and while a move cascades,
 //                    against the same draws made by a plain program
-//                    (game_frame_measure.h).  Goal: ratio within 1.2.
+//                    (game_frame_measure.h, which gives the goals).
 //
 //     scripts/bench board
 #include <benchmark/benchmark.h>
@@ -142,6 +142,7 @@ void BoardEntry(benchmark::State& state)
         EnterBoard();
     const double twenty = ResidentMb();
     bench::Compare(state, EnterBoard, CacheAlone);
+    bench::Goal(state, "ratio", 1.3);
     state.counters["rss_first_mb"] = first;
     state.counters["rss_twenty_mb"] = twenty;
     state.counters["rss_growth"] = first > 0.0 ? (twenty - first) / first : 0.0;
@@ -192,6 +193,7 @@ void BoardSave(benchmark::State& state)
         state, [&] { board->SaveProfile(); },
         [&] { SaveFileReplacing(copy, bytes.data(), bytes.size()); });
     state.counters["file_kb"] = double(bytes.size()) / 1024.0;
+    bench::Goal(state, "ratio", 2.0);
     std::remove(copy.c_str());
     history.clear();
     cGameObject::Delete(board);
@@ -217,7 +219,7 @@ const std::string kCascade = "@0 wait main_scene/frame_parent 3600\n+240 tap " +
                              Cell(4, 4) + "\n+1";
 const game_frame::sScene kScenes[] = {
     {"idle", {"-match3"}, "@0 wait main_scene/frame_parent 3600\n+240"},
-    {"cascade", {"-match3"}, kCascade.c_str()},
+    {"cascade", {"-match3"}, kCascade.c_str(), game_frame::kFrames},
 };
 const bool g_registered = game_frame::Register("BoardFrame/", kScenes);
 

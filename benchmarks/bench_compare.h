@@ -14,9 +14,14 @@
 //     ours_ms   our side per iteration (milliseconds)
 //     peer_ms   the peer's side per iteration
 //     ratio     ours / peer (1.0: as fast as the peer)
+//     ours_faults, peer_faults   minor page faults of each side per
+//               iteration (getrusage), the cost of memory the allocator
+//               handed back to the system and faulted in again
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <string>
 
 namespace bench {
 
@@ -36,6 +41,30 @@ double Time(F&& f)
     return Seconds(start, Clock::now());
 }
 
+// Minor page faults of the calling thread so far.
+inline long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// Times one call and counts the minor page faults it took (added to faults).
+template <class F>
+double TimeFaults(F&& f, double& faults)
+{
+    const long before = MinorFaults();
+    const double t = Time(f);
+    faults += double(MinorFaults() - before);
+    return t;
+}
+
+// Prints a counter's goal beside it: counters[name + "_goal"].
+inline void Goal(benchmark::State& state, const char* counter, double goal)
+{
+    state.counters[std::string(counter) + "_goal"] = goal;
+}
+
 // Sets the three counters from the summed times of both sides.
 inline void Report(benchmark::State& state, double ours, double peer)
 {
@@ -45,21 +74,25 @@ inline void Report(benchmark::State& state, double ours, double peer)
     state.counters["ratio"] = peer > 0.0 ? ours / peer : 0.0;
 }
 
-// Both sides in every iteration; the iteration's time (for UseManualTime)
-// is that of both.
-template <class Ours, class Peer>
-void Compare(benchmark::State& state, Ours&& ours, Peer&& peer)
+// Both sides in every iteration, `prepare` (untimed) before each side; the
+// iteration's time (for UseManualTime) is that of both.
+template <class Prepare, class Ours, class Peer>
+void CompareEach(benchmark::State& state, Prepare&& prepare, Ours&& ours, Peer&& peer)
 {
-    double a = 0.0, b = 0.0;
+    double a = 0.0, b = 0.0, faultsA = 0.0, faultsB = 0.0;
     bool oursFirst = true;
     for (auto _ : state) {
         double ta, tb;
         if (oursFirst) {
-            ta = Time(ours);
-            tb = Time(peer);
+            prepare();
+            ta = TimeFaults(ours, faultsA);
+            prepare();
+            tb = TimeFaults(peer, faultsB);
         } else {
-            tb = Time(peer);
-            ta = Time(ours);
+            prepare();
+            tb = TimeFaults(peer, faultsB);
+            prepare();
+            ta = TimeFaults(ours, faultsA);
         }
         oursFirst = !oursFirst;
         a += ta;
@@ -67,6 +100,17 @@ void Compare(benchmark::State& state, Ours&& ours, Peer&& peer)
         state.SetIterationTime(ta + tb);
     }
     Report(state, a, b);
+    // The minor page faults of each side per iteration, paid inside its
+    // time: memory the allocator gave back and had to fault in again.
+    const double n = state.iterations() > 0 ? double(state.iterations()) : 1.0;
+    state.counters["ours_faults"] = faultsA / n;
+    state.counters["peer_faults"] = faultsB / n;
+}
+
+template <class Ours, class Peer>
+void Compare(benchmark::State& state, Ours&& ours, Peer&& peer)
+{
+    CompareEach(state, [] {}, ours, peer);
 }
 
 }  // namespace bench

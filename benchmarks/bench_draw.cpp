@@ -317,6 +317,7 @@ void Draws(benchmark::State& state, Ours ours, Raw raw)
 void QuadDraws(benchmark::State& state)
 {
     Draws(state, [](cWorld& w) { w.OurQuads(); }, [](cWorld& w) { w.RawQuads(); });
+    bench::Goal(state, "ratio", 1.1);
 }
 
 void BatchedQuads(benchmark::State& state)

@@ -17,7 +17,8 @@
 // After WARM_FRAMES frames it writes "plain: frame_start" on standard
 // error, after FRAMES more "plain: frame_stop", then it draws a few frames
 // more (while its reader looks at it) and ends.  The frames
-// of the script are drawn in turn.  With GAME_FRAME_PLAIN_SNAPSHOT=FILE
+// of the script are drawn in turn, the first measured frame being the
+// script's first.  With GAME_FRAME_PLAIN_SNAPSHOT=FILE
 // the last frame is also written to FILE as a binary PPM picture.
 #include <GLES2/gl2.h>
 #include <SDL.h>
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
@@ -484,6 +486,21 @@ private:
 
 }  // namespace
 
+// The resident memory (VmRSS) in megabytes.
+double ResidentMegabytes()
+{
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr)
+        return 0.0;
+    char line[256];
+    double kb = 0.0;
+    while (std::fgets(line, sizeof line, f) != nullptr)
+        if (std::strncmp(line, "VmRSS:", 6) == 0)
+            kb = std::atof(line + 6);
+    std::fclose(f);
+    return kb / 1024.0;
+}
+
 int main(int argc, char** argv)
 {
     const bool describe = argc == 3 && std::strcmp(argv[2], "--describe") == 0;
@@ -493,10 +510,14 @@ int main(int argc, char** argv)
     }
     gfs::sScript script;
     std::string error;
+    const double residentBefore = ResidentMegabytes();
     if (!gfs::Read(script, argv[1], error) || script.frames.empty()) {
         std::fprintf(stderr, "plain: %s\n", error.empty() ? "the script holds no frames" : error.c_str());
         return 1;
     }
+    // What holding the recording costs, which a plain program drawing these
+    // frames would not pay: its reader takes it off the peak.
+    std::fprintf(stderr, "plain: script_mb %.3f\n", std::max(0.0, ResidentMegabytes() - residentBefore));
     const long warm = describe ? 0 : std::atol(argv[2]);
     const long frames = describe ? 0 : std::atol(argv[3]);
 
@@ -543,7 +564,9 @@ int main(int argc, char** argv)
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
         }
-        player.Frame(size_t(n) % script.frames.size());
+        // The measured frames start at the script's first.
+        const long count = long(script.frames.size());
+        player.Frame(size_t(((n - warm) % count + count) % count));
         SDL_GL_SwapWindow(window);
     }
     if (const char* snapshot = std::getenv("GAME_FRAME_PLAIN_SNAPSHOT")) {

@@ -9,7 +9,8 @@
 //                      milliseconds of each step and per_child_us of all.
 //   SceneScaling       the same steps at 40,000 and at 10,000 children in
 //                      one iteration; each *_ratio is the 40k time over the
-//                      10k time (4.0 is linear; the goal is at most 5).
+//                      10k time (4.0 is linear; the goal is at most 4.4,
+//                      *_ratio_goal, for both orders of the moves).
 //
 //     scripts/bench scene
 #include <benchmark/benchmark.h>
@@ -160,6 +161,8 @@ void SceneScaling(benchmark::State& state)
     state.counters["move_first_ratio"] = ratio(large.moveFrontFirst, small.moveFrontFirst);
     state.counters["move_last_ratio"] = ratio(large.moveBackLastFirst, small.moveBackLastFirst);
     state.counters["delete_ratio"] = ratio(large.destroy, small.destroy);
+    bench::Goal(state, "move_first_ratio", 4.4);
+    bench::Goal(state, "move_last_ratio", 4.4);
 }
 
 BENCHMARK(SceneScaling)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,9 +1,11 @@
 // Form switches of the game on the shipped packs, behind the preloader, from
 // the request until the new screen takes input, against loading the same
 // scenes and textures alone (made under the scene and deleted again, no
-// form flow, no loader thread).  Fixed waits are skipped and the frames run
-// as fast as the machine draws them, so the game time of the screens'
-// appear phases does not count.
+// form flow, no loader thread) and one frame of them drawn.  Fixed waits
+// are skipped and the frames run as fast as the machine draws them, so the
+// game time of the screens' appear phases does not count.  Both sides
+// finish their drawing (glFinish) inside their time, and the side that
+// goes first alternates from one iteration to the next.
 //
 //   MainMenuToLevelScreen   the main menu -> the first stage's level screen
 //                           (backdrop, ring, eight chests and their coins)
@@ -11,6 +13,7 @@
 //
 // The board's switches (level screen -> board -> level screen) join once the
 // board's level form is built; until then the flow leaves the board out.
+#include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -23,6 +26,7 @@
 #include "game_main.h"
 #include "game_manager.h"
 #include "game_scene.h"
+#include "graphics.h"
 #include "main_menu.h"
 #include "profile.h"
 #include "resource_manager.h"
@@ -96,7 +100,8 @@ bool StartGame()
     return Game().ready;
 }
 
-// The scenes and textures of a screen loaded and made alone.
+// The scenes and textures of a screen loaded and made alone, one frame of
+// the scene drawn with them and finished.
 void LoadAlone(const std::vector<std::string>& scenes, const std::vector<std::string>& textures)
 {
     cGameScene* scene = Singletone<cGameScene>::instance();
@@ -110,6 +115,11 @@ void LoadAlone(const std::vector<std::string>& scenes, const std::vector<std::st
             made.push_back(scene->CreateObject(resource->get(), scene->GetCamera()));
     }
     scene->Update(0.f);
+    cGraphics* g = Singletone<cGraphics>::instance();
+    g->BeginScene();
+    scene->Render();
+    g->EndScene();
+    glFinish();
     for (cGameObject* object : made)
         cGameObject::Delete(object);
 }
@@ -137,11 +147,25 @@ void Switch(benchmark::State& state, GameManager::enRunForm from, bool (*fromWor
     }
     GameManager* flow = Singletone<GameManager>::instance();
     double ours = 0.0, peer = 0.0;
+    bool oursFirst = true;
+    // Untimed: back where the switch starts.
+    auto back = [&] {
+        if (fromWorks())
+            return true;
+        flow->RunForm(from);
+        return FramesUntil(fromWorks);
+    };
     for (auto _ : state) {
-        // Untimed: back where the switch starts.
-        if (!fromWorks()) {
-            flow->RunForm(from);
-            if (!FramesUntil(fromWorks)) {
+        if (!back()) {
+            state.SkipWithError("the starting screen was not reached");
+            return;
+        }
+        // The peer starts where the switch starts: the starting screen's
+        // resources held, the new screen's not yet loaded.
+        double b = 0.0;
+        if (!oursFirst) {
+            b = bench::Time(alone);
+            if (!back()) {
                 state.SkipWithError("the starting screen was not reached");
                 return;
             }
@@ -150,16 +174,22 @@ void Switch(benchmark::State& state, GameManager::enRunForm from, bool (*fromWor
         const double a = bench::Time([&] {
             flow->RunForm(to);
             reached = FramesUntil(toWorks);
+            glFinish();
         });
         if (!reached) {
             state.SkipWithError("the screen was not reached");
             return;
         }
-        // The peer with the starting screen's resources released as the
-        // switch released them.
-        flow->RunForm(from);
-        FramesUntil(fromWorks);
-        const double b = bench::Time(alone);
+        if (oursFirst) {
+            // With the starting screen's resources released as the switch
+            // released them.
+            if (!back()) {
+                state.SkipWithError("the starting screen was not reached");
+                return;
+            }
+            b = bench::Time(alone);
+        }
+        oursFirst = !oursFirst;
         ours += a;
         peer += b;
         state.SetIterationTime(a + b);

@@ -9,11 +9,11 @@
 // time, so that a busy machine weighs on both alike.
 //
 //   StatisticsQueueing   ours_ms: 200 frames with statistics on; peer_ms:
-//                        200 frames with them off; ratio (goal: at most
-//                        1.05); median_ratio: the same of the median
-//                        frame of each side, which a frame the machine took
-//                        away moves less; event_us: one event's cost to the
-//                        game thread by itself
+//                        200 frames with them off; ratio: of the whole
+//                        frames' time, what a player pays, slow frames
+//                        included (goal: at most 1.05, ratio_goal);
+//                        event_us: one event's cost to the game thread by
+//                        itself
 //
 //     scripts/bench services
 #include <benchmark/benchmark.h>
@@ -110,7 +110,6 @@ void StatisticsQueueing(benchmark::State& state)
     cGameScene* scene = Singletone<cGameScene>::instance();
 
     double ours = 0.0, peer = 0.0;
-    std::vector<double> oursFrames, peerFrames;
     bool oursFirst = true;
     for (auto _ : state) {
         // Each iteration starts from an empty queue (outside the timing):
@@ -134,8 +133,6 @@ void StatisticsQueueing(benchmark::State& state)
             oursFirst = !oursFirst;
             a += on;
             b += off;
-            oursFrames.push_back(on);
-            peerFrames.push_back(off);
         }
         ours += a;
         peer += b;
@@ -145,12 +142,7 @@ void StatisticsQueueing(benchmark::State& state)
     if (OmbrixStatAccessLog::shared()._queue().size() != size_t(kFrames * kEventsPerFrame + 1))
         state.SkipWithError("the events did not queue");
     bench::Report(state, ours, peer);
-    auto median = [](std::vector<double>& times) {
-        std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-        return times.empty() ? 0.0 : times[times.size() / 2];
-    };
-    const double peerMedian = median(peerFrames);
-    state.counters["median_ratio"] = peerMedian > 0.0 ? median(oursFrames) / peerMedian : 0.0;
+    bench::Goal(state, "ratio", 1.05);
     // What one event costs the game thread by itself.
     const double events = bench::Time([] {
         for (int n = 0; n < 1000; ++n)

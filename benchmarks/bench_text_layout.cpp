@@ -192,6 +192,7 @@ void TextLayout(benchmark::State& state)
         [&] { glyphs = plain.Layout(text, float(kWidth)); });
     state.counters["glyphs"] = double(glyphs);
     state.counters["our_glyphs"] = double(parsed.m_vb.size() / 4);
+    bench::Goal(state, "ratio", 1.3);
 }
 
 BENCHMARK(TextLayout)->Arg(10000)->Arg(300)->UseManualTime()->Unit(benchmark::kMicrosecond);

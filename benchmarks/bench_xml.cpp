@@ -13,18 +13,40 @@
 //   entities       attribute values full of entities and character
 //                  references
 //   settings_x100  a 2 KB settings file, 100 reads per iteration
+//   attributes     100,000 elements of attributes only
+//   tiny           300,000 tiny elements (a name, some with a digit of text)
+//   indented       nesting 24 levels deep, one element a line, tab-indented
+//   comments       elements between runs of comments
+//   deep_32        nesting 32 levels deep, 6,000 times over (the deepest our
+//                  writer indents in full: its save shape for deep trees)
 //
-//   XmlParse/...      the text read into a tree and freed, against
-//                     pugixml's load_buffer and its document's end
-//   XmlSave/...       the tree written as tab-indented text, against
-//                     pugixml's save with a tab indent
+//   XmlParse/...      a fresh document read from the text and freed,
+//                     construction and destruction included, against
+//                     pugixml's load_buffer and its document's end; each
+//                     side starts from a heap trimmed of free memory, as a
+//                     file the game reads once, and faults in what it needs
+//   XmlParseWarm/...  the same, one parse right after the other, so the
+//                     allocator is warm (what the last parse freed it
+//                     hands out again, no page faults)
+//   XmlSave/...       the tree written as tab-indented text into a buffer
+//                     both sides reuse, against pugixml's save with a tab
+//                     indent; ours_mb and peer_mb are what each wrote.  Our
+//                     writer indents 32 levels at most and pugixml every
+//                     level, so the deep shape is left out here and
+//                     deep_32 stands for it: both sides write equal output
 //   BinaryLoad/...    the same tree read from the binary node form (and
-//                     freed), against pugixml parsing the text
+//                     freed), against pugixml parsing the text, each side
+//                     from a trimmed heap as XmlParse
 //   BinaryVsText/...  the binary node form against our own text reader
+//
+// Every comparison also counts each side's minor page faults per iteration
+// (ours_faults, peer_faults; bench_compare.h): what a parse pays when the
+// allocator gave its memory back to the system at the last free.
 //
 //     scripts/bench xml
 #include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <malloc.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -95,16 +117,17 @@ std::string FlatScene()
     return s + "</scene>";
 }
 
-std::string DeepDocument()
+// `times` runs of nesting `levels` deep.
+std::string DeepDocument(int levels = 1000, int times = 200)
 {
     std::string s = Declaration() + "<tree>\n";
     char line[96];
-    for (int t = 0; t < 200; ++t) {
-        for (int d = 0; d < 1000; ++d) {
+    for (int t = 0; t < times; ++t) {
+        for (int d = 0; d < levels; ++d) {
             std::snprintf(line, sizeof line, "<node depth=\"%d\">", d);
             s += line;
         }
-        for (int d = 0; d < 1000; ++d)
+        for (int d = 0; d < levels; ++d)
             s += "</node>";
         s += "\n";
     }
@@ -150,6 +173,70 @@ std::string SettingsDocument()
         }
     }
     return s + "</settings>";
+}
+
+std::string AttributeElements()
+{
+    std::string s = Declaration() + "<cells>\n";
+    char line[192];
+    for (int i = 0; i < 100000; ++i) {
+        std::snprintf(line, sizeof line, "\t<cell id=\"%d\" x=\"%d\" y=\"%d\" kind=\"gem_%d\" locked=\"%s\"/>\n", i,
+                      i % 9, i / 9 % 9, i % 6, i % 5 == 0 ? "true" : "false");
+        s += line;
+    }
+    return s + "</cells>";
+}
+
+std::string TinyElements()
+{
+    std::string s = Declaration() + "<list>\n";
+    for (int i = 0; i < 300000; ++i) {
+        if (i % 2 == 0)
+            s += "<e/>";
+        else {
+            s += "<v>";
+            s += char('0' + i % 10);
+            s += "</v>";
+        }
+        if (i % 16 == 15)
+            s += "\n";
+    }
+    return s + "</list>";
+}
+
+std::string IndentedNesting()
+{
+    std::string s = Declaration() + "<tree>\n";
+    char line[160];
+    for (int t = 0; s.size() < 6000000; ++t) {
+        for (int d = 1; d <= 24; ++d) {
+            s.append(size_t(d), '\t');
+            std::snprintf(line, sizeof line, "<group name=\"g%d_%d\" depth=\"%d\">\n", t, d, d);
+            s += line;
+        }
+        s.append(25, '\t');
+        s += "<leaf value=\"1\"/>\n";
+        for (int d = 24; d >= 1; --d) {
+            s.append(size_t(d), '\t');
+            s += "</group>\n";
+        }
+    }
+    return s + "</tree>";
+}
+
+std::string CommentHeavy()
+{
+    std::string s = Declaration() + "<!-- settings of the level editor -->\n<levels>\n";
+    char line[320];
+    for (int i = 0; i < 20000; ++i) {
+        std::snprintf(line, sizeof line,
+                      "\t<!-- level %d: a board of %d columns; the goal is a score of %d -->\n"
+                      "\t<!-- tuned by hand - do not change without a play test -->\n"
+                      "\t<level id=\"%d\" moves=\"%d\"/>\n",
+                      i, 6 + i % 4, 1000 * (i % 7 + 1), i, 20 + i % 15);
+        s += line;
+    }
+    return s + "</levels>\n<!-- end -->";
 }
 
 // Every XML source of data/: the files whose first character, blanks
@@ -209,7 +296,21 @@ struct sCorpus {
     size_t bytes = 0;
 };
 
-enum enShape { GAME_DATA, SCENE_8MB, FLAT_SCENE, DEEP, LONG_TEXTS, ENTITIES, SETTINGS, SHAPES };
+enum enShape {
+    GAME_DATA,
+    SCENE_8MB,
+    FLAT_SCENE,
+    DEEP,
+    LONG_TEXTS,
+    ENTITIES,
+    SETTINGS,
+    ATTRIBUTES,
+    TINY,
+    INDENTED,
+    COMMENTS,
+    DEEP_32,
+    SHAPES
+};
 
 sCorpus& Corpus(enShape shape)
 {
@@ -230,6 +331,11 @@ sCorpus& Corpus(enShape shape)
         texts = {SettingsDocument()};
         c->repeat = 100;
         break;
+    case ATTRIBUTES: texts = {AttributeElements()}; break;
+    case TINY: texts = {TinyElements()}; break;
+    case INDENTED: texts = {IndentedNesting()}; break;
+    case COMMENTS: texts = {CommentHeavy()}; break;
+    case DEEP_32: texts = {DeepDocument(32, 6000)}; break;
     default: break;
     }
     for (std::string& t : texts) {
@@ -291,11 +397,18 @@ bool Check(benchmark::State& state, sCorpus& c)
 
 // Our side and the peer's on every document of the corpus, each repeated as
 // the corpus asks.
+// Each side starts from a heap that holds no free memory (malloc_trim,
+// untimed), as a parse of a file the game reads once among its other work:
+// what the parse needs it faults in, and its page faults count in its time.
 template <class Ours, class Peer>
-void CompareOn(benchmark::State& state, sCorpus& c, Ours ours, Peer peer)
+void CompareOn(benchmark::State& state, sCorpus& c, Ours ours, Peer peer, bool fresh = true)
 {
-    bench::Compare(
+    bench::CompareEach(
         state,
+        [fresh] {
+            if (fresh)
+                malloc_trim(0);
+        },
         [&] {
             for (int i = 0; i < c.repeat; ++i)
                 for (auto& d : c.texts)
@@ -311,8 +424,20 @@ void CompareOn(benchmark::State& state, sCorpus& c, Ours ours, Peer peer)
 void XmlParse(benchmark::State& state, enShape shape)
 {
     sCorpus& c = Corpus(shape);
-    if (Check(state, c))
+    if (Check(state, c)) {
         CompareOn(state, c, OurParse, PeerParse);
+        bench::Goal(state, "ratio", 2.0);
+    }
+}
+
+// The same parses one after another, the allocator warm from the last.
+void XmlParseWarm(benchmark::State& state, enShape shape)
+{
+    sCorpus& c = Corpus(shape);
+    if (Check(state, c)) {
+        CompareOn(state, c, OurParse, PeerParse, false);
+        bench::Goal(state, "ratio", 2.0);
+    }
 }
 
 struct sStringWriter : pugi::xml_writer {
@@ -325,7 +450,8 @@ void XmlSave(benchmark::State& state, enShape shape)
     sCorpus& c = Corpus(shape);
     if (!Check(state, c))
         return;
-    // Both trees made once; each side writes its own.
+    // Both trees made once; each side writes its own into a buffer it
+    // keeps from one iteration to the next (its capacity stays).
     std::vector<std::unique_ptr<cXmlFile>> ours;
     std::vector<std::unique_ptr<pugi::xml_document>> peers;
     for (auto& d : c.texts) {
@@ -336,28 +462,39 @@ void XmlSave(benchmark::State& state, enShape shape)
         peers.back()->load_buffer(d->text.data(), d->text.size());
     }
     cMemoryStream out;
+    sStringWriter w;
+    double oursBytes = 0.0, peerBytes = 0.0;
     bench::Compare(
         state,
         [&] {
+            oursBytes = 0.0;
             for (int i = 0; i < c.repeat; ++i)
-                for (auto& f : ours)
+                for (auto& f : ours) {
                     benchmark::DoNotOptimize(f->Save(&out));
+                    oursBytes += double(out.size());
+                }
         },
         [&] {
+            peerBytes = 0.0;
             for (int i = 0; i < c.repeat; ++i)
                 for (auto& p : peers) {
-                    sStringWriter w;
+                    w.text.clear();
                     p->save(w, "\t");
-                    benchmark::DoNotOptimize(w.text.size());
+                    peerBytes += double(w.text.size());
                 }
         });
+    state.counters["ours_mb"] = oursBytes / 1e6;
+    state.counters["peer_mb"] = peerBytes / 1e6;
+    bench::Goal(state, "ratio", 1.5);
 }
 
 void BinaryLoad(benchmark::State& state, enShape shape)
 {
     sCorpus& c = Corpus(shape);
-    if (Check(state, c))
+    if (Check(state, c)) {
         CompareOn(state, c, OurBinaryLoad, PeerParse);
+        bench::Goal(state, "ratio", 1.0);
+    }
 }
 
 void BinaryVsText(benchmark::State& state, enShape shape)
@@ -369,17 +506,25 @@ void BinaryVsText(benchmark::State& state, enShape shape)
 
 #define XML_SHAPE(f, name, shape) \
     BENCHMARK_CAPTURE(f, name, shape)->UseManualTime()->Unit(benchmark::kMillisecond)
-#define XML_BENCHMARK(f)                        \
+#define XML_SHAPES_BUT_DEEP(f)                  \
     XML_SHAPE(f, game_data, GAME_DATA);         \
     XML_SHAPE(f, scene_8MB, SCENE_8MB);         \
     XML_SHAPE(f, flat_scene, FLAT_SCENE);       \
-    XML_SHAPE(f, deep, DEEP);                   \
     XML_SHAPE(f, long_texts, LONG_TEXTS);       \
     XML_SHAPE(f, entities, ENTITIES);           \
-    XML_SHAPE(f, settings_x100, SETTINGS)
+    XML_SHAPE(f, settings_x100, SETTINGS);      \
+    XML_SHAPE(f, attributes, ATTRIBUTES);       \
+    XML_SHAPE(f, tiny, TINY);                   \
+    XML_SHAPE(f, indented, INDENTED);           \
+    XML_SHAPE(f, comments, COMMENTS)
+#define XML_BENCHMARK(f)       \
+    XML_SHAPES_BUT_DEEP(f);    \
+    XML_SHAPE(f, deep, DEEP)
 
 XML_BENCHMARK(XmlParse);
-XML_BENCHMARK(XmlSave);
+XML_BENCHMARK(XmlParseWarm);
+XML_SHAPES_BUT_DEEP(XmlSave);
+XML_SHAPE(XmlSave, deep_32, DEEP_32);
 XML_BENCHMARK(BinaryLoad);
 XML_BENCHMARK(BinaryVsText);
 

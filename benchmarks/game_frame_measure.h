@@ -19,15 +19,24 @@
 //     ours_rss_mb / peer_rss_mb / rss_ratio    peak resident memory
 //     ours_resident_mb / peer_resident_mb      resident memory at the end of
 //                                    the measured frames
+//                                    (the plain side's both without the
+//                                    recording it holds, peer_script_mb)
 //     ours_driver_ms / peer_driver_ms           of the CPU per frame, what the
 //                                    GL driver's own threads (llvmpipe's
 //                                    rasterisers) took
+//     ours_engine_ms / peer_engine_ms / engine_ratio   the CPU per frame of
+//                                    the program's own threads: the process
+//                                    CPU less the rasterisers' (threads
+//                                    that ended count too); on llvmpipe the
+//                                    rasterisers take most of both sides'
+//                                    time and the process CPU hides this
 //     draws                          draw calls per frame
+//     *_goal                         the goal of the counter it names
 //
 // Every iteration runs both programs one after the other, the order swapped
 // each time.  The frames are recorded once per run of the benchmark: the
 // game is started with the frame recorder preloaded and told by a signal
-// to write two frames once it stands in the scene.  The including program
+// to write the scene's frames (sScene::recordFrames) once it stands in it.  The including program
 // defines GAME_BINARY, GAME_BUNDLE, PLAIN_BINARY and RECORDER.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -57,6 +66,11 @@ struct sScene {
     const char* name;
     std::vector<std::string> gameArgs;  // the game's developer arguments
     const char* reach;                  // input-script lines up to the scene
+    // Frames recorded for the plain side, from the scene's first measured
+    // frame on: 2 for a scene at rest (every frame draws the same), kFrames
+    // for one that moves (the plain side then draws every frame the game
+    // measured, each once).
+    int recordFrames = 2;
 };
 
 constexpr int kFrames = 300;      // measured frames
@@ -154,6 +168,7 @@ struct sMeasure {
     double driverPerFrame = 0.0;
     double peakMb = 0.0;
     double residentMb = 0.0;
+    double scriptMb = 0.0;     // the plain side's recording in memory, taken off both
     std::string log;           // the child's last lines, for an error
 };
 
@@ -236,10 +251,14 @@ inline sMeasure MeasureBetweenMarks(const std::vector<std::string>& argv, const 
                 last = CpuSecondsOf(pid);
                 driverLast = ThreadCpuSecondsOf(pid, "llvmpipe");
                 ResidentMegabytes(pid, m.peakMb, m.residentMb);
+            } else if (const size_t at = line.find("script_mb "); at != std::string::npos) {
+                m.scriptMb = std::atof(line.c_str() + at + 10);
             }
         },
         m.log);
     m.ok = ended && first >= 0.0 && last >= first;
+    m.peakMb = std::max(0.0, m.peakMb - m.scriptMb);
+    m.residentMb = std::max(0.0, m.residentMb - m.scriptMb);
     m.cpuPerFrame = m.ok ? (last - first) / kFrames : 0.0;
     m.driverPerFrame = m.ok ? (driverLast - driverFirst) / kFrames : 0.0;
     return m;
@@ -293,11 +312,13 @@ inline const std::string* Recording(const sScene& scene, std::string& error)
         return &it->second;
     const std::string file = WorkDir() + "/" + scene.name + ".gfs";
     const std::string script = WorkDir() + "/" + scene.name + "_record.txt";
-    WriteFile(script, std::string(scene.reach) + " mark frame_record\n+30 quit\n");
+    WriteFile(script, std::string(scene.reach) + " mark frame_record\n+" + std::to_string(scene.recordFrames + 30) +
+                          " quit\n");
     std::vector<std::string> argv, env;
     GameCommand(scene, script, argv, env);
     env.push_back(std::string("LD_PRELOAD=") + RECORDER);
     env.push_back("GAME_FRAME_RECORD=" + file);
+    env.push_back("GAME_FRAME_RECORD_FRAMES=" + std::to_string(scene.recordFrames));
     std::string tail;
     bool wrote = false;
     const bool ended = Run(
@@ -353,7 +374,7 @@ inline void GameFrame(benchmark::State& state, const sScene* scene)
         return;
     }
     double ours = 0.0, peer = 0.0, oursMb = 0.0, peerMb = 0.0, oursNow = 0.0, peerNow = 0.0;
-    double oursDriver = 0.0, peerDriver = 0.0;
+    double oursDriver = 0.0, peerDriver = 0.0, peerScript = 0.0;
     bool oursFirst = true;
     for (auto _ : state) {
         sMeasure a, b;
@@ -380,6 +401,7 @@ inline void GameFrame(benchmark::State& state, const sScene* scene)
         peerMb = std::max(peerMb, b.peakMb);
         oursNow = std::max(oursNow, a.residentMb);
         peerNow = std::max(peerNow, b.residentMb);
+        peerScript = std::max(peerScript, b.scriptMb);
     }
     const double n = state.iterations() > 0 ? double(state.iterations()) : 1.0;
     state.counters["ours_ms"] = 1000.0 * ours / n;
@@ -387,12 +409,21 @@ inline void GameFrame(benchmark::State& state, const sScene* scene)
     state.counters["ratio"] = peer > 0.0 ? ours / peer : 0.0;
     state.counters["ours_driver_ms"] = 1000.0 * oursDriver / n;
     state.counters["peer_driver_ms"] = 1000.0 * peerDriver / n;
+    state.counters["ours_engine_ms"] = 1000.0 * (ours - oursDriver) / n;
+    state.counters["peer_engine_ms"] = 1000.0 * (peer - peerDriver) / n;
+    state.counters["engine_ratio"] = peer - peerDriver > 0.0 ? (ours - oursDriver) / (peer - peerDriver) : 0.0;
     state.counters["ours_rss_mb"] = oursMb;
     state.counters["peer_rss_mb"] = peerMb;
     state.counters["rss_ratio"] = peerMb > 0.0 ? oursMb / peerMb : 0.0;
     state.counters["ours_resident_mb"] = oursNow;
     state.counters["peer_resident_mb"] = peerNow;
+    state.counters["peer_script_mb"] = peerScript;
     state.counters["draws"] = DrawsPerFrame(*recording);
+    // The goals: the engine's own CPU within 1.5 times the plain program's,
+    // the process CPU and the peak memory within 1.1 times.
+    state.counters["ratio_goal"] = 1.1;
+    state.counters["engine_ratio_goal"] = 1.5;
+    state.counters["rss_ratio_goal"] = 1.1;
 }
 
 

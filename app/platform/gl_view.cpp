@@ -58,6 +58,10 @@ struct ViewHandles {
     EGLint clientVersion = 0;  // as asked of EGL: 1 or 2
     bool surfaceless = false;
     bool vsyncCapable = false;
+    // Fence syncs (EGL_KHR_fence_sync), null without them.
+    PFNEGLCREATESYNCKHRPROC createSync = nullptr;
+    PFNEGLCLIENTWAITSYNCKHRPROC clientWaitSync = nullptr;
+    PFNEGLDESTROYSYNCKHRPROC destroySync = nullptr;
     int width = 0;
     int height = 0;
 };
@@ -79,6 +83,13 @@ struct ViewState : ViewHandles {
     std::function<void()> overlay;
     bool capture = false;
     bool finishFrames = false;  // "view.finish_frames"
+    // Nothing paces the frames of a view that no display shows (the
+    // offscreen driver): a swap never waits, and the driver would queue the
+    // frames, and their memory, without bound.  EndDraw keeps two frames in
+    // flight: before presenting a frame it waits for the one two before it
+    // (the fences of the frames in flight, oldest first).
+    bool paceFrames = false;
+    EGLSyncKHR framesInFlight[2] = {EGL_NO_SYNC_KHR, EGL_NO_SYNC_KHR};
     bool hasPresented = false;
     sViewImage lastPresented;
 
@@ -322,7 +333,15 @@ bool TryCreate(const sGLViewOptions& options, int major, CreatedView& out)
     out.context = context;
     out.config = config;
     out.clientVersion = clientVersion >= 2 ? 2 : 1;
-    out.surfaceless = HasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
+    const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+    out.surfaceless = HasExtension(extensions, "EGL_KHR_surfaceless_context");
+    if (HasExtension(extensions, "EGL_KHR_fence_sync")) {
+        out.createSync = reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(eglGetProcAddress("eglCreateSyncKHR"));
+        out.clientWaitSync = reinterpret_cast<PFNEGLCLIENTWAITSYNCKHRPROC>(eglGetProcAddress("eglClientWaitSyncKHR"));
+        out.destroySync = reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(eglGetProcAddress("eglDestroySyncKHR"));
+        if (!out.createSync || !out.clientWaitSync || !out.destroySync)
+            out.createSync = nullptr;
+    }
     // Offscreen surfaces accept a swap interval but never wait for a display.
     out.vsyncCapable = std::strcmp(driver, "offscreen") != 0 && eglSwapInterval(display, 1) == EGL_TRUE;
     out.width = width > 0 ? width : options.width;
@@ -503,6 +522,9 @@ bool CreateGLView(const sGLViewOptions& options)
     v.appliedSwapInterval = created.vsyncCapable ? 1 : -1;
     v.capture = false;
     v.finishFrames = finishFrames;
+    v.paceFrames = v.driver == "offscreen";
+    for (EGLSyncKHR& fence : v.framesInFlight)
+        fence = EGL_NO_SYNC_KHR;
     v.hasPresented = false;
     v.lastPresented = sViewImage();
     v.bindFramebufferOES.store(created.bindFramebufferOES);
@@ -530,6 +552,12 @@ void DestroyGLView()
             DestroyContextPair(v.display, slot->context, slot->surface);
         v.loaders.clear();
         DestroyContextPair(v.display, v.spareContext, v.spareSurface);
+        for (EGLSyncKHR& fence : v.framesInFlight) {
+            if (fence != EGL_NO_SYNC_KHR)
+                v.destroySync(v.display, fence);
+            fence = EGL_NO_SYNC_KHR;
+        }
+        v.paceFrames = false;
 
         window = v.window;
         sdlContext = v.sdlContext;
@@ -703,12 +731,46 @@ void BindViewFrameBuffer()
     BindFramebufferZero();
 }
 
+// Paced frames: a fence after this frame's drawing, and a wait for the
+// frame two before (its fence); without fences, this frame is finished.
+void WaitForTheFrameBefore(ViewState& v, EGLDisplay display)
+{
+    PFNEGLCREATESYNCKHRPROC createSync;
+    PFNEGLCLIENTWAITSYNCKHRPROC clientWaitSync;
+    PFNEGLDESTROYSYNCKHRPROC destroySync;
+    {
+        std::lock_guard<std::mutex> guard(v.mutex);
+        createSync = v.createSync;
+        clientWaitSync = v.clientWaitSync;
+        destroySync = v.destroySync;
+    }
+    EGLSyncKHR fence = createSync ? createSync(display, EGL_SYNC_FENCE_KHR, nullptr) : EGL_NO_SYNC_KHR;
+    if (fence == EGL_NO_SYNC_KHR) {
+        glFinish();
+        return;
+    }
+    EGLSyncKHR before;
+    {
+        std::lock_guard<std::mutex> guard(v.mutex);
+        before = v.framesInFlight[0];
+        v.framesInFlight[0] = v.framesInFlight[1];
+        v.framesInFlight[1] = fence;
+    }
+    if (before != EGL_NO_SYNC_KHR) {
+        clientWaitSync(display, before, EGL_SYNC_FLUSH_COMMANDS_BIT_KHR, EGL_FOREVER_KHR);
+        destroySync(display, before);
+    } else {
+        glFlush();
+    }
+}
+
 void EndDraw()
 {
     ViewState& v = View();
     ViewTarget target;
     bool capture;
     bool finish;
+    bool pace;
     int swapInterval = -1;
     std::shared_ptr<cFrameTimer> timer;
     std::function<void()> overlay;
@@ -717,6 +779,7 @@ void EndDraw()
         target = TargetOf(v);
         capture = v.capture;
         finish = v.finishFrames;
+        pace = v.paceFrames && !finish;
         overlay = v.overlay;
         timer = v.timer;
         if (v.vsyncCapable && v.wantedSwapInterval != v.appliedSwapInterval) {
@@ -744,6 +807,8 @@ void EndDraw()
     }
     if (finish)
         glFinish();
+    else if (pace)
+        WaitForTheFrameBefore(v, target.display);
     if (eglSwapBuffers(target.display, target.surface) != EGL_TRUE)
         LOG_ERROR("EndDraw: presenting the frame failed (EGL error 0x%x)", eglGetError());
     if (timer)

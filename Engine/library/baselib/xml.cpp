@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 #include <ostream>
+
+#include <sys/mman.h>
 #include <utility>
 #include <vector>
 
@@ -73,12 +75,36 @@ constexpr size_t kCopyHeader = (sizeof(sDocumentCopy) + 15) & ~size_t(15);
 
 char* CopyBytes(sDocumentCopy* c) { return reinterpret_cast<char*>(c) + kCopyHeader; }
 
+// Memory the reader is about to fill, made present in one call when it
+// comes fresh from the system: faulting its pages in one by one as they are
+// written costs a trap each.  Memory the heap hands out again is present
+// already (its first whole page tells) and is left as it is: asking for it
+// again would cost a walk over its pages.
+void Populate(void* p, size_t n)
+{
+#if defined(MADV_POPULATE_WRITE)
+    constexpr size_t kPage = 4096;
+    if (n < 16 * kPage)
+        return;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~uintptr_t(kPage - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + n) & ~uintptr_t(kPage - 1);
+    unsigned char present = 0;
+    if (to <= from || (mincore(reinterpret_cast<void*>(from), kPage, &present) == 0 && (present & 1) != 0))
+        return;
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);  // a hint: failure is harmless
+#else
+    (void)p;
+    (void)n;
+#endif
+}
+
 // A copy of `n` bytes at `p` and a 0 byte after them, or null.
 sDocumentCopy* MakeCopy(const void* p, size_t n)
 {
     void* raw = std::malloc(kCopyHeader + n + 1);
     if (!raw)
         return nullptr;
+    Populate(raw, kCopyHeader + n + 1);
     sDocumentCopy* c = new (raw) sDocumentCopy();
     if (n > 0)
         std::memcpy(CopyBytes(c), p, n);
@@ -189,6 +215,7 @@ private:
         void* raw = std::malloc(kBlockHeader + room);
         if (!raw)
             return false;
+        Populate(raw, kBlockHeader + room);
         Leave();
         m_block = new (raw) sNodeBlock();
         if (m_copy) {
@@ -969,16 +996,53 @@ void XmlLoader::attach()
     }
 }
 
+namespace {
+
+// The first byte of [p, end) that is no blank, or end.  Indentation comes
+// in runs, so sixteen bytes at a time where SSE2 is there.
+inline const unsigned char* first_not_blank(const unsigned char* p, const unsigned char* end)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'),
+                  cr = _mm_set1_epi8('\r'), space = _mm_set1_epi8(' ');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i blank =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, tab)),
+                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                                      _mm_cmpeq_epi8(v, space)));
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFu;
+        if (other != 0)
+            return p + __builtin_ctz(other);
+        p += 16;
+    }
+#endif
+    while (p != end && is_blank(*p))
+        ++p;
+    return p;
+}
+
+}  // namespace
+
 __attribute__((always_inline)) inline void XmlLoader::skip_blanks()
 {
     if (!is_blank(m_char) || m_p == m_end)
         return;
-    while (m_p != m_end) {
+    // Each byte read in turn would become the current one: the current
+    // byte ends as the first that is no blank, or the last of the stream.
+    m_fromStream = true;
+    if (!is_blank(*m_p)) {
         m_char = *m_p++;
-        m_fromStream = true;
-        if (!is_blank(m_char))
-            break;
+        return;
     }
+    const unsigned char* q = first_not_blank(m_p + 1, m_end);
+    if (q == m_end) {
+        m_char = m_end[-1];
+        m_p = m_end;
+        return;
+    }
+    m_char = *q;
+    m_p = q + 1;
 }
 
 void XmlLoader::detach()

@@ -103,6 +103,23 @@ inline float PlaceGlyph(sParsedText* text, float s, const sSymbolInfo& symbol,
 }
 
 
+// The width of the word's `length` characters at `start`, their symbols
+// (null for a character the font lacks) stored to `out`.  A loop of its
+// own: the sum stays in a register (inside the layout's loop the compiler
+// kept it on the stack, a store and a load on every character).
+__attribute__((noinline)) float MeasureWord(const cFontResource& font, float scale, const wchar_t* start,
+                                            unsigned long length, const sSymbolInfo** out)
+{
+    float width = 0.0f;
+    for (unsigned long k = 0; k < length; ++k) {
+        const sSymbolInfo* sym = font.GetSymbol(static_cast<int>(start[k]));
+        out[k] = sym;
+        if (sym)
+            width += static_cast<float>(sym->rect.right - sym->rect.left) * scale + sym->left + sym->right;
+    }
+    return width;
+}
+
 // One piece of a line: a blank run or characters placed as glyphs.
 struct sPiece {
     const wchar_t* start;
@@ -568,13 +585,7 @@ void cGraphicsTextBase::GenerateTextVertices(const sRect* rect, sParsedText* tex
         if (word.blank) {
             width = static_cast<float>(word.length) * static_cast<float>(font.GetSpaceWidth());
         } else {
-            const sSymbolInfo** out = symbols + (word.start - base);
-            for (unsigned long k = 0; k < length; ++k) {
-                const sSymbolInfo* sym = font.GetSymbol(static_cast<int>(word.start[k]));
-                out[k] = sym;
-                if (sym)
-                    width += static_cast<float>(sym->rect.right - sym->rect.left) * scale + sym->left + sym->right;
-            }
+            width = MeasureWord(font, scale, word.start, length, symbols + (word.start - base));
         }
         if (m_skipWrap || line.width + width < W) {
             appendPiece(word.start, length, word.blank, width);

@@ -21,7 +21,9 @@
 //
 // The app setting "view.finish_frames" (read when the view is made) makes
 // EndDraw wait for the frame's drawing (glFinish) before presenting it, so
-// that each frame's whole cost falls inside it (benchmarks).
+// that each frame's whole cost falls inside it (benchmarks).  On the
+// offscreen driver EndDraw always does: no display paces its frames, and
+// the driver would otherwise queue them, and their memory, without bound.
 #include <cstdint>
 #include <functional>
 #include <string>
