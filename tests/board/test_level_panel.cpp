@@ -345,6 +345,33 @@ TEST_F(LevelPanelTest, TheClockCountsDownInTimedLevelsAndUpInClassicOnes)
     }
 }
 
+TEST_F(LevelPanelTest, APuzzleHidesTheClockAndItsBarAndTheNextTimedLevelShowsThem)
+{
+    cGameObject* clock = board->children().FindChildRec("clock");
+    cGameObject* bar = board->children().FindChild("leftpanel_slider2");
+    ASSERT_NE(clock, nullptr);
+    ASSERT_NE(bar, nullptr);
+    // One level after another on the same board, as the game plays them.
+    const struct {
+        int mode, number;
+        bool shown;
+    } cases[] = {{Match3Level::MODE_TIMED, 1, true},
+                 {Match3Level::MODE_PUZZLE, 1, false},
+                 {Match3Level::MODE_PUZZLE, 2, false},
+                 {Match3Level::MODE_TIMED, 2, true},
+                 {Match3Level::MODE_CLASSIC, 3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " level " + std::to_string(c.number));
+        ASSERT_TRUE(StartLevel(c.mode, c.number));
+        EXPECT_EQ(clock->IsVisible(), c.shown);
+        EXPECT_EQ(bar->IsVisible(), c.shown);
+        // The clock stays as it is through play.
+        Play(0.5f);
+        EXPECT_EQ(clock->IsVisible(), c.shown);
+        EXPECT_EQ(bar->IsVisible(), c.shown);
+    }
+}
+
 TEST_F(LevelPanelTest, TheScoreCountsTowardTheLevelsScoreAndThePuzzleShowsItsMoves)
 {
     ASSERT_TRUE(StartLevel(Match3Level::MODE_TIMED, 1));

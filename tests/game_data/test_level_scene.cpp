@@ -1,8 +1,9 @@
 // The level's scene "main_scene" of the shipped packs on the game's screen,
 // under OpenGL ES 2 and 1.1: the cells' backings are lit geometry that the
 // board's point light brightens under the pointer and nowhere else, with
-// the level's ambient and directional light showing them as drawn.  Saved
-// as PNG for a look.
+// the level's ambient and directional light showing them as drawn; the
+// captions of a puzzle's buttons stand clear of the field and the buttons.
+// Saved as PNG for a look.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -76,6 +77,58 @@ TEST_P(LevelSceneTest, ThePointersLightBrightensTheCellUnderItAlone)
         // Under the pointer the light adds its cyan.
         EXPECT_GT(lit.g, away.g + 40) << RgbText(lit) << " against " << RgbText(away);
         EXPECT_GT(lit.b, away.b + 40) << RgbText(lit) << " against " << RgbText(away);
+    }
+}
+
+// A puzzle button's caption, shown, changes no pixel of the field with its
+// frame nor of the buttons on the side panel, and shows somewhere else.
+TEST_P(LevelSceneTest, APuzzleButtonsCaptionStandsClearOfTheFieldAndTheButtons)
+{
+    cGameObject* level = Instantiate("main_scene", nullptr);
+    ASSERT_NE(level, nullptr);
+    Advance(level, "main", 0.5f);
+    // The puzzle's look as the board sets it: its buttons, no clock, no bar,
+    // no hint or shuffle.
+    for (const char* name : {"puzzle_mod_parent", "clock", "leftpanel_slider2", "default_mod_parent"}) {
+        cGameObject* object = level->children().FindChildRec(name);
+        ASSERT_NE(object, nullptr) << name;
+        object->SetVisible(std::string(name) == "puzzle_mod_parent");
+    }
+    Advance(level, "", 0.1f);
+    sViewImage bare;
+    Draw(bare);
+    // Screen rectangles (x0, y0, x1, y1) the captions leave alone: the field
+    // in its frame, and the three buttons.
+    const struct {
+        float x0, y0, x1, y1;
+    } kept[] = {{-256.f, -352.f, 416.f, 320.f},
+                {-475.f, -267.f, -309.f, -221.f},
+                {-475.f, -321.f, -309.f, -275.f},
+                {-475.f, -375.f, -309.f, -329.f}};
+    const auto inKept = [&](float x, float y) {
+        for (const auto& r : kept)
+            if (x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1)
+                return true;
+        return false;
+    };
+    for (const char* name : {"back", "restart", "skip"}) {
+        SCOPED_TRACE(name);
+        cGameObject* caption = level->children().FindChildRec(std::string("caption_") + name);
+        ASSERT_NE(caption, nullptr);
+        Advance(caption, std::string("show_hint_button_") + name, 0.5f);
+        sViewImage shown;
+        Draw(shown, Png(std::string("level_caption_") + name));
+        int over = 0, elsewhere = 0;
+        for (int y = -kHeight / 2; y < kHeight / 2; ++y)
+            for (int x = -kWidth / 2; x < kWidth / 2; ++x) {
+                const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+                if (RgbNear(ScreenPixel(bare, fx, fy), ScreenPixel(shown, fx, fy), 24))
+                    continue;
+                ++(inKept(fx, fy) ? over : elsewhere);
+            }
+        EXPECT_EQ(over, 0) << "pixels of the field or the buttons changed";
+        EXPECT_GT(elsewhere, 100) << "the caption shows";
+        Advance(caption, "hide_hint_all_buttons", 0.5f);
     }
 }
 

@@ -156,6 +156,11 @@ void cBoard::Startup(bool resumed)
                 look->SetEnable(look == defaultLook);
             }
     }
+    // A puzzle counts moves, not time: no clock and no bar in a puzzle (the
+    // strip below the field shows the buttons' captions there instead).
+    for (cGameObject* clockPart : {m_clock, m_timerParent})
+        if (clockPart != nullptr)
+            clockPart->SetVisible(!puzzle);
     m_crystalReceiver.Reset();
 
     const int addScore = m_specialBonusPanel.GetBonusLevel(SpecialBonusType::ADD_SCORE);

@@ -32,8 +32,9 @@
 // shake moves, the effect root, holder of "crystal" and "cells_clip"),
 // "grid_start" (a box of one cell's size whose position is the top-left
 // cell's centre), "leftpanel_slider2"* (direct child, the clock face
-// playing "timer"), "scores_full"*, "scores_left"* and "scores_right"* (the
-// score texts), "time" (the clock text), "clock", "left_panel_clock_patch",
+// playing "timer"; hidden with "clock" in a puzzle), "scores_full"*,
+// "scores_left"* and "scores_right"* (the score texts), "time" (the clock
+// text), "clock", "left_panel_clock_patch",
 // "hint", "shuffle", "menu", "back", "restart", "skip" (the buttons),
 // "yellow_totem_end", "sand_y" (the local y where the sand's grains land),
 // "background", "res_level", "puzzle_mod_parent", "default_mod_parent",
