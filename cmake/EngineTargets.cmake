@@ -45,6 +45,7 @@ set(ENGINE_TEST_ENVIRONMENT
 # passed.  A race report fails the test (exit code 66).
 set(ENGINE_TEST_ENVIRONMENT_MODIFICATION
   "ASAN_OPTIONS=string_prepend:detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0:"
+  "LSAN_OPTIONS=string_prepend:suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:"
   "UBSAN_OPTIONS=string_prepend:print_stacktrace=1:halt_on_error=1:"
   "TSAN_OPTIONS=string_prepend:suppressions=${CMAKE_SOURCE_DIR}/scripts/tsan.supp:halt_on_error=0:exitcode=66:second_deadlock_stack=1:")
 
