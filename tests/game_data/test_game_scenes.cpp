@@ -825,7 +825,7 @@ TEST_F(GameScenesDrawTest, PopupsAndGlowsKeepClearOfTheLevelsControls)
         {"achievement_bubble", "bubble/back", "appear", 1.f, "", 0.f,
          {"menu", "res_level_label", "res_level", "frame_parent/field", "frame_parent/crystal", "crystal_receiver/rail"},
          "level_trophy_bubble.png"},
-        {"main_scene", "score_frenzy_placement/score_frenzy_back", "score_frenzy_start", 0.6f,
+        {"main_scene", "score_frenzy_placement/score_frenzy_back", "score_frenzy_start", 1.4f,
          "score_frenzy_working", 0.6f,
          {"default_mod_parent/shuffle", "default_mod_parent/hint", "clock/time", "clock/clock_face", "menu"},
          "level_score_frenzy.png"},
