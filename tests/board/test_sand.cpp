@@ -181,7 +181,7 @@ TEST_F(SandTest, AFullBoxStartsTheFrenzyAtTheNextMatchAndDrainsInItsTime)
     EXPECT_EQ(Box().GetState(), cSandObject::STARTING);
     EXPECT_EQ(Words(), std::vector<std::string>{"score_frenzy_is_on"});
     EXPECT_FALSE(sand->IsScoreFrenzy());
-    // The frenzy works once the start has played (the banner's 1.4 s).
+    // The frenzy works once the start has played (the back glow's 1.4 s).
     Frames(40);
     EXPECT_FALSE(sand->IsScoreFrenzy());
     Frames(5);

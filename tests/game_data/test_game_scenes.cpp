@@ -803,7 +803,78 @@ TEST_F(GameScenesDrawTest, TheLoadingScreensAndTheTrophyBubble)
     SetText(bubble, "bubble/text_2", "3 crystals in one cascade");
     Advance(bubble, "appear", 1.f);
     Draw(frame, "achievement_bubble.png");
-    EXPECT_GT(NearInRows(frame, 384 - 78, 384 - 38, -512 + 130, -512 + 400, {255, 210, 122, 255}), 100);
+    // The name in gold on the strip at the top of the screen.
+    EXPECT_GT(NearInRows(frame, 384 - 30, 384 - 4, -512 + 330, -512 + 600, {255, 210, 122, 255}), 100);
+}
+
+// What the level shows over its screen at times (a trophy's bubble, the
+// score frenzy's glow at its largest) stands clear of the level's buttons,
+// labels and clock; the bubble also clear of the board.
+TEST_F(GameScenesDrawTest, PopupsAndGlowsKeepClearOfTheLevelsControls)
+{
+    const struct {
+        const char* scene;   // "main_scene" itself, or a scene shown over it
+        const char* piece;   // the path of the piece drawn over the level
+        const char* first;   // motions played one after the other, each for its time
+        float firstTime;
+        const char* then;
+        float thenTime;
+        std::vector<std::string> clear;  // paths in "main_scene" the piece must not cover
+        const char* png;
+    } cases[] = {
+        {"achievement_bubble", "bubble/back", "appear", 1.f, "", 0.f,
+         {"menu", "res_level_label", "res_level", "frame_parent/field", "frame_parent/crystal", "crystal_receiver/rail"},
+         "level_trophy_bubble.png"},
+        {"main_scene", "score_frenzy_placement/score_frenzy_back", "score_frenzy_start", 1.4f,
+         "score_frenzy_working", 0.6f,
+         {"default_mod_parent/shuffle", "default_mod_parent/hint", "clock/time", "clock/clock_face", "menu"},
+         "level_score_frenzy.png"},
+        {"main_scene", "score_frenzy_placement/score_frenzy_front", "score_frenzy_start", 0.8f,
+         "score_frenzy_working", 0.45f,
+         {"default_mod_parent/shuffle", "default_mod_parent/hint", "clock/time", "clock/clock_face", "menu"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.piece) + " of " + c.scene);
+        cGameObject* level = Instantiate("main_scene", nullptr);
+        ASSERT_NE(level, nullptr);
+        Advance(level, "main", 0.5f);
+        cGameObject* over = level;
+        if (std::string(c.scene) != "main_scene") {
+            over = Instantiate(c.scene, nullptr);
+            ASSERT_NE(over, nullptr);
+            // Where the game hangs the bubble: the top left corner of the screen.
+            over->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(-kWidth / 2.f, kHeight / 2.f, -1700.f)));
+        }
+        cGameObject* piece = over->children().FindChildEx(c.piece);
+        ASSERT_NE(piece, nullptr);
+        Advance(piece, c.first, c.firstTime);
+        if (c.then[0] != '\0')
+            Advance(piece, c.then, c.thenTime);
+        const cBoundingBox& box = piece->geometry().GetWorldBBox();
+        EXPECT_GT(box.max.x - box.min.x, 300.f) << "the piece's box is its model's";
+        EXPECT_GE(box.min.x, -kWidth / 2.f);
+        EXPECT_LE(box.max.x, kWidth / 2.f);
+        EXPECT_GE(box.min.y, -kHeight / 2.f);
+        EXPECT_LE(box.max.y, kHeight / 2.f);
+        for (const std::string& path : c.clear) {
+            cGameObject* other = level->children().FindChildEx(path);
+            ASSERT_NE(other, nullptr) << path;
+            const cBoundingBox& o = other->geometry().GetWorldBBox();
+            EXPECT_GT(o.max.x - o.min.x, 1.f) << path << " has a box";
+            const bool apart = box.max.x <= o.min.x || o.max.x <= box.min.x || box.max.y <= o.min.y || o.max.y <= box.min.y;
+            EXPECT_TRUE(apart) << c.piece << " (" << box.min.x << ", " << box.min.y << ") to (" << box.max.x << ", "
+                               << box.max.y << ") covers " << path << " (" << o.min.x << ", " << o.min.y << ") to ("
+                               << o.max.x << ", " << o.max.y << ")";
+        }
+        if (c.png[0] != '\0') {
+            sViewImage frame;
+            Draw(frame, c.png);
+        }
+        if (over != level)
+            Delete(over);
+        Delete(level);
+        m_scene->Update(0.f);
+    }
 }
 
 }  // namespace
