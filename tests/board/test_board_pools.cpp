@@ -29,16 +29,18 @@ TEST_F(BoardPoolsTest, EachPoolClassIsMadeOnceOnFirstUse)
 
 TEST_F(BoardPoolsTest, ChipsComeBackOnlyForTheirColourAndCrystal)
 {
-    // Chips are made under the board's effect root, of the live board, and
-    // handed out again only for an equal colour and crystal flag.  A
-    // registry of its own, so that no chip of the board's cache comes first.
+    // Chips are made under the cells' clip in the board's effect root, of
+    // the live board, and handed out again only for an equal colour and
+    // crystal flag.  A registry of its own, so that no chip of the board's
+    // cache comes first.
     cBoardObjectsManager pools;
     auto& chips = pools.GetKeyObjectManager<cKeyObjectManager<cChipKey>>();
     std::vector<cChip*> out;
     cChip* crystal = chips.Create(cChipKey(board, CHIP_RED, true));
     cChip* plain = chips.Create(cChipKey(board, CHIP_RED, false));
     ASSERT_TRUE(crystal && plain);
-    EXPECT_EQ(crystal->GetParent(), board->GetEffectRoot());
+    EXPECT_EQ(crystal->GetParent(), board->GetChipRoot());
+    EXPECT_EQ(board->GetChipRoot()->GetParent(), board->GetEffectRoot());
     EXPECT_EQ(board->GetEffectRoot()->GetName(), "frame_parent");
     EXPECT_EQ(crystal->GetBoard(), board);
     EXPECT_EQ(crystal->GetColor(), CHIP_RED);
@@ -112,7 +114,7 @@ TEST_F(BoardPoolsTest, APooledChipDeletedWithItsParentIsForgotten)
     EXPECT_EQ(chips.GetInUseCount(), 0u);
     cChip* next = chips.Create(cChipKey(board, CHIP_GREEN, false));
     EXPECT_EQ(chips.GetInUseCount(), 1u);
-    EXPECT_EQ(next->GetParent(), board->GetEffectRoot());
+    EXPECT_EQ(next->GetParent(), board->GetChipRoot());
 }
 
 TEST_F(BoardPoolsTest, TheBoardsEndDeletesFreeObjectsOnlyAndObjectsInUseGoWithTheScene)

@@ -63,7 +63,10 @@ TEST_F(ChipTest, AChipFromThePoolStandsOnItsCellWithItsBodyAndItsSpring)
     ASSERT_NE(chip, nullptr);
     const cVector3d cell = CellCenter(2, 3);
     // Its tree: chip, jerker, the wobble's plane and the model.
-    EXPECT_EQ(chip->GetParent(), board->GetEffectRoot());
+    // It hangs under the clip rectangle of the cells.
+    EXPECT_EQ(chip->GetParent(), board->GetChipRoot());
+    EXPECT_EQ(chip->GetParent()->GetName(), "cells_clip");
+    EXPECT_EQ(chip->GetParent()->GetParent(), board->GetEffectRoot());
     EXPECT_FALSE(chip->IsEnabled());
     cJerker* jerker = chip->GetJerker();
     ASSERT_NE(jerker, nullptr);
@@ -576,6 +579,46 @@ TEST_P(ChipDrawTest, TheBoardFillsWithChipsAndExplodesThemAll)
     for (int i : {0, 27, 39}) {
         const cVector3d c = CellCenter(i % 8, i / 8);
         EXPECT_TRUE(RgbNear(ScreenPixel(frame, c.x - 39.f, c.y), field, 12)) << i;
+    }
+    EXPECT_EQ(log.Text().find("Error"), std::string::npos) << log.Text();
+}
+
+TEST_P(ChipDrawTest, ChipsAboveTheCellsAreNotDrawnOverTheFrame)
+{
+    StderrCapture log;
+    // Where a chip of the top row stands before its fall: wholly above the
+    // field (the row of the countdown and a refill's waiting chip), or
+    // half over the frame.  Points are taken from the chip's centre.
+    const struct {
+        int column;
+        float raise;        // above the cell's centre
+        float hidden[2];    // points that show the frame or the wall
+        float shown;        // a point inside the cells that shows the chip, or 0
+    } cases[] = {{1, 80.f, {0.f, -16.f}, 0.f}, {3, 100.f, {0.f, -16.f}, 0.f}, {5, 40.f, {16.f, 24.f}, -20.f}};
+    sViewImage empty;
+    Draw(empty);
+    for (const auto& c : cases)
+        ASSERT_NE(PutChip(c.column, 0, CHIP_RED), nullptr);
+    Frames(15);
+    for (const auto& c : cases) {
+        cChip* chip = Field().GetCell(c.column, 0)->m_chip;
+        chip->EnablePhysics(false);
+        chip->geometry().SetLocalMatrix(cMatrix4x4(CellCenter(c.column, 0) + cVector3d(0.f, c.raise, 0.f)));
+    }
+    Frames(1, 0.f);
+    sViewImage frame;
+    Draw(frame, Png("board_chips_above"));
+    const sRGBA red = {160, 30, 28, 255};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("column " + std::to_string(c.column) + " raised by " + std::to_string(c.raise));
+        const cVector3d at = CellCenter(c.column, 0) + cVector3d(0.f, c.raise, 0.f);
+        for (float dy : c.hidden) {
+            const sRGBA before = ScreenPixel(empty, at.x + 8.f, at.y + dy);
+            const sRGBA now = ScreenPixel(frame, at.x + 8.f, at.y + dy);
+            EXPECT_TRUE(RgbNear(now, before, 12)) << dy << ": " << RgbText(now) << " over " << RgbText(before);
+        }
+        if (c.shown != 0.f)
+            EXPECT_TRUE(RgbNear(ScreenPixel(frame, at.x + 8.f, at.y + c.shown), red, 40));
     }
     EXPECT_EQ(log.Text().find("Error"), std::string::npos) << log.Text();
 }

@@ -1,7 +1,7 @@
 // The level form's construction: the preloader's bar, the children it
 // needs and what it does without them, the level's cache on both grid
-// sizes, the two results windows' slots, the level's light, and what its
-// end gives back.
+// sizes, the two results windows' slots, the level's light, the frame's
+// glow as it opens, and what its end gives back.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -213,6 +213,44 @@ TEST_F(LevelFormTest, TheLevelLightsItsChipsAndTheLightFollowsThePointer)
     EXPECT_FLOAT_EQ(light->GetRadius(), 1.6f * world_scale::g_MetersToPixels);
     EXPECT_FLOAT_EQ(light->m_diffuse.r, 0.64f);
     EXPECT_FLOAT_EQ(light->m_specular.g, 0.8f);
+}
+
+TEST_F(LevelFormTest, TheFramesGlowRisesAndFallsAsTheBoardOpens)
+{
+    // The board plays "White Fire" as it is built: half a second of the
+    // frame's glow.
+    cGameObject* glow = board->children().FindChildRec("white_fire");
+    ASSERT_NE(glow, nullptr);
+    EXPECT_TRUE(board->animation().IsPlaying("White Fire"));
+    EXPECT_FLOAT_EQ(board->animation().length("White Fire"), 0.5f);
+    // The frame's top and right edges, drawn at moments of the glow
+    // against the frame as it shows before the glow rises.
+    const float points[][2] = {{80.f, 312.f}, {408.f, -16.f}, {-248.f, 100.f}};
+    sViewImage frame;
+    Draw(frame, "level_white_fire_0.png");
+    std::vector<sRGBA> plain;
+    for (const auto& p : points)
+        plain.push_back(ScreenPixel(frame, p[0], p[1]));
+    const struct {
+        int frames;     // frames of 1/30 s since the last row
+        bool glowing;
+        bool playing;
+    } rows[] = {{8, true, true}, {8, false, false}};
+    int total = 0;
+    for (const auto& r : rows) {
+        Frames(r.frames);
+        total += r.frames;
+        SCOPED_TRACE("after " + std::to_string(total) + " frames");
+        EXPECT_EQ(board->animation().IsPlaying("White Fire"), r.playing);
+        Draw(frame, "level_white_fire_" + std::to_string(total) + ".png");
+        for (std::size_t i = 0; i < plain.size(); ++i) {
+            const sRGBA now = ScreenPixel(frame, points[i][0], points[i][1]);
+            if (r.glowing)
+                EXPECT_TRUE(now.r > 230 && now.g > 230 && now.b > 210) << i << ": " << RgbText(now);
+            else
+                EXPECT_TRUE(RgbNear(now, plain[i], 40)) << i << ": " << RgbText(now) << " for " << RgbText(plain[i]);
+        }
+    }
 }
 
 TEST_F(LevelFormTest, TheSandIsHandedTheBoardsStarProgress)

@@ -969,6 +969,41 @@ TEST(ModelWriter, DescriptionCompilesToAFileTheReaderAccepts)
     EXPECT_TRUE(data.FindCollision("chip_outline")->is_polygon());
 }
 
+// The file a description compiles to, read back.
+void CompileAndRead(const char* text, cGSceneData& data)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(CompileModelDescription(text, bytes, &error)) << error;
+    ASSERT_TRUE(data.Read(bytes.data(), bytes.size())) << data.error();
+}
+
+TEST(ModelWriter, QuotedNamesKeepTheirBlanks)
+{
+    // A quoted word stands whole, blanks and "#" included, beside plain
+    // words and a comment.
+    const char* text =
+        "model \"frame glow\"   # a model\n  layout uv\n  material\n    texture \"glow #2\" clamp clamp\n"
+        "  quad -1 -1 1 1\n  frames 0.25 1 4 4\n  animation \"White Fire\" 0 3 0.5\n"
+        "  animation\t\"pulse\"\t0 3 1 loop # \"not a word\"\n";
+    cGSceneData data;
+    ASSERT_NO_FATAL_FAILURE(CompileAndRead(text, data));
+    const sGSceneDescription& d = data.description();
+    const cModel* glow = data.FindModel("frame glow");
+    ASSERT_NE(glow, nullptr);
+    const sModelMaterial& mat = d.materials[glow->materials.first];
+    EXPECT_STREQ(data.string(d.texture_names[mat.textures.first]), "glow #2");
+    ASSERT_EQ(glow->animation_sets.size(), 2u);
+    const sAnimationSet& fire = d.animation_sets[glow->animation_sets.first];
+    EXPECT_STREQ(data.string(fire.name), "White Fire");
+    EXPECT_EQ(fire.end, 3.f);
+    EXPECT_EQ(fire.length, 0.5f);
+    EXPECT_FALSE(fire.is_looped());
+    const sAnimationSet& pulse = d.animation_sets[glow->animation_sets.first + 1];
+    EXPECT_STREQ(data.string(pulse.name), "pulse");
+    EXPECT_TRUE(pulse.is_looped());
+}
+
 TEST(ModelWriter, QuadsAndSlicesLayOutTexturedRectangles)
 {
     // A sprite showing the top left quarter of its texture, and a panel of
@@ -977,11 +1012,8 @@ TEST(ModelWriter, QuadsAndSlicesLayOutTexturedRectangles)
         "model sprite\n  layout uv\n  material\n    texture sheet clamp clamp\n"
         "  quad -20 -10 20 10  0 0 0.5 0.5  -3\n"
         "model panel\n  layout normal uv\n  material\n    texture frame\n  slice -50 -30 50 30 10 0.25\n";
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(CompileModelDescription(text, bytes, &error)) << error;
     cGSceneData data;
-    ASSERT_TRUE(data.Read(bytes.data(), bytes.size())) << data.error();
+    ASSERT_NO_FATAL_FAILURE(CompileAndRead(text, data));
     const sGSceneDescription& d = data.description();
     auto vertex = [&data](const cModel& m, size_t i) {
         const sGSceneVertexData* v = data.model_vertices(m);
@@ -1079,6 +1111,12 @@ TEST(ModelWriter, BadDescriptionsNameTheirLine)
         {"quad with six numbers", "model a\nlayout uv\nquad 0 0 1 1 0 0\n", "quad: X0 Y0 X1 Y1"},
         {"slice border wider than half", "model a\nlayout uv\nslice 0 0 100 20 11 0.25\n", "fit twice"},
         {"slice texture border of a half", "model a\nlayout uv\nslice 0 0 100 20 5 0.5\n", "below 0.5"},
+        {"quote left open", "model a\nlayout uv\nquad 0 0 1 1\nframes 1 1 1 1\nanimation \"White Fire 0 0 1\n",
+         "line 5: a quoted word without its closing quote"},
+        {"empty quoted name", "model \"\"\n", "line 1: an empty quoted word"},
+        {"quote inside a word", "model a\"b\"\n", "line 1: a quote inside a word"},
+        {"quoted word run into the next", "model \"a\"b\n", "line 1: a quote inside a word"},
+        {"quoted name too many words", "model \"a b\" c\n", "model: 2 words where 1 to 1 are expected"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <iterator>
 #include <sstream>
 
 #include "file.h"
@@ -25,17 +24,48 @@ bool cTextDescription::Parse(const std::string& text)
         // Names are C strings in the files the tools write: a NUL would cut them.
         if (line.find('\0') != std::string::npos)
             return Fail("a NUL character");
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.erase(hash);
-        std::istringstream words(line);
-        m_words.assign(std::istream_iterator<std::string>(words), std::istream_iterator<std::string>());
+        if (!SplitWords(line))
+            return false;
         if (m_words.empty())
             continue;
         if (!Statement())
             return false;
     }
     return Finish();
+}
+
+bool cTextDescription::SplitWords(const std::string& line)
+{
+    m_words.clear();
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
+    size_t i = 0;
+    while (i < line.size()) {
+        if (blank(line[i])) {
+            ++i;
+            continue;
+        }
+        if (line[i] == '#')
+            break;
+        size_t end;
+        if (line[i] == '"') {
+            end = line.find('"', i + 1);
+            if (end == std::string::npos)
+                return Fail("a quoted word without its closing quote");
+            if (end == i + 1)
+                return Fail("an empty quoted word");
+            m_words.push_back(line.substr(i + 1, end - i - 1));
+            ++end;
+        } else {
+            end = i;
+            while (end < line.size() && !blank(line[end]) && line[end] != '#' && line[end] != '"')
+                ++end;
+            m_words.push_back(line.substr(i, end - i));
+        }
+        if (end < line.size() && !blank(line[end]) && line[end] != '#')
+            return Fail("a quote inside a word");
+        i = end;
+    }
+    return true;
 }
 
 bool cTextDescription::Fail(const char* format, ...)

@@ -110,10 +110,12 @@ cBoard::cBoard(const std::string& name, cGameObject* parent) : cGameForm(name, p
     ApplyActionRec("skip", "on_click", MakeCallback(this, &cBoard::OnSkipButtonClicked));
 
     m_frameParent = children().FindChild("frame_parent");
-    if (m_frameParent != nullptr)
+    if (m_frameParent != nullptr) {
         m_crystal = m_frameParent->children().FindChild("crystal");
-    else
+        m_cellsClip = m_frameParent->children().FindChild("cells_clip");
+    } else {
         LOG_ERROR("The level's scene has no \"frame_parent\": no shake, no crystal counter");
+    }
     m_scoreAnimator.m_text = m_scoresRight;
     m_time = children().FindChildRec("time");
     m_clock = children().FindChildRec("clock");

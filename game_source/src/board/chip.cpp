@@ -416,7 +416,7 @@ void cChip::EnablePhysics(bool on)
 
 cChip* cChipKey::Create() const
 {
-    cGameObject* parent = m_board != nullptr ? m_board->GetEffectRoot() : nullptr;
+    cGameObject* parent = m_board != nullptr ? m_board->GetChipRoot() : nullptr;
     cChip* chip = new cChip("chip", parent);
     chip->LoadObject(m_color, m_crystal);
     return chip;

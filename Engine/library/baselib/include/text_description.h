@@ -1,8 +1,10 @@
 #pragma once
 // The text descriptions our data tools read (gscene models, particle
 // effects): one statement per line, words separated by blanks, "#" starts a
-// comment that runs to the end of the line; a line with a NUL character is
-// refused (the names the tools write are C strings).  A parser derives from
+// comment that runs to the end of the line; a word in double quotes may hold
+// blanks and "#" ("White Fire"), and stands apart from its neighbours; a
+// line with a NUL character is refused (the names the tools write are C
+// strings).  A parser derives from
 // cTextDescription, handles one statement at a time in Statement() (its
 // words in m_words, m_words[0] the keyword) and reports what is wrong
 // through Fail, which names the line.
@@ -52,6 +54,10 @@ protected:
     int m_line = 0;
 
 private:
+    // The line's words into m_words; false (logged) for a quote left open,
+    // an empty quoted word or a quote inside a word.
+    bool SplitWords(const std::string& line);
+
     std::string m_what;
     std::string* m_error;
 };

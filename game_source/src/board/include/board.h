@@ -29,7 +29,8 @@
 //
 // Scene objects the board uses by name (a missing one is left out; the four
 // marked * log an error when missing): "frame_parent" (direct child: what a
-// shake moves, the effect root, holder of "crystal" and "cells_clip"),
+// shake moves, the effect root, holder of "crystal" and "cells_clip", the
+// clip rectangle the chips hang under),
 // "grid_start" (a box of one cell's size whose position is the top-left
 // cell's centre), "leftpanel_slider2"* (direct child, the clock face
 // playing "timer"; hidden with "clock" in a puzzle), "scores_full"*,
@@ -236,6 +237,11 @@ public:
 
     // The effect root ("frame_parent"), or the board without one.
     cGameObject* GetEffectRoot() { return m_frameParent != nullptr ? m_frameParent : this; }
+    // The parent of the chips: the effect root's "cells_clip", a clip
+    // rectangle over the cells, so that chips waiting above the field or
+    // standing in a row above it before the level starts are not drawn
+    // over the frame; the effect root when the scene has none.
+    cGameObject* GetChipRoot() { return m_cellsClip != nullptr ? m_cellsClip : GetEffectRoot(); }
     // Where the clock is drawn ("clock"), or the board.
     cGameObject* GetClock() { return m_clock != nullptr ? m_clock : this; }
     // What the yellow totem's flight aims at ("yellow_totem_end"), or the board.
@@ -336,6 +342,7 @@ private:
     cSimpleAnimator m_simpleAnimator;
     int m_shakeSteps = 0;
     cGameObject* m_frameParent = nullptr;
+    cGameObject* m_cellsClip = nullptr;  // "frame_parent/cells_clip"
     cGameObject* m_clock = nullptr;
     cGameObject* m_score = nullptr;
 };

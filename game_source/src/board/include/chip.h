@@ -1,7 +1,8 @@
 #pragma once
 // cChip: one coloured piece on the grid.  A chip is a scene object under the
-// board's effect root that the board takes from its chip pool when a cell
-// needs a piece and gives back when the piece leaves the field.  It has a
+// board's clip of the cells (cBoard::GetChipRoot, in the effect root) that
+// the board takes from its chip pool when a cell needs a piece and gives
+// back when the piece leaves the field.  It has a
 // colour, may carry a crystal and one bonus (cBonus), knows the cell that
 // holds it, and owns a body in the board's physics world that a spring pulls
 // towards its cell.  Its tree:
@@ -185,7 +186,7 @@ private:
 struct cChipKey {
     cChipKey(cBoard* board, eChipColor colour, bool crystal) : m_board(board), m_color(colour), m_crystal(crystal) { }
 
-    // A new chip under the board's effect root, loaded for the key.
+    // A new chip under the board's clip of the cells, loaded for the key.
     cChip* Create() const;
     bool operator<(const cChipKey& other) const
     {
