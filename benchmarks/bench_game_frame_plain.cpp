@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "game_frame_script.h"
+#include "proc_status.h"
 
 namespace {
 
@@ -489,16 +490,7 @@ private:
 // The resident memory (VmRSS) in megabytes.
 double ResidentMegabytes()
 {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (f == nullptr)
-        return 0.0;
-    char line[256];
-    double kb = 0.0;
-    while (std::fgets(line, sizeof line, f) != nullptr)
-        if (std::strncmp(line, "VmRSS:", 6) == 0)
-            kb = std::atof(line + 6);
-    std::fclose(f);
-    return kb / 1024.0;
+    return ProcStatusMegabytes(getpid(), "VmRSS:");
 }
 
 int main(int argc, char** argv)

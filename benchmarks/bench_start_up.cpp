@@ -36,6 +36,7 @@
 #include "app_settings.h"
 #include "bench_compare.h"
 #include "bench_view.h"
+#include "proc_status.h"
 #include "framework_utils.h"
 #include "game.h"
 #include "game_main.h"
@@ -65,16 +66,7 @@ namespace {
 
 double ResidentMegabytes()
 {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (f == nullptr)
-        return 0.0;
-    char line[256];
-    double kb = 0.0;
-    while (std::fgets(line, sizeof line, f) != nullptr)
-        if (std::strncmp(line, "VmRSS:", 6) == 0)
-            kb = std::atof(line + 6);
-    std::fclose(f);
-    return kb / 1024.0;
+    return ProcStatusMegabytes(getpid(), "VmRSS:");
 }
 
 struct sRoad {

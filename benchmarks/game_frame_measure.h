@@ -57,6 +57,7 @@
 #include <vector>
 
 #include "game_frame_script.h"
+#include "proc_status.h"
 
 namespace game_frame {
 
@@ -147,19 +148,13 @@ inline double ThreadCpuSecondsOf(pid_t pid, const char* prefix)
 // The peak (VmHWM) and the present (VmRSS) resident memory.
 inline void ResidentMegabytes(pid_t pid, double& peak, double& now)
 {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/status", int(pid));
-    std::FILE* f = std::fopen(path, "r");
-    if (f == nullptr)
-        return;
-    char line[256];
-    while (std::fgets(line, sizeof line, f) != nullptr) {
-        if (std::strncmp(line, "VmHWM:", 6) == 0)
-            peak = std::atof(line + 6) / 1024.0;
-        else if (std::strncmp(line, "VmRSS:", 6) == 0)
-            now = std::atof(line + 6) / 1024.0;
-    }
-    std::fclose(f);
+    // A process that has ended keeps the figures read last.
+    const double hwm = ProcStatusMegabytes(pid, "VmHWM:");
+    const double rss = ProcStatusMegabytes(pid, "VmRSS:");
+    if (hwm > 0.0)
+        peak = hwm;
+    if (rss > 0.0)
+        now = rss;
 }
 
 struct sMeasure {
