@@ -54,6 +54,20 @@ protected:
         Restart();
         Manager()->Save();
     }
+    // After a start on a damaged "amy": her profile is not valid, and the
+    // check tells the player so with the damaged-profile box.
+    void ExpectTheDamagedProfileBox()
+    {
+        cTextManager* texts = Singletone<cTextManager>::instance();
+        texts->add_text("default", "default", "profile_damaged_title", L"Oops");
+        texts->add_text("default", "default", "profile_damaged_text", L"%1 is damaged");
+        ASSERT_NE(ActiveTestProfile(), nullptr);
+        EXPECT_FALSE(ActiveTestProfile()->IsValid());
+        TestJournal().Clear();
+        EXPECT_FALSE(Manager()->ValidateCurrentProfile());
+        EXPECT_TRUE(Contains(TestJournal().Lines(), "box:Oops|amy is damaged"));
+        ASSERT_NE(ActiveTestProfile(), nullptr);
+    }
     std::vector<std::wstring> Names()
     {
         std::vector<std::wstring> names;
@@ -440,20 +454,11 @@ TEST_F(ProfileFilesTest, ADamagedProfileIsReplacedAndItsFileKeptAside)
     std::vector<std::string> damaged{flipped};
     for (size_t length = 0; length < amy.size(); ++length)
         damaged.push_back(amy.substr(0, length));
-    cTextManager* texts = Singletone<cTextManager>::instance();
     for (const std::string& file : damaged) {
         SCOPED_TRACE(file.size());
         ResetFolder({{"profiles.data", index}, {FileOf(L"amy"), file}, {FileOf(L"bob"), bob}});
         Restart();
-        texts = Singletone<cTextManager>::instance();
-        texts->add_text("default", "default", "profile_damaged_title", L"Oops");
-        texts->add_text("default", "default", "profile_damaged_text", L"%1 is damaged");
-        ASSERT_NE(ActiveTestProfile(), nullptr);
-        EXPECT_FALSE(ActiveTestProfile()->IsValid());
-        TestJournal().Clear();
-        EXPECT_FALSE(Manager()->ValidateCurrentProfile());
-        EXPECT_TRUE(Contains(TestJournal().Lines(), "box:Oops|amy is damaged"));
-        ASSERT_NE(ActiveTestProfile(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(ExpectTheDamagedProfileBox());
         EXPECT_TRUE(ActiveTestProfile()->IsValid()) << "a fresh profile of the same name";
         EXPECT_EQ(ActiveTestProfile()->progress, "");
         EXPECT_EQ(Bytes(FileOf(L"amy") + ".bad"), file);
@@ -518,14 +523,7 @@ TEST_F(ProfileFilesTest, ADamagedOrMissingProfileLoadsItsLastGoodCopy)
     // are kept aside.
     ResetFolder({{"profiles.data", index}, {FileOf(L"amy"), garbled}, {last, amy.substr(0, 10)}, {FileOf(L"bob"), bob}});
     Restart();
-    cTextManager* texts = Singletone<cTextManager>::instance();
-    texts->add_text("default", "default", "profile_damaged_title", L"Oops");
-    texts->add_text("default", "default", "profile_damaged_text", L"%1 is damaged");
-    ASSERT_NE(ActiveTestProfile(), nullptr);
-    EXPECT_FALSE(ActiveTestProfile()->IsValid());
-    TestJournal().Clear();
-    EXPECT_FALSE(Manager()->ValidateCurrentProfile());
-    EXPECT_TRUE(Contains(TestJournal().Lines(), "box:Oops|amy is damaged"));
+    ASSERT_NO_FATAL_FAILURE(ExpectTheDamagedProfileBox());
     EXPECT_EQ(ActiveTestProfile()->progress, "");
     EXPECT_EQ(Bytes(FileOf(L"amy") + ".bad"), garbled);
     EXPECT_EQ(Bytes(last + ".bad"), amy.substr(0, 10));
