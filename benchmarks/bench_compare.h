@@ -17,11 +17,19 @@
 //     ours_faults, peer_faults   minor page faults of each side per
 //               iteration (getrusage), the cost of memory the allocator
 //               handed back to the system and faulted in again
+//
+// CompareOnThreads runs each side on a thread of its own (cSideThread), as
+// a loader thread runs its loads one after another: each side's allocator
+// state is its own from one iteration to the next.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace bench {
 
@@ -75,9 +83,11 @@ inline void Report(benchmark::State& state, double ours, double peer)
 }
 
 // Both sides in every iteration, `prepare` (untimed) before each side; the
-// iteration's time (for UseManualTime) is that of both.
-template <class Prepare, class Ours, class Peer>
-void CompareEach(benchmark::State& state, Prepare&& prepare, Ours&& ours, Peer&& peer)
+// iteration's time (for UseManualTime) is that of both.  `timeOurs` and
+// `timePeer` run their side and answer its time, adding its minor page
+// faults to the count they are given.
+template <class Prepare, class TimeOurs, class TimePeer>
+void CompareTimed(benchmark::State& state, Prepare&& prepare, TimeOurs&& timeOurs, TimePeer&& timePeer)
 {
     double a = 0.0, b = 0.0, faultsA = 0.0, faultsB = 0.0;
     bool oursFirst = true;
@@ -85,14 +95,14 @@ void CompareEach(benchmark::State& state, Prepare&& prepare, Ours&& ours, Peer&&
         double ta, tb;
         if (oursFirst) {
             prepare();
-            ta = TimeFaults(ours, faultsA);
+            ta = timeOurs(faultsA);
             prepare();
-            tb = TimeFaults(peer, faultsB);
+            tb = timePeer(faultsB);
         } else {
             prepare();
-            tb = TimeFaults(peer, faultsB);
+            tb = timePeer(faultsB);
             prepare();
-            ta = TimeFaults(ours, faultsA);
+            ta = timeOurs(faultsA);
         }
         oursFirst = !oursFirst;
         a += ta;
@@ -105,6 +115,77 @@ void CompareEach(benchmark::State& state, Prepare&& prepare, Ours&& ours, Peer&&
     const double n = state.iterations() > 0 ? double(state.iterations()) : 1.0;
     state.counters["ours_faults"] = faultsA / n;
     state.counters["peer_faults"] = faultsB / n;
+}
+
+template <class Prepare, class Ours, class Peer>
+void CompareEach(benchmark::State& state, Prepare&& prepare, Ours&& ours, Peer&& peer)
+{
+    CompareTimed(
+        state, prepare, [&](double& faults) { return TimeFaults(ours, faults); },
+        [&](double& faults) { return TimeFaults(peer, faults); });
+}
+
+// A thread that runs one side's calls, one at a time, each timed and its
+// page faults counted there.
+class cSideThread {
+public:
+    cSideThread() : m_thread([this] { Loop(); }) {}
+    ~cSideThread()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    cSideThread(const cSideThread&) = delete;
+    cSideThread& operator=(const cSideThread&) = delete;
+
+    // Runs f on the thread and waits for it; answers its time and adds its
+    // minor page faults to `faults`.
+    double Run(const std::function<void()>& f, double& faults)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_job = &f;
+        m_faults = 0.0;
+        m_wake.notify_all();
+        m_wake.wait(lock, [this] { return m_job == nullptr; });
+        faults += m_faults;
+        return m_time;
+    }
+
+private:
+    void Loop()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_quit || m_job != nullptr; });
+            if (m_quit)
+                return;
+            m_time = TimeFaults(*m_job, m_faults);
+            m_job = nullptr;
+            m_wake.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    const std::function<void()>* m_job = nullptr;
+    double m_time = 0.0;
+    double m_faults = 0.0;
+    bool m_quit = false;
+    std::thread m_thread;
+};
+
+// Each side on its own thread (kept from one call to the next by the
+// caller), with no preparation between them.
+inline void CompareOnThreads(benchmark::State& state, cSideThread& oursThread, const std::function<void()>& ours,
+                             cSideThread& peerThread, const std::function<void()>& peer)
+{
+    CompareTimed(
+        state, [] {}, [&](double& faults) { return oursThread.Run(ours, faults); },
+        [&](double& faults) { return peerThread.Run(peer, faults); });
 }
 
 template <class Ours, class Peer>

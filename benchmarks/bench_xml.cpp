@@ -20,24 +20,29 @@
 //   deep_32        nesting 32 levels deep, 6,000 times over (the deepest our
 //                  writer indents in full: its save shape for deep trees)
 //
-//   XmlParse/...      a fresh document read from the text and freed,
+//   XmlParse/...      a row of different documents of the shape (the
+//                     shape's document, a smaller and a larger variant; the
+//                     game's documents; a hundred settings files), each read
+//                     from the text into a fresh document and freed,
 //                     construction and destruction included, against
-//                     pugixml's load_buffer and its document's end; each
-//                     side starts from a heap trimmed of free memory, as a
-//                     file the game reads once, and faults in what it needs
-//   XmlParseWarm/...  the same, one parse right after the other, so the
-//                     allocator is warm (what the last parse freed it
-//                     hands out again, no page faults)
+//                     pugixml's load_buffer and its document's end, as a
+//                     loader reads one file after another: each side runs
+//                     its rows on a thread of its own, in its own steady
+//                     state, nothing trimmed in between.  ours_parse_ms,
+//                     peer_parse_ms, ours_parse_faults and
+//                     peer_parse_faults are per parse
+//   XmlParseWarm/...  the shape's document parsed again and again, one parse
+//                     right after the other on one thread
 //   XmlSave/...       the tree written as tab-indented text into a buffer
 //                     both sides reuse, against pugixml's save with a tab
 //                     indent; ours_mb and peer_mb are what each wrote.  Our
 //                     writer indents 32 levels at most and pugixml every
 //                     level, so the deep shape is left out here and
 //                     deep_32 stands for it: both sides write equal output
-//   BinaryLoad/...    the same tree read from the binary node form (and
-//                     freed), against pugixml parsing the text, each side
-//                     from a trimmed heap as XmlParse
-//   BinaryVsText/...  the binary node form against our own text reader
+//   BinaryLoad/...    the row read from the binary node form (and freed),
+//                     against pugixml parsing the text, as XmlParse
+//   BinaryVsText/...  the binary node form against our own text reader, in
+//                     the row
 //
 // Every comparison also counts each side's minor page faults per iteration
 // (ours_faults, peer_faults; bench_compare.h): what a parse pays when the
@@ -46,11 +51,11 @@
 //     scripts/bench xml
 #include <benchmark/benchmark.h>
 #include <dirent.h>
-#include <malloc.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,16 +70,26 @@ namespace {
 
 std::string Declaration() { return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"; }
 
-std::string SceneDocument()
+// Each shape comes in variants, different documents of one kind as a
+// loader reads them one after another: variant 0 is the shape's document,
+// the others are smaller or larger and hold other values.
+size_t Sized(size_t n, int variant)
+{
+    static const double scales[] = {1.0, 0.85, 1.1};
+    return size_t(double(n) * scales[variant % 3]);
+}
+
+std::string SceneDocument(int v = 0)
 {
     std::string s = Declaration() + "<scene name=\"big_level\">\n";
     s += "\t<add_motion name=\"Show\" first=\"0\" last=\"10\" length=\"2\" loop=\"true\"/>\n";
     char line[512];
-    for (int i = 0; s.size() < 8400000; ++i) {
+    const size_t size = Sized(8400000, v);
+    for (int i = 0; s.size() < size; ++i) {
         std::snprintf(line, sizeof line,
                       "\t<object name=\"panel_%d\" local=\"1 0 0 0 1 0 0 0 1 %d.5 %d.25 %d\" color=\"FF80%02X80\" "
                       "sort=\"%d\" visible=\"true\">\n",
-                      i, i % 640, i % 480, i % 17, i & 0xFF, i % 5);
+                      i + v * 100000, (i + v) % 640, i % 480, i % 17, i & 0xFF, i % 5);
         s += line;
         std::snprintf(line, sizeof line,
                       "\t\t<model_object name=\"icon\" model=\"icons.star_%d\" local=\"0.5 0 0 0 0.5 0 0 0 1 4 4 0\" "
@@ -95,11 +110,11 @@ std::string SceneDocument()
     return s + "</scene>";
 }
 
-std::string FlatScene()
+std::string FlatScene(int v = 0)
 {
     std::string s = Declaration() + "<scene name=\"flat\">\n";
     char line[640];
-    for (int i = 0; i < 40000; ++i) {
+    for (int i = v * 7; i < int(Sized(40000, v)) + v * 7; ++i) {
         std::snprintf(line, sizeof line,
                       "\t<geometry name=\"tile_%d\" model=\"tiles.stone_%d\" local=\"1 0 0 0 1 0 0 0 1 %d %d -%d\" "
                       "color=\"FFFFFF%02X\" sort=\"%d\" visible=\"%s\" motion=\"tiles.fall_%d\">\n"
@@ -118,13 +133,14 @@ std::string FlatScene()
 }
 
 // `times` runs of nesting `levels` deep.
-std::string DeepDocument(int levels = 1000, int times = 200)
+std::string DeepDocument(int levels = 1000, int times = 200, int v = 0)
 {
+    times = int(Sized(size_t(times), v));
     std::string s = Declaration() + "<tree>\n";
     char line[96];
     for (int t = 0; t < times; ++t) {
         for (int d = 0; d < levels; ++d) {
-            std::snprintf(line, sizeof line, "<node depth=\"%d\">", d);
+            std::snprintf(line, sizeof line, "<node depth=\"%d\">", d + v * t);
             s += line;
         }
         for (int d = 0; d < levels; ++d)
@@ -134,38 +150,41 @@ std::string DeepDocument(int levels = 1000, int times = 200)
     return s + "</tree>";
 }
 
-std::string LongTexts()
+std::string LongTexts(int v = 0)
 {
     std::string s = Declaration() + "<texts>\n";
     std::string body;
-    for (uint32_t x = 7; body.size() < 4096;) {
+    for (uint32_t x = 7 + uint32_t(v); body.size() < 4096;) {
         x = x * 1664525u + 1013904223u;
         static const char* const words[] = {"jungle", "temple", "gems", "match", "three", "in", "a", "row",
                                             "&amp;", "&quot;combo&quot;", "bonus", "points"};
         body += words[(x >> 16) % 12];
         body += (x & 63) == 0 ? "\n" : " ";
     }
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < int(Sized(2000, v)); ++i)
         s += "\t<phrase name=\"line_" + std::to_string(i) + "\">" + body + "</phrase>\n";
     return s + "</texts>";
 }
 
-std::string EntityAttributes()
+std::string EntityAttributes(int v = 0)
 {
     std::string s = Declaration() + "<strings>\n";
-    for (int i = 0; i < 20000; ++i)
-        s += "\t<string id=\"s" + std::to_string(i) +
+    for (int i = 0; i < int(Sized(20000, v)); ++i)
+        s += "\t<string id=\"s" + std::to_string(i + v * 100000) +
              "\" text=\"&quot;Tom &amp; Jerry&quot; &lt;3 &gt; &#xA;line &#x41;&#66; &amp;amp; &apos;\" "
              "tip=\"a&#xD;&#xA;b &lt;b&gt;bold&lt;/b&gt; &amp; more\"/>\n";
     return s + "</strings>";
 }
 
-std::string SettingsDocument()
+// Variant v of the settings: other values, some shorter.
+std::string SettingsDocument(int v = 0)
 {
     std::string s = Declaration() + "<settings>\n";
     char line[256];
-    for (int i = 0; s.size() < 1900; ++i) {
-        std::snprintf(line, sizeof line, "\t<setting name=\"option.%d\" value=\"%d\" type=\"int\"/>\n", i, i * 37);
+    const size_t size = 1900 - size_t(v % 4) * 100;
+    for (int i = 0; s.size() < size; ++i) {
+        std::snprintf(line, sizeof line, "\t<setting name=\"option.%d\" value=\"%d\" type=\"int\"/>\n", i,
+                      i * 37 + v);
         s += line;
         if (i % 4 == 0) {
             std::snprintf(line, sizeof line, "\t<text id=\"msg_%d\">Welcome back &amp; good luck</text>\n", i);
@@ -175,11 +194,11 @@ std::string SettingsDocument()
     return s + "</settings>";
 }
 
-std::string AttributeElements()
+std::string AttributeElements(int v = 0)
 {
     std::string s = Declaration() + "<cells>\n";
     char line[192];
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = v * 3; i < int(Sized(100000, v)) + v * 3; ++i) {
         std::snprintf(line, sizeof line, "\t<cell id=\"%d\" x=\"%d\" y=\"%d\" kind=\"gem_%d\" locked=\"%s\"/>\n", i,
                       i % 9, i / 9 % 9, i % 6, i % 5 == 0 ? "true" : "false");
         s += line;
@@ -187,10 +206,10 @@ std::string AttributeElements()
     return s + "</cells>";
 }
 
-std::string TinyElements()
+std::string TinyElements(int v = 0)
 {
     std::string s = Declaration() + "<list>\n";
-    for (int i = 0; i < 300000; ++i) {
+    for (int i = v; i < int(Sized(300000, v)) + v; ++i) {
         if (i % 2 == 0)
             s += "<e/>";
         else {
@@ -204,11 +223,12 @@ std::string TinyElements()
     return s + "</list>";
 }
 
-std::string IndentedNesting()
+std::string IndentedNesting(int v = 0)
 {
     std::string s = Declaration() + "<tree>\n";
     char line[160];
-    for (int t = 0; s.size() < 6000000; ++t) {
+    const size_t size = Sized(6000000, v);
+    for (int t = v * 1000; s.size() < size; ++t) {
         for (int d = 1; d <= 24; ++d) {
             s.append(size_t(d), '\t');
             std::snprintf(line, sizeof line, "<group name=\"g%d_%d\" depth=\"%d\">\n", t, d, d);
@@ -224,11 +244,11 @@ std::string IndentedNesting()
     return s + "</tree>";
 }
 
-std::string CommentHeavy()
+std::string CommentHeavy(int v = 0)
 {
     std::string s = Declaration() + "<!-- settings of the level editor -->\n<levels>\n";
     char line[320];
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = v; i < int(Sized(20000, v)) + v; ++i) {
         std::snprintf(line, sizeof line,
                       "\t<!-- level %d: a board of %d columns; the goal is a score of %d -->\n"
                       "\t<!-- tuned by hand - do not change without a play test -->\n"
@@ -294,6 +314,11 @@ struct sCorpus {
     std::vector<std::unique_ptr<sText>> texts;
     int repeat = 1;  // reads of the corpus per iteration
     size_t bytes = 0;
+    // The row: different documents of the shape, read one after another
+    // (the game's own documents, or the shape's variants: the first is
+    // texts[0]); `variants` keeps the documents the row adds.
+    std::vector<sText*> row;
+    std::vector<std::unique_ptr<sText>> variants;
 };
 
 enum enShape {
@@ -311,6 +336,18 @@ enum enShape {
     DEEP_32,
     SHAPES
 };
+
+std::unique_ptr<sText> MakeText(std::string text)
+{
+    std::unique_ptr<sText> d(new sText());
+    d->text = std::move(text);
+    d->stream.write(d->text.data(), d->text.size());
+    d->stream.seek(0, SEEK_OFFSET_BEGIN);
+    cXmlFile file;
+    file.Load(&d->stream);
+    cXmlFile::SaveNodeBinary(&d->binary, file.root());
+    return d;
+}
 
 sCorpus& Corpus(enShape shape)
 {
@@ -339,17 +376,52 @@ sCorpus& Corpus(enShape shape)
     default: break;
     }
     for (std::string& t : texts) {
-        std::unique_ptr<sText> d(new sText());
-        d->text = std::move(t);
-        d->stream.write(d->text.data(), d->text.size());
-        d->stream.seek(0, SEEK_OFFSET_BEGIN);
-        cXmlFile file;
-        file.Load(&d->stream);
-        cXmlFile::SaveNodeBinary(&d->binary, file.root());
-        c->bytes += d->text.size();
-        c->texts.push_back(std::move(d));
+        c->bytes += t.size();
+        c->texts.push_back(MakeText(std::move(t)));
     }
     return *c;
+}
+
+// The shape's variant v (v > 0).
+std::string Variant(enShape shape, int v)
+{
+    switch (shape) {
+    case SCENE_8MB: return SceneDocument(v);
+    case FLAT_SCENE: return FlatScene(v);
+    case DEEP: return DeepDocument(1000, 200, v);
+    case LONG_TEXTS: return LongTexts(v);
+    case ENTITIES: return EntityAttributes(v);
+    case SETTINGS: return SettingsDocument(v);
+    case ATTRIBUTES: return AttributeElements(v);
+    case TINY: return TinyElements(v);
+    case INDENTED: return IndentedNesting(v);
+    case COMMENTS: return CommentHeavy(v);
+    case DEEP_32: return DeepDocument(32, 6000, v);
+    default: return std::string();
+    }
+}
+
+// The shape's row: the game's documents as they are; a generated shape's
+// document and two variants of it, a smaller one and a larger (the
+// settings: a hundred different settings files, as often as the corpus
+// reads its one).
+sCorpus& WithRow(enShape shape)
+{
+    sCorpus& c = Corpus(shape);
+    if (!c.row.empty())
+        return c;
+    if (shape == GAME_DATA) {
+        for (auto& d : c.texts)
+            c.row.push_back(d.get());
+        return c;
+    }
+    c.row.push_back(c.texts[0].get());
+    const int variants = shape == SETTINGS ? c.repeat : 3;
+    for (int v = 1; v < variants; ++v) {
+        c.variants.push_back(MakeText(Variant(shape, v)));
+        c.row.push_back(c.variants.back().get());
+    }
+    return c;
 }
 
 bool OurParse(sText& d)
@@ -375,9 +447,9 @@ bool OurBinaryLoad(sText& d)
 
 // Every document reads on both sides (the game's own sources may hold no
 // child, a settings file of attributes only, so only the reads count).
-bool Check(benchmark::State& state, sCorpus& c)
+bool Reads(benchmark::State& state, const std::vector<sText*>& texts)
 {
-    for (auto& d : c.texts) {
+    for (sText* d : texts) {
         d->stream.seek(0, SEEK_OFFSET_BEGIN);
         cXmlFile file;
         pugi::xml_document doc;
@@ -386,29 +458,32 @@ bool Check(benchmark::State& state, sCorpus& c)
             return false;
         }
     }
-    if (c.texts.empty()) {
+    if (texts.empty()) {
         state.SkipWithError("no documents");
         return false;
     }
+    return true;
+}
+
+bool Check(benchmark::State& state, sCorpus& c)
+{
+    std::vector<sText*> texts;
+    for (auto& d : c.texts)
+        texts.push_back(d.get());
+    if (!Reads(state, texts))
+        return false;
     state.counters["kb"] = double(c.bytes) / 1024.0;
     state.counters["documents"] = double(c.texts.size());
     return true;
 }
 
 // Our side and the peer's on every document of the corpus, each repeated as
-// the corpus asks.
-// Each side starts from a heap that holds no free memory (malloc_trim,
-// untimed), as a parse of a file the game reads once among its other work:
-// what the parse needs it faults in, and its page faults count in its time.
+// the corpus asks, one parse right after the other.
 template <class Ours, class Peer>
-void CompareOn(benchmark::State& state, sCorpus& c, Ours ours, Peer peer, bool fresh = true)
+void CompareOn(benchmark::State& state, sCorpus& c, Ours ours, Peer peer)
 {
-    bench::CompareEach(
+    bench::Compare(
         state,
-        [fresh] {
-            if (fresh)
-                malloc_trim(0);
-        },
         [&] {
             for (int i = 0; i < c.repeat; ++i)
                 for (auto& d : c.texts)
@@ -421,21 +496,58 @@ void CompareOn(benchmark::State& state, sCorpus& c, Ours ours, Peer peer, bool f
         });
 }
 
-void XmlParse(benchmark::State& state, enShape shape)
+// A row of different documents of the shape, read one after another as a
+// loader thread reads one scene file after another: each side on a thread
+// of its own that runs its rows for the whole program (its allocator's
+// state is its own), nothing trimmed between them, and one row run untimed
+// first on each side (the first parse of a row pays what it has to; the
+// steady state is measured).  Besides the counters of every comparison,
+// the time and page faults per parse.
+template <class Ours, class Peer>
+void CompareRow(benchmark::State& state, enShape shape, Ours ours, Peer peer)
 {
-    sCorpus& c = Corpus(shape);
-    if (Check(state, c)) {
-        CompareOn(state, c, OurParse, PeerParse);
-        bench::Goal(state, "ratio", 2.0);
-    }
+    sCorpus& c = WithRow(shape);
+    if (!Reads(state, c.row))
+        return;
+    static bench::cSideThread oursThread, peerThread;
+    const std::function<void()> oursRow = [&] {
+        for (sText* d : c.row)
+            benchmark::DoNotOptimize(ours(*d));
+    };
+    const std::function<void()> peerRow = [&] {
+        for (sText* d : c.row)
+            benchmark::DoNotOptimize(peer(*d));
+    };
+    double firstFaults = 0.0;
+    oursThread.Run(oursRow, firstFaults);
+    peerThread.Run(peerRow, firstFaults);
+    bench::CompareOnThreads(state, oursThread, oursRow, peerThread, peerRow);
+    size_t bytes = 0;
+    for (sText* d : c.row)
+        bytes += d->text.size();
+    const double parses = double(c.row.size());
+    state.counters["kb"] = double(bytes) / 1024.0;
+    state.counters["documents"] = parses;
+    state.counters["ours_parse_ms"] = state.counters["ours_ms"] / parses;
+    state.counters["peer_parse_ms"] = state.counters["peer_ms"] / parses;
+    state.counters["ours_parse_faults"] = state.counters["ours_faults"] / parses;
+    state.counters["peer_parse_faults"] = state.counters["peer_faults"] / parses;
+    bench::Goal(state, "ours_parse_faults", 0.0);
 }
 
-// The same parses one after another, the allocator warm from the last.
+void XmlParse(benchmark::State& state, enShape shape)
+{
+    CompareRow(state, shape, OurParse, PeerParse);
+    bench::Goal(state, "ratio", 2.0);
+}
+
+// The same document parsed again and again, the allocator warm from the
+// last parse.
 void XmlParseWarm(benchmark::State& state, enShape shape)
 {
     sCorpus& c = Corpus(shape);
     if (Check(state, c)) {
-        CompareOn(state, c, OurParse, PeerParse, false);
+        CompareOn(state, c, OurParse, PeerParse);
         bench::Goal(state, "ratio", 2.0);
     }
 }
@@ -490,19 +602,11 @@ void XmlSave(benchmark::State& state, enShape shape)
 
 void BinaryLoad(benchmark::State& state, enShape shape)
 {
-    sCorpus& c = Corpus(shape);
-    if (Check(state, c)) {
-        CompareOn(state, c, OurBinaryLoad, PeerParse);
-        bench::Goal(state, "ratio", 1.0);
-    }
+    CompareRow(state, shape, OurBinaryLoad, PeerParse);
+    bench::Goal(state, "ratio", 1.0);
 }
 
-void BinaryVsText(benchmark::State& state, enShape shape)
-{
-    sCorpus& c = Corpus(shape);
-    if (Check(state, c))
-        CompareOn(state, c, OurBinaryLoad, OurParse);
-}
+void BinaryVsText(benchmark::State& state, enShape shape) { CompareRow(state, shape, OurBinaryLoad, OurParse); }
 
 #define XML_SHAPE(f, name, shape) \
     BENCHMARK_CAPTURE(f, name, shape)->UseManualTime()->Unit(benchmark::kMillisecond)
