@@ -2,8 +2,13 @@
 // element dispatcher.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -520,6 +525,154 @@ TEST(XmlNode, StringsTakenFromADocumentOutliveIt)
     EXPECT_EQ(plain, "the item's text & more");
     EXPECT_EQ(DumpTree(&other), "item{the item's text & more}");
     EXPECT_EQ(std::string(other.name.c_str()), "item");
+}
+
+// The readers keep the memory of documents that went for the next one, on
+// any thread (xml.cpp).  A document read into the memory of a larger one
+// reads as it does from fresh memory, cut or whole, from the text or the
+// binary form, and its names and values end at their own 0 byte, not at
+// bytes the larger one left there.
+namespace {
+
+// Whether every name and value of the tree ends at its 0 byte.
+bool EndsAtItsZero(const cXmlNode* n)
+{
+    for (const cXmlNode* a = n->first_attrib(); a; a = a->next())
+        if (std::strlen(a->name.c_str()) != a->name.size() || std::strlen(a->value.c_str()) != a->value.size())
+            return false;
+    if (std::strlen(n->name.c_str()) != n->name.size() || std::strlen(n->value.c_str()) != n->value.size())
+        return false;
+    for (const cXmlNode* c = n->first_child(); c; c = c->next())
+        if (!EndsAtItsZero(c))
+            return false;
+    return true;
+}
+
+// Items with long values (a document large enough that its copy and its
+// blocks are kept when it goes).
+std::string ItemDocument(int items, const std::string& values)
+{
+    std::string text = "<doc>";
+    for (int i = 0; i < items; ++i)
+        text += "<item id=\"" + std::to_string(i) + "\" kind=\"" + values + std::to_string(i) + "\">" + values +
+                " text " + std::to_string(i) + " &amp; more</item>\n";
+    return text + "</doc>";
+}
+
+std::string Binary(const std::string& text)
+{
+    cXmlFile f;
+    cMemoryStream s = StreamOf(text);
+    f.Load(&s);
+    cMemoryStream binary;
+    cXmlFile::SaveNodeBinary(&binary, f.root());
+    return StreamText(binary);
+}
+
+std::string ReadBinary(const std::string& bytes, cXmlNode& into)
+{
+    cMemoryStream s = StreamOf(bytes);
+    cXmlFile::LoadNodeBinary(&s, &into);
+    return DumpTree(&into);
+}
+
+}  // namespace
+
+TEST(XmlReader, ADocumentReadInTheMemoryOfALargerOneReadsRight)
+{
+    const std::string large = ItemDocument(3000, "a long value of the larger document, number ");
+    auto upTo = [&large](const std::string& marker, size_t more) {
+        return large.substr(0, large.find(marker) + more);
+    };
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"cut in an element's text", upTo(">a long value of the larger document, number  text 2500", 9)},
+        {"cut in an attribute value", upTo("kind=\"a long value of the larger document, number 2400", 14)},
+        {"cut in a name", upTo("<item id=\"2300\"", 4)},
+        {"whole, shorter values where the larger one had bytes", ItemDocument(2900, "a shorter value, no ")},
+    };
+    // What each reads from memory no larger document has used.
+    cXmlFile::GiveBackKeptMemory();
+    std::vector<std::string> fresh, freshBinary;
+    for (const auto& c : cases) {
+        cXmlFile f;
+        cMemoryStream s = StreamOf(c.text);
+        ASSERT_TRUE(f.Load(&s)) << c.what;
+        fresh.push_back(DumpTree(f.root()));
+        cXmlNode node;
+        freshBinary.push_back(ReadBinary(Binary(c.text), node));
+    }
+    const std::string largeBinary = Binary(large);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        {
+            cXmlFile f;
+            cMemoryStream s = StreamOf(large);
+            ASSERT_TRUE(f.Load(&s));
+        }
+        cXmlFile f;
+        cMemoryStream s = StreamOf(cases[i].text);
+        ASSERT_TRUE(f.Load(&s));
+        EXPECT_EQ(DumpTree(f.root()), fresh[i]);
+        EXPECT_TRUE(EndsAtItsZero(f.root()));
+        {
+            cXmlNode node;
+            ReadBinary(largeBinary, node);
+        }
+        cXmlNode node;
+        EXPECT_EQ(ReadBinary(Binary(cases[i].text), node), freshBinary[i]);
+        EXPECT_TRUE(EndsAtItsZero(&node));
+    }
+}
+
+// Loader threads read documents one after another while the trees they
+// made die on other threads: the memory kept between them goes to one
+// reader at a time, and every tree reads whole.
+TEST(XmlReader, KeptMemoryServesReadersOnEveryThread)
+{
+    const std::string texts[] = {ItemDocument(1500, "first document's value "), ItemDocument(900, "second "),
+                                 ItemDocument(2000, "third, the largest, ")};
+    std::vector<std::string> binaries, dumps;
+    for (const std::string& t : texts) {
+        binaries.push_back(Binary(t));
+        cXmlNode node;
+        dumps.push_back(ReadBinary(binaries.back(), node));
+    }
+    std::mutex lock;
+    std::unique_ptr<cXmlNode> handedOver;  // a tree one thread read and another deletes
+    std::atomic<int> wrong{0};
+    auto loader = [&](int t) {
+        for (int round = 0; round < 12; ++round) {
+            const int d = (t + round) % 3;
+            std::unique_ptr<cXmlNode> tree(new cXmlNode());
+            if (round % 2 == 0) {
+                cXmlFile f;
+                cMemoryStream s = StreamOf(texts[d]);
+                if (!f.Load(&s))
+                    ++wrong;
+                tree->swap(*f.root());
+            } else {
+                ReadBinary(binaries[d], *tree);
+            }
+            if (DumpTree(tree.get()) != dumps[d] || !EndsAtItsZero(tree.get()))
+                ++wrong;
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                handedOver.swap(tree);
+            }
+            tree.reset();
+            if (t == 0 && round % 4 == 3)
+                cXmlFile::GiveBackKeptMemory();
+        }
+    };
+    std::vector<std::thread> loaders;
+    for (int t = 0; t < 4; ++t)
+        loaders.emplace_back(loader, t);
+    for (std::thread& l : loaders)
+        l.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <ostream>
+#include <type_traits>
 
 #include <sys/mman.h>
 #include <utility>
@@ -39,10 +41,21 @@
 // instead of one heap allocation each.  Every node carries a word in front
 // of it: the block it lies in, or null for a node of the heap (nodes made
 // outside a reader).  A block counts its nodes still alive and is freed
-// with the last of them, on whatever thread that dies.  Memory of a block
-// is never handed out twice.  Under AddressSanitizer the parts of a block
-// that hold no living node are poisoned, so a node's use after its deletion
-// is still reported.
+// with the last of them, on whatever thread that dies.  Under
+// AddressSanitizer the parts of a block that hold no living node are
+// poisoned, so a node's use after its deletion is still reported (until
+// the block serves another document).
+//
+// Memory kept for the next document: the loaders read one document after
+// another, and each wants blocks and a copy as large as the last one's.
+// Handed back to the heap, the large ones went back to the system (glibc's
+// mmap threshold and its trimming of the heap's top), and the next reader
+// faulted every page in again.  So the blocks and copies of documents that
+// went are kept (up to kKeptLimit bytes) for the next reader on any thread
+// (under one lock, taken once per block or copy), until
+// cXmlFile::GiveBackKeptMemory frees them.  What is kept stays reachable
+// from here (no leak at the program's end) and, under AddressSanitizer,
+// poisoned but for its link.
 
 #if defined(__SANITIZE_ADDRESS__)
 #define XML_ASAN 1
@@ -70,10 +83,108 @@ constexpr size_t kFillingBias = size_t(1) << (sizeof(size_t) * 8 - 2);
 // A reader's copy of its document; the bytes follow the header.
 struct sDocumentCopy {
     std::atomic<size_t> refs{1};
+    size_t bytes = 0;  // the allocation's, header included
 };
 constexpr size_t kCopyHeader = (sizeof(sDocumentCopy) + 15) & ~size_t(15);
 
 char* CopyBytes(sDocumentCopy* c) { return reinterpret_cast<char*>(c) + kCopyHeader; }
+
+// Node blocks come in five sizes, 16 KB to 256 KB of room.
+constexpr size_t kSmallestRoom = 16 * 1024;
+constexpr int kRoomSizes = 5;
+constexpr size_t kKeptLimit = size_t(64) << 20;
+// Copies are kept from this size on (smaller ones the heap keeps itself),
+// and a kept one serves a document that fills half of it at least.
+constexpr size_t kKeptCopyMin = 64 * 1024;
+
+// A block or a copy while it is kept: its first bytes.
+struct sKept {
+    sKept* next;
+    size_t bytes;
+};
+
+class cKeptMemory {
+public:
+    // A kept block of room size k, or null.
+    void* TakeBlock(int k)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        sKept* b = m_blocks[k];
+        if (!b)
+            return nullptr;
+        m_blocks[k] = b->next;
+        m_bytes -= b->bytes;
+        return b;
+    }
+    // A kept copy of `need` bytes at least and at most twice that (its
+    // size goes to `bytes`), or null.
+    void* TakeCopy(size_t need, size_t& bytes)
+    {
+        if (need < kKeptCopyMin)
+            return nullptr;
+        std::lock_guard<std::mutex> lock(m_lock);
+        sKept** best = nullptr;
+        for (sKept** c = &m_copies; *c; c = &(*c)->next)
+            if ((*c)->bytes >= need && (*c)->bytes / 2 <= need && (!best || (*c)->bytes < (*best)->bytes))
+                best = c;
+        if (!best)
+            return nullptr;
+        sKept* taken = *best;
+        *best = taken->next;
+        m_bytes -= taken->bytes;
+        bytes = taken->bytes;
+        return taken;
+    }
+    // Keeps a block of room size k (a copy: k < 0) of `bytes` bytes, or
+    // frees it when it is a small copy or the kept memory is full.
+    void Keep(void* raw, size_t bytes, int k)
+    {
+        if (k >= 0 || bytes >= kKeptCopyMin) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (m_bytes + bytes <= kKeptLimit) {
+                sKept* kept = static_cast<sKept*>(raw);
+                kept->bytes = bytes;
+                sKept*& list = k < 0 ? m_copies : m_blocks[k];
+                kept->next = list;
+                list = kept;
+                m_bytes += bytes;
+                XML_POISON(static_cast<char*>(raw) + sizeof(sKept), bytes - sizeof(sKept));
+                return;
+            }
+        }
+        std::free(raw);
+    }
+    void FreeAll()
+    {
+        sKept* lists[kRoomSizes + 1];
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            for (int k = 0; k < kRoomSizes; ++k) {
+                lists[k] = m_blocks[k];
+                m_blocks[k] = nullptr;
+            }
+            lists[kRoomSizes] = m_copies;
+            m_copies = nullptr;
+            m_bytes = 0;
+        }
+        for (sKept* list : lists)
+            while (list) {
+                sKept* next = list->next;
+                std::free(list);
+                list = next;
+            }
+    }
+
+private:
+    std::mutex m_lock;
+    sKept* m_blocks[kRoomSizes] = {};
+    sKept* m_copies = nullptr;
+    size_t m_bytes = 0;
+};
+static_assert(std::is_trivially_destructible<cKeptMemory>::value, "the kept memory outlives every document");
+// Made before any code runs and never taken apart: documents that go at
+// the program's end still find it.
+cKeptMemory g_kept;
 
 // Memory the reader is about to fill, made present in one call when it
 // comes fresh from the system: faulting its pages in one by one as they are
@@ -101,11 +212,23 @@ void Populate(void* p, size_t n)
 // A copy of `n` bytes at `p` and a 0 byte after them, or null.
 sDocumentCopy* MakeCopy(const void* p, size_t n)
 {
-    void* raw = std::malloc(kCopyHeader + n + 1);
-    if (!raw)
-        return nullptr;
-    Populate(raw, kCopyHeader + n + 1);
+    const size_t need = kCopyHeader + n + 1;
+    size_t bytes = 0;
+    void* raw = g_kept.TakeCopy(need, bytes);
+    if (raw) {
+        XML_UNPOISON(raw, need);
+    } else {
+        // A large one rounded up, so that a document a little larger than
+        // the last finds its memory kept.
+        bytes = need < kKeptCopyMin ? need : (need + need / 8 + 4095) & ~size_t(4095);
+        raw = std::malloc(bytes);
+        if (!raw)
+            return nullptr;
+        Populate(raw, need);
+        XML_POISON(static_cast<char*>(raw) + need, bytes - need);
+    }
     sDocumentCopy* c = new (raw) sDocumentCopy();
+    c->bytes = bytes;
     if (n > 0)
         std::memcpy(CopyBytes(c), p, n);
     CopyBytes(c)[n] = '\0';
@@ -115,8 +238,9 @@ sDocumentCopy* MakeCopy(const void* p, size_t n)
 void ReleaseCopy(sDocumentCopy* c)
 {
     if (c && c->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        const size_t bytes = c->bytes;
         c->~sDocumentCopy();
-        std::free(c);
+        g_kept.Keep(c, bytes, -1);
     }
 }
 
@@ -141,6 +265,7 @@ struct sCopyHold {
 struct sNodeBlock {
     std::atomic<size_t> live{kFillingBias};
     sDocumentCopy* copy = nullptr;  // of the reader that made the block
+    int roomSize = 0;               // its room: kSmallestRoom << roomSize
 };
 
 struct sNodeWord {
@@ -161,8 +286,9 @@ void ReleaseBlock(sNodeBlock* block, size_t count)
 {
     if (block->live.fetch_sub(count, std::memory_order_acq_rel) == count) {
         ReleaseCopy(block->copy);
+        const int k = block->roomSize;
         block->~sNodeBlock();
-        std::free(block);
+        g_kept.Keep(block, kBlockHeader + (kSmallestRoom << k), k);
     }
 }
 
@@ -209,15 +335,26 @@ private:
     // A block with room for `need` bytes at least.
     __attribute__((noinline)) bool NewBlock(size_t need)
     {
-        // Blocks grow with the document, from 16 KB to 256 KB.
-        const size_t room = std::max(need, m_room);
-        m_room = std::min<size_t>(m_room * 2, 256 * 1024);
-        void* raw = std::malloc(kBlockHeader + room);
-        if (!raw)
+        // Blocks grow with the document, from 16 KB to 256 KB (a node
+        // takes far less than the smallest).
+        const int k = m_roomSize;
+        const size_t room = kSmallestRoom << k;
+        if (need > room)
             return false;
-        Populate(raw, kBlockHeader + room);
+        if (m_roomSize + 1 < kRoomSizes)
+            ++m_roomSize;
+        void* raw = g_kept.TakeBlock(k);
+        if (raw) {
+            XML_UNPOISON(raw, kBlockHeader);
+        } else {
+            raw = std::malloc(kBlockHeader + room);
+            if (!raw)
+                return false;
+            Populate(raw, kBlockHeader + room);
+        }
         Leave();
         m_block = new (raw) sNodeBlock();
+        m_block->roomSize = k;
         if (m_copy) {
             m_copy->refs.fetch_add(1, std::memory_order_relaxed);
             m_block->copy = m_copy;
@@ -243,7 +380,7 @@ private:
     char* m_next = nullptr;
     char* m_end = nullptr;
     size_t m_made = 0;  // nodes made in the current block
-    size_t m_room = 16 * 1024;
+    int m_roomSize = 0;  // of the next block
     sDocumentCopy* m_copy = nullptr;
 };
 
@@ -1889,6 +2026,8 @@ void cXmlFile::LoadNodeRecords(Source& source, cXmlNode* node)
         open = child;
     }
 }
+
+void cXmlFile::GiveBackKeptMemory() { g_kept.FreeAll(); }
 
 void cXmlFile::LoadNodeBinary(cStream* stream, cXmlNode* node)
 {

@@ -359,6 +359,12 @@ public:
     // a count larger than what the rest of the stream can hold is cut down to it.
     static void LoadNodeBinary(cStream* stream, cXmlNode* node);
 
+    // The readers keep the memory of the documents that went (their node
+    // blocks and copies, 64 MB at most) for the next document read on any
+    // thread: a row of documents faults no memory in again.  This hands
+    // it back to the heap (once a loading is over).
+    static void GiveBackKeptMemory();
+
 private:
     template <class Source>
     static void LoadNodeRecords(Source& source, cXmlNode* node);
