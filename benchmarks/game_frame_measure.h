@@ -17,8 +17,9 @@
 //                                    the GL driver's included) over the
 //                                    measured frames
 //     ours_rss_mb / peer_rss_mb / rss_ratio    peak resident memory
-//     ours_resident_mb / peer_resident_mb      resident memory at the end of
-//                                    the measured frames
+//     ours_resident_mb / peer_resident_mb / resident_ratio   resident
+//                                    memory at the end of the measured
+//                                    frames (VmRSS)
 //                                    (the plain side's both without the
 //                                    recording it holds, peer_script_mb)
 //     ours_driver_ms / peer_driver_ms           of the CPU per frame, what the
@@ -360,6 +361,17 @@ inline int DrawsPerFrame(const std::string& recording)
     return draws;
 }
 
+// The resident memory of both sides after the scene's frames and its goal:
+// what a loading freed is handed back, so the game holds within 1.3 times
+// the plain program's.
+inline void ReportResident(benchmark::State& state, double ours, double peer)
+{
+    state.counters["ours_resident_mb"] = ours;
+    state.counters["peer_resident_mb"] = peer;
+    state.counters["resident_ratio"] = peer > 0.0 ? ours / peer : 0.0;
+    state.counters["resident_ratio_goal"] = 1.3;
+}
+
 inline void GameFrame(benchmark::State& state, const sScene* scene)
 {
     std::string error;
@@ -410,8 +422,7 @@ inline void GameFrame(benchmark::State& state, const sScene* scene)
     state.counters["ours_rss_mb"] = oursMb;
     state.counters["peer_rss_mb"] = peerMb;
     state.counters["rss_ratio"] = peerMb > 0.0 ? oursMb / peerMb : 0.0;
-    state.counters["ours_resident_mb"] = oursNow;
-    state.counters["peer_resident_mb"] = peerNow;
+    ReportResident(state, oursNow, peerNow);
     state.counters["peer_script_mb"] = peerScript;
     state.counters["draws"] = DrawsPerFrame(*recording);
     // The goals: the engine's own CPU within 1.5 times the plain program's,

@@ -1,6 +1,7 @@
 #include "utils.h"
 
 #include <locale.h>
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "log.h"
 #include "singleton.h"
+#include "xml.h"
 
 namespace {
 
@@ -85,6 +87,12 @@ std::string to_lower(const std::string& text)
 std::wstring to_lower(const std::wstring& text)
 {
     return LowerCopy(text);
+}
+
+void GiveBackFreeMemory()
+{
+    cXmlFile::GiveBackKeptMemory();
+    malloc_trim(0);
 }
 
 }  // namespace utils

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "frame_pace.h"
+#include "utils.h"
 
 // ---------------------------------------------------------------------------
 // cGameBaseApp: the hooks a game may leave alone
@@ -26,7 +27,16 @@ namespace {
 // The largest step a frame hands to the game, in seconds.
 constexpr float kMaxFrameStep = 0.1f;
 
+// Frames from a loading's end to the give-back of what it freed.
+constexpr int kGiveBackFrames = 10;
+
 }  // namespace
+
+std::atomic<int> BaseApp::s_giveBackIn{0};
+
+void BaseApp::GiveBackFreeMemorySoon() { s_giveBackIn.store(kGiveBackFrames); }
+
+void BaseApp::KeepFreeMemory() { s_giveBackIn.store(0); }
 
 BaseApp::BaseApp()
 {
@@ -89,6 +99,11 @@ void BaseApp::DoFrame(double t)
     if (!game->Update(dt))
         Terminate();
     game->Render();
+    int left = s_giveBackIn.load();
+    while (left > 0 && !s_giveBackIn.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left == 1)
+        utils::GiveBackFreeMemory();
 }
 
 void BaseApp::SetCloseHandler(const cCallback<bool>&) { }

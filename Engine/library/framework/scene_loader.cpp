@@ -1,6 +1,9 @@
 #include "scene_loader.h"
 
+#include "base_app.h"
+
 std::atomic<cGameForm*> cSceneLoaderBase::m_pPreLoader{nullptr};
+std::atomic<int> cSceneLoaderBase::m_alive{0};
 
 void cSceneLoaderBase::SetPreloader(cGameForm* form) { m_pPreLoader.store(form); }
 
@@ -8,6 +11,8 @@ cGameForm* cSceneLoaderBase::GetPreloader() { return m_pPreLoader.load(); }
 
 cSceneLoaderBase::cSceneLoaderBase(bool show_preloader) : cThread(0)
 {
+    m_alive.fetch_add(1);
+    BaseApp::KeepFreeMemory();
     m_pace.Join();
     cGameForm* preloader = m_pPreLoader.load();
     if (show_preloader && preloader != nullptr &&
@@ -15,7 +20,14 @@ cSceneLoaderBase::cSceneLoaderBase(bool show_preloader) : cThread(0)
         preloader->Run();
 }
 
-cSceneLoaderBase::~cSceneLoaderBase() { StopPreloader(); }
+cSceneLoaderBase::~cSceneLoaderBase()
+{
+    StopPreloader();
+    // The last loading is over: what it freed (the documents it read, what
+    // it built and dropped) goes back to the system.
+    if (m_alive.fetch_sub(1) == 1)
+        BaseApp::GiveBackFreeMemorySoon();
+}
 
 void cSceneLoaderBase::StopPreloader()
 {

@@ -1,7 +1,7 @@
 #pragma once
 // Small shared helpers of the engine base: Adler-32, lower-casing,
-// little-endian words, a plain resizable byte block and the list of platform
-// feature names.
+// little-endian words, giving freed memory back to the system, a plain
+// resizable byte block and the list of platform feature names.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -49,6 +49,12 @@ void FastRemove(std::vector<T, A>& array, unsigned long index)
         array[index] = std::move(array.back());
     array.pop_back();
 }
+
+// Hands the memory the program freed back to the system: what the XML
+// readers keep for their next document, and the heap's free pages.  For
+// the end of a loading, whose freed memory would stay resident otherwise;
+// it takes a few milliseconds (a walk over the heap's free memory).
+void GiveBackFreeMemory();
 
 }  // namespace utils
 

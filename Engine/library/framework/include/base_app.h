@@ -99,6 +99,16 @@ public:
     // The next frame's step is 0 (after the game thread was blocked for long).
     void ResetTime();
 
+    // --- Memory a loading freed ---------------------------------------------
+    // Once a loading is over, what it freed goes back to the system
+    // (utils::GiveBackFreeMemory) at the end of the tenth frame from now,
+    // when the objects it dropped are deleted too (DeleteLater takes a
+    // frame); a later request puts it off.  KeepFreeMemory calls off a
+    // request (a new loading starts: its reads take what was freed).  Any
+    // thread.
+    static void GiveBackFreeMemorySoon();
+    static void KeepFreeMemory();
+
     // Activation handlers, called in order with the new state when the
     // application is activated or deactivated.  An equal handler (both
     // empty, or the same object and function) is not added twice; removing
@@ -152,6 +162,7 @@ private:
     double m_carry = 0.0;
     std::atomic<bool> m_terminated{false};
     std::atomic<bool> m_runned{false};
+    static std::atomic<int> s_giveBackIn;  // frames until the give-back; 0: none asked
     // When set, the next frame starts a new time base and its step is 0.
     bool m_resetTime = true;
     float m_timeFromStart = 0.f;

@@ -20,6 +20,8 @@
 // finished appearing, so a fast load never cuts the preloader short.
 //
 // Owners create loaders with new on the game thread and never delete them.
+// When the last loader alive goes, the memory freed meanwhile is handed back
+// to the system a few frames later (BaseApp::GiveBackFreeMemorySoon).
 // While the frame pace is on (frame_pace.h) the work runs in the frame
 // after the loader was made, whatever the machine's speed, and is handed
 // over in that frame.
@@ -63,6 +65,7 @@ private:
     void StopPreloader();
 
     static std::atomic<cGameForm*> m_pPreLoader;
+    static std::atomic<int> m_alive;  // loaders made and not yet deleted
     bool m_preloaderStopped = false;
     cFramePace::cTurns m_pace;
 };

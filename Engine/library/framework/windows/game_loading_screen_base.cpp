@@ -201,6 +201,8 @@ void cGameLoadingScreenBase::SelectState(enGameFormState state)
         Terminate();
         WaitForExit();
         DeleteLater();
+        // The loading is over: what it freed goes back to the system.
+        BaseApp::GiveBackFreeMemorySoon();
     }
 }
 

@@ -8,7 +8,8 @@
 // loader room.  Once m_bLoaded is seen OnComplete runs once on the game
 // thread; when the display has reached its end the screen stops, fires
 // "on_complete" as it starts to disappear, and deletes itself (and its logo
-// forms) once stopped.  Logo splash forms (game_logo.h) may play in front.
+// forms) once stopped, and the memory the loading freed goes back to the
+// system a few frames later (BaseApp::GiveBackFreeMemorySoon).  Logo splash forms (game_logo.h) may play in front.
 //
 //     class cMyLoading : public cGameLoadingScreenBase {
 //     public:
