@@ -28,7 +28,10 @@
 //                     pugixml's load_buffer and its document's end, as a
 //                     loader reads one file after another: each side runs
 //                     its rows on a thread of its own, in its own steady
-//                     state, nothing trimmed in between.  ours_parse_ms,
+//                     state, nothing trimmed in between, in a heap as a
+//                     game leaves it after a while (SettleHeap: glibc's
+//                     thresholds raised, so the peer faults nothing in
+//                     after its first parse either).  ours_parse_ms,
 //                     peer_parse_ms, ours_parse_faults and
 //                     peer_parse_faults are per parse
 //   XmlParseWarm/...  the shape's document parsed again and again, one parse
@@ -55,6 +58,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -496,6 +500,24 @@ void CompareOn(benchmark::State& state, sCorpus& c, Ours ours, Peer peer)
         });
 }
 
+// The allocator as a game that has run a while leaves it: glibc raises its
+// thresholds for mmap and for trimming the heap's top when a large block it
+// had from mmap goes (a decoded picture, a document), to that block's size
+// (32 MB at most); until then every large block it frees goes back to the
+// system at once, and a large tree freed is trimmed off the heap's top.
+// Once, before the first row: the peer's parses then fault nothing in
+// after their first.
+void SettleHeap()
+{
+    static const bool settled = [] {
+        void* block = std::malloc(size_t(30) << 20);
+        benchmark::DoNotOptimize(block);
+        std::free(block);
+        return true;
+    }();
+    (void)settled;
+}
+
 // A row of different documents of the shape, read one after another as a
 // loader thread reads one scene file after another: each side on a thread
 // of its own that runs its rows for the whole program (its allocator's
@@ -506,6 +528,7 @@ void CompareOn(benchmark::State& state, sCorpus& c, Ours ours, Peer peer)
 template <class Ours, class Peer>
 void CompareRow(benchmark::State& state, enShape shape, Ours ours, Peer peer)
 {
+    SettleHeap();
     sCorpus& c = WithRow(shape);
     if (!Reads(state, c.row))
         return;
