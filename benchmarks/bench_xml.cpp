@@ -28,10 +28,9 @@
 //                     pugixml's load_buffer and its document's end, as a
 //                     loader reads one file after another: each side runs
 //                     its rows on a thread of its own, in its own steady
-//                     state, nothing trimmed in between, in a heap as a
-//                     game leaves it after a while (SettleHeap: glibc's
-//                     thresholds raised, so the peer faults nothing in
-//                     after its first parse either).  ours_parse_ms,
+//                     state, nothing trimmed in between, in a heap as the
+//                     game leaves it (SettleHeap: glibc's thresholds as its
+//                     pictures raised them).  ours_parse_ms,
 //                     peer_parse_ms, ours_parse_faults and
 //                     peer_parse_faults are per parse
 //   XmlParseWarm/...  the shape's document parsed again and again, one parse
@@ -500,19 +499,19 @@ void CompareOn(benchmark::State& state, sCorpus& c, Ours ours, Peer peer)
         });
 }
 
-// The allocator as a game that has run a while leaves it: glibc raises its
-// thresholds for mmap and for trimming the heap's top when a large block it
-// had from mmap goes (a decoded picture, a document), to that block's size
-// (32 MB at most); until then every large block it frees goes back to the
-// system at once, and a large tree freed is trimmed off the heap's top.
-// Once, before the first row: the peer's parses then fault nothing in
-// after their first.
+// The allocator as the game leaves it: glibc raises its thresholds for mmap
+// and for trimming the heap's top when a large block it had from mmap goes,
+// to that block's size, and the game's pictures (1024 x 1024, 4 MB) raised
+// them to 4 MB and 8 MB before it reads its first scene; until a block that
+// large went, every block above 128 KB went back to the system at once.
+// Once, before the first row (each side's own frees may raise them
+// further).
 void SettleHeap()
 {
     static const bool settled = [] {
-        void* block = std::malloc(size_t(30) << 20);
-        benchmark::DoNotOptimize(block);
-        std::free(block);
+        void* picture = std::malloc(size_t(4) << 20);
+        benchmark::DoNotOptimize(picture);
+        std::free(picture);
         return true;
     }();
     (void)settled;
