@@ -34,6 +34,16 @@ std::pair<bool, std::string> LoadText(const std::string& text)
     return {ok, DumpTree(f.root())};
 }
 
+// Items of a short text each, enough for several blocks of nodes.
+std::string ItemDocumentForChanges()
+{
+    std::string text = "<doc>";
+    for (int i = 0; i < 300; ++i)
+        text += "<item id=\"" + std::to_string(i) + "\" kind=\"k" + std::to_string(i) + "\">text " +
+                std::to_string(i) + "</item>";
+    return text + "</doc>";
+}
+
 std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -525,6 +535,95 @@ TEST(XmlNode, StringsTakenFromADocumentOutliveIt)
     EXPECT_EQ(plain, "the item's text & more");
     EXPECT_EQ(DumpTree(&other), "item{the item's text & more}");
     EXPECT_EQ(std::string(other.name.c_str()), "item");
+}
+
+// A tree as a reader made it goes without a visit to its nodes (xml.cpp):
+// changed through the API first, it still frees every node and string it
+// holds once (no leak, no double free under the sanitizers), and what left
+// it stays whole after it went.
+TEST(XmlNode, ATreeChangedAfterItsReadGoesWhole)
+{
+    const std::string text = ItemDocumentForChanges();
+    const std::string longValue = "a value set after the read, longer than any short string";
+    struct Change {
+        const char* what;
+        // Changes the tree under root; what it moves out goes to `out`.
+        std::function<void(cXmlNode& root, cXmlNode& out)> change;
+        const char* outTree;  // dump of `out` once the document went
+    };
+    const Change changes[] = {
+        {"a few names and values set",
+         [&](cXmlNode& root, cXmlNode&) {
+             cXmlNode* item = root.first_child();
+             for (int i = 0; i < 5 && item; ++i, item = item->next()) {
+                 item->find_attrib("id")->value = longValue;
+                 item->name += "_renamed";
+             }
+             std::string taken = longValue;
+             cXmlString swapped(taken);
+             root.first_child()->next()->value.swap(swapped);
+         },
+         "out"},
+        {"more values set than a document records",
+         [&](cXmlNode& root, cXmlNode&) {
+             for (cXmlNode* item = root.first_child(); item; item = item->next())
+                 item->value = longValue;
+         },
+         "out"},
+        {"nodes added",
+         [&](cXmlNode& root, cXmlNode&) {
+             root.first_child()->create_child("added")->value = longValue;
+             root.create_attrib("added")->value = longValue;
+             root.first_child()->next()->add_node(new cXmlNode("plain"));
+         },
+         "out"},
+        {"a node moved out",
+         [&](cXmlNode& root, cXmlNode& out) { out.add_node(root.first_child()->next()); },
+         "out[item(id=1,kind=k1){text 1}]"},
+        {"a node deleted on its own", [&](cXmlNode& root, cXmlNode&) { delete root.first_child(); }, "out"},
+        {"a node's subtree cleared", [&](cXmlNode& root, cXmlNode&) { root.first_child()->clear(); }, "out"},
+        {"contents swapped with a node of the program",
+         [&](cXmlNode& root, cXmlNode& out) {
+             cXmlNode* mine = out.create_child("mine");
+             mine->create_attrib("a")->value = longValue;
+             root.first_child()->swap(*mine);
+         },
+         "out[item(id=0,kind=k0){text 0}]"},
+        {"another document read into one of its nodes",
+         [&](cXmlNode& root, cXmlNode&) {
+             cMemoryStream binary;
+             cXmlFile::SaveNodeBinary(&binary, &root);
+             binary.seek(0, SEEK_OFFSET_BEGIN);
+             cXmlFile::LoadNodeBinary(&binary, root.first_child());
+         },
+         "out"},
+    };
+    cMemoryStream binary;
+    {
+        cXmlFile source;
+        cMemoryStream s = StreamOf(text);
+        ASSERT_TRUE(source.Load(&s));
+        ASSERT_TRUE(cXmlFile::SaveNodeBinary(&binary, source.root()));
+    }
+    for (const Change& c : changes) {
+        for (const bool fromBinary : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (fromBinary ? ", binary node form" : ", text"));
+            cXmlNode out("out");
+            {
+                cXmlFile f;
+                if (fromBinary) {
+                    binary.seek(0, SEEK_OFFSET_BEGIN);
+                    cXmlFile::LoadNodeBinary(&binary, f.root());
+                } else {
+                    cMemoryStream s = StreamOf(text);
+                    ASSERT_TRUE(f.Load(&s));
+                }
+                ASSERT_EQ(f.root()->children_count(), 300);
+                c.change(*f.root(), out);
+            }
+            EXPECT_EQ(DumpTree(&out), c.outTree);
+        }
+    }
 }
 
 // The readers keep the memory of documents that went for the next one, on

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,16 @@
 // poisoned, so a node's use after its deletion is still reported (until
 // the block serves another document).
 //
+// A whole tree goes without a visit to its nodes: the copy also records
+// the tree read with it (its blocks, with the nodes made in each, and the
+// node read into).  While the tree holds exactly the nodes the reader made
+// and none of them owns memory but the few strings recorded, clearing the
+// node read into frees those strings and hands every block back with its
+// count at once.  Whatever could break that marks the document changed,
+// and its tree is then freed node by node: a node of it deleted on its own
+// (cNodeRelease), moved, swapped, given a node or read into (touch), and
+// more strings coming to own bytes than the record holds.
+//
 // Memory kept for the next document: the loaders read one document after
 // another, and each wants blocks and a copy as large as the last one's.
 // Handed back to the heap, the large ones went back to the system (glibc's
@@ -80,10 +91,27 @@ namespace {
 // off, less the nodes it made, when it leaves the block.
 constexpr size_t kFillingBias = size_t(1) << (sizeof(size_t) * 8 - 2);
 
-// A reader's copy of its document; the bytes follow the header.
+struct sNodeBlock;
+
+// Names and values of a document's nodes that came to own their bytes,
+// recorded up to this many; one more, and the document counts as changed.
+constexpr uint32_t kOwnedRecorded = 32;
+
+// A reader's copy of its document; the bytes follow the header.  It is
+// also the record of the tree read with it, for the tree's end: while the
+// tree holds exactly the nodes the reader made (none deleted on its own,
+// moved away or added) and only the recorded strings own bytes, the
+// blocks go back whole without a visit to any node.
 struct sDocumentCopy {
     std::atomic<size_t> refs{1};
     size_t bytes = 0;  // the allocation's, header included
+    sNodeBlock* blocks = nullptr;  // every block of the tree, the last made first
+    const cXmlNode* root = nullptr;  // the node read into
+    bool rootInBlocks = false;       // made by the reader, in its blocks
+    bool sealed = false;             // the reader is done
+    std::atomic<bool> changed{false};
+    uint32_t ownedCount = 0;
+    cXmlString* owned[kOwnedRecorded];
 };
 constexpr size_t kCopyHeader = (sizeof(sDocumentCopy) + 15) & ~size_t(15);
 
@@ -249,6 +277,13 @@ void ReleaseCopy(sDocumentCopy* c)
 // What the readers' helpers do to strings.
 struct cXmlStringAccess {
     static void set_view(cXmlString& s, const char* p, size_t n) { s.set_view(p, n); }
+    static void discard(cXmlString& s) { s.discard(); }
+    static bool in_node(const cXmlString& s) { return s.m_inNode != cXmlString::kNotInNode; }
+    static void mark_in_node(cXmlNode& n)
+    {
+        n.name.m_inNode = cXmlString::kNodeName;
+        n.value.m_inNode = cXmlString::kNodeValue;
+    }
 };
 
 namespace {
@@ -265,6 +300,8 @@ struct sCopyHold {
 struct sNodeBlock {
     std::atomic<size_t> live{kFillingBias};
     sDocumentCopy* copy = nullptr;  // of the reader that made the block
+    sNodeBlock* nextInDocument = nullptr;  // the copy's list of blocks
+    size_t made = 0;                // nodes the reader made in it
     int roomSize = 0;               // its room: kSmallestRoom << roomSize
 };
 
@@ -280,6 +317,20 @@ static_assert(alignof(cXmlNode) > 1, "a node's parent link keeps a bit of its ow
 constexpr size_t kBlockHeader = (sizeof(sNodeBlock) + 15) & ~size_t(15);
 
 sNodeWord& WordOf(void* node) { return *reinterpret_cast<sNodeWord*>(static_cast<char*>(node) - kNodeWord); }
+
+void MarkChanged(sDocumentCopy* copy)
+{
+    if (copy)
+        copy->changed.store(true, std::memory_order_relaxed);
+}
+
+// The document a node of a reader's blocks was read with learns that its
+// tree changed shape; any other node (or null) is no document's.
+void MarkChanged(const cXmlNode* n)
+{
+    if (n && cXmlStringAccess::in_node(n->name))
+        MarkChanged(WordOf(const_cast<cXmlNode*>(n)).block->copy);
+}
 
 // Takes `count` from the block's count; the last frees it.
 void ReleaseBlock(sNodeBlock* block, size_t count)
@@ -302,6 +353,9 @@ public:
     ~cXmlNodeBlocks()
     {
         t_current = m_outer;
+        // The current block counts the copy still: it is there.
+        if (m_block && m_block->copy)
+            m_block->copy->sealed = true;
         Leave();
     }
     cXmlNodeBlocks(const cXmlNodeBlocks&) = delete;
@@ -312,6 +366,15 @@ public:
     // The document copy the nodes made from now on may hold views of; every
     // block made from now on counts it.
     void SetCopy(sDocumentCopy* copy) { m_copy = copy; }
+    // The node the document is read into (`inBlocks`: made by the reader
+    // in these blocks).
+    void SetRoot(const cXmlNode* root, bool inBlocks)
+    {
+        if (m_copy) {
+            m_copy->root = root;
+            m_copy->rootInBlocks = inBlocks;
+        }
+    }
 
     // Room for a node of `size` bytes and its word, or null.
     void* Take(size_t size)
@@ -358,6 +421,8 @@ private:
         if (m_copy) {
             m_copy->refs.fetch_add(1, std::memory_order_relaxed);
             m_block->copy = m_copy;
+            m_block->nextInDocument = m_copy->blocks;
+            m_copy->blocks = m_block;
         }
         m_next = static_cast<char*>(raw) + kBlockHeader;
         m_end = m_next + room;
@@ -368,8 +433,12 @@ private:
     // Done with the current block: its count becomes that of its nodes.
     void Leave()
     {
-        if (m_block)
+        if (m_block) {
+            m_block->made = m_made;
+            if (m_made == 0)
+                MarkChanged(m_block->copy);  // it could go before the tree
             ReleaseBlock(m_block, kFillingBias - m_made);
+        }
         m_block = nullptr;
         m_made = 0;
     }
@@ -416,8 +485,12 @@ public:
 private:
     void Flush()
     {
-        if (m_block)
+        // A node of a document's tree went on its own: the document no
+        // longer knows its tree's nodes.
+        if (m_block) {
+            MarkChanged(m_block->copy);
             ReleaseBlock(m_block, m_count);
+        }
         m_block = nullptr;
         m_count = 0;
     }
@@ -441,8 +514,49 @@ void* cXmlNode::operator new(std::size_t size)
 inline cXmlNode* cXmlNode::make_plain(cXmlNodeBlocks& blocks)
 {
     void* p = blocks.Take(sizeof(cXmlNode));
-    return p ? ::new (p) cXmlNode() : new cXmlNode();
+    if (!p)
+        return new cXmlNode();
+    cXmlNode* n = ::new (p) cXmlNode();
+    cXmlStringAccess::mark_in_node(*n);
+    return n;
 }
+
+namespace {
+
+// Where a node's name and value lie in it (a node has no virtual table, so
+// the offsets are fixed).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+constexpr size_t kNameOffset = offsetof(cXmlNode, name);
+constexpr size_t kValueOffset = offsetof(cXmlNode, value);
+#pragma GCC diagnostic pop
+
+// Frees the tree under `root` (its children and attributes, already
+// unlinked from it; `first` is the first of them) without a visit to its
+// nodes, when it holds exactly what a reader made into it (see
+// sDocumentCopy).  False, and nothing done, otherwise.
+bool FreeWholeTree(const cXmlNode* root, cXmlNode* first)
+{
+    if (!first || !cXmlStringAccess::in_node(first->name))
+        return false;
+    sDocumentCopy* doc = WordOf(first).block->copy;
+    if (!doc || doc->root != root || !doc->sealed || doc->changed.load(std::memory_order_relaxed))
+        return false;
+    for (uint32_t i = 0; i < doc->ownedCount; ++i)
+        cXmlStringAccess::discard(*doc->owned[i]);
+    doc->ownedCount = 0;
+    // The root, when the reader made it, stays until it goes itself.  The
+    // last block given back may take the copy with it.
+    sNodeBlock* rootBlock = doc->rootInBlocks ? WordOf(const_cast<cXmlNode*>(root)).block : nullptr;
+    for (sNodeBlock* b = doc->blocks; b;) {
+        sNodeBlock* next = b->nextInDocument;
+        ReleaseBlock(b, b->made - (b == rootBlock ? 1 : 0));
+        b = next;
+    }
+    return true;
+}
+
+}  // namespace
 
 void cXmlNode::operator delete(void* p)
 {
@@ -479,7 +593,22 @@ cXmlString& cXmlString::operator=(cXmlString&& o) noexcept
     o.m_data = kEmpty;
     o.m_size = 0;
     o.m_owned = false;
+    if (m_inNode != kNotInNode)
+        note_owned();
     return *this;
+}
+
+void cXmlString::note_owned()
+{
+    char* self = reinterpret_cast<char*>(this);
+    cXmlNode* node = reinterpret_cast<cXmlNode*>(self - (m_inNode == kNodeName ? kNameOffset : kValueOffset));
+    sDocumentCopy* doc = WordOf(node).block->copy;
+    if (!doc || doc->changed.load(std::memory_order_relaxed))
+        return;
+    if (doc->ownedCount < kOwnedRecorded)
+        doc->owned[doc->ownedCount++] = this;
+    else
+        MarkChanged(doc);
 }
 
 void cXmlString::free_owned()
@@ -504,6 +633,8 @@ cXmlString& cXmlString::assign(const char* s, size_t n)
     m_data = bytes;
     m_size = static_cast<uint32_t>(n);
     m_owned = true;
+    if (m_inNode != kNotInNode)
+        note_owned();
     return *this;
 }
 
@@ -522,6 +653,8 @@ cXmlString& cXmlString::append(const char* s, size_t n)
     m_data = bytes;
     m_size = static_cast<uint32_t>(size);
     m_owned = true;
+    if (m_inNode != kNotInNode)
+        note_owned();
     return *this;
 }
 
@@ -536,6 +669,11 @@ void cXmlString::swap(cXmlString& o) noexcept
     std::swap(m_data, o.m_data);
     std::swap(m_size, o.m_size);
     std::swap(m_owned, o.m_owned);
+    // Which string of a node each is stays with its place.
+    if (m_owned && m_inNode != kNotInNode)
+        note_owned();
+    if (o.m_owned && o.m_inNode != kNotInNode)
+        o.note_owned();
 }
 
 int cXmlString::compare(const char* s, size_t n) const
@@ -626,12 +764,21 @@ void cXmlNode::delete_list(cXmlNode* first)
     }
 }
 
+void cXmlNode::touch() const
+{
+    MarkChanged(this);
+    MarkChanged(m_firstChild);
+    MarkChanged(m_firstAttrib);
+}
+
 void cXmlNode::clear()
 {
     cXmlNode* children = m_firstChild;
     cXmlNode* attribs = m_firstAttrib;
     m_firstChild = nullptr;
     m_firstAttrib = nullptr;
+    if (FreeWholeTree(this, children ? children : attribs))
+        return;
     delete_list(children);
     delete_list(attribs);
 }
@@ -659,6 +806,7 @@ void cXmlNode::unlink()
     cXmlNode* p = parent();
     if (!p)
         return;
+    touch();
     cXmlNode*& first = is_attrib() ? p->m_firstAttrib : p->m_firstChild;
     cXmlNode* last = first->m_prev;
     if (this == first) {
@@ -737,12 +885,14 @@ cXmlNode* cXmlNode::create_child(const std::string& path)
         }
         if (!found) {
             found = new cXmlNode(segment);
+            node->touch();
             node->append(found, false);
         }
         node = found;
         start = sep + 1;
     }
     cXmlNode* child = new cXmlNode(path.substr(start));
+    node->touch();
     node->append(child, false);
     return child;
 }
@@ -750,6 +900,7 @@ cXmlNode* cXmlNode::create_child(const std::string& path)
 cXmlNode* cXmlNode::create_attrib(const std::string& attribName)
 {
     cXmlNode* a = new cXmlNode(attribName);
+    touch();
     append(a, true);
     return a;
 }
@@ -777,6 +928,8 @@ void cXmlNode::add_node(cXmlNode* node)
         return;
     }
     node->unlink();
+    touch();
+    node->touch();
     append(node, false);
 }
 
@@ -791,6 +944,8 @@ void cXmlNode::swap(cXmlNode& other)
                   other.name.c_str());
         return;
     }
+    touch();
+    other.touch();
     // A view lives as long as its node's block: exchanged, it becomes a copy.
     name.own();
     value.own();
@@ -1384,6 +1539,9 @@ bool XmlLoader::Read(cXmlNode* into, cXmlNode** made)
     cXmlNode* root = into;
     cXmlString oldName, oldValue;
     if (root) {
+        // It may be a node of another document's tree (its own children
+        // go first, below).
+        MarkChanged(root);
         // A node of the caller: it may keep no view (its block, if any, is
         // not the reader's).
         root->clear();
@@ -1392,6 +1550,7 @@ bool XmlLoader::Read(cXmlNode* into, cXmlNode** made)
     } else {
         root = new cXmlNode();
     }
+    blocks.SetRoot(root, !into && WordOf(root).block != nullptr);
     m_root = root;
     m_rootMade = into == nullptr;
     const bool ok = ReadDocument(root, m_rootMade);
@@ -2002,6 +2161,12 @@ void cXmlFile::LoadNodeRecords(Source& source, cXmlNode* node)
 {
     cXmlNodeBlocks blocks;
     blocks.SetCopy(source.copy());
+    blocks.SetRoot(node, false);
+    // The node may be one of another document's tree, or hold nodes
+    // already, which this document's record does not know.
+    node->touch();
+    if (node->first_child() || node->first_attrib())
+        MarkChanged(source.copy());
     BinaryReader<Source> r(source);
     auto make = [&blocks] { return cXmlNode::make_plain(blocks); };
     auto attach = [](cXmlNode* to, cXmlNode* a) { to->append(a, true); };

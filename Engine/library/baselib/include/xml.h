@@ -23,7 +23,10 @@ class cMemoryStream;
 // const std::string (and converts to one); assigning it replaces its bytes.
 // The strings the readers make are views into one copy of the document
 // they read, which lives as long as the nodes read from it (xml.cpp); every
-// other string owns its bytes, and a copy of a string always does.
+// other string owns its bytes, and a copy of a string always does.  A name
+// or value of a node the readers made tells its document when it comes to
+// own bytes, so that the document's tree can go without a visit to every
+// node (xml.cpp).
 //
 //     if (node->name == "setting") ...
 //     const float f = std::atof(attrib->value.c_str());
@@ -103,6 +106,9 @@ private:
         m_size = 0;
     }
     void free_owned();
+    // This string, the name or value of a node of a reader's blocks, came
+    // to own its bytes: its document learns it.
+    void note_owned();
     // Gives back what the string owns, for a string that is going away.
     void discard()
     {
@@ -114,6 +120,10 @@ private:
     const char* m_data = kEmpty;
     uint32_t m_size = 0;
     bool m_owned = false;
+    // Which string of a node of a reader's blocks this is (kNotInNode for
+    // every other string); stays with the string's place, never copied.
+    enum : uint8_t { kNotInNode, kNodeName, kNodeValue };
+    uint8_t m_inNode = kNotInNode;
 };
 
 inline bool operator==(const cXmlString& a, const cXmlString& b)
@@ -215,6 +225,9 @@ private:
     void append(cXmlNode* node, bool attrib);
     void unlink();
     static void delete_list(cXmlNode* first);
+    // The documents this node's links lead into learn that their tree
+    // changed shape (see xml.cpp).
+    void touch() const;
 
     static constexpr uintptr_t kAttribBit = 1;  // nodes are aligned to 8 bytes at least
     uintptr_t m_parentAndKind = 0;                // the parent, and kAttribBit for an attribute
