@@ -150,6 +150,8 @@ TEST_F(LevelSaveTest, APuzzleLeftInItsThirdRoundGoesOnInThatRound)
     const std::string letters = Letters();
     EXPECT_EQ(TextOf("scores_full"), "Moves 0 of 8");
 
+    // The player thought about the round for more than a minute.
+    Level().m_elapsedTime = 75.f;
     board->Stop();
     ASSERT_TRUE(PlayUntil([&] { return board->GetState() == FORM_STATE_STOPPED; }, 3.f));
     // What a save keeps of the round, beside the level record.
@@ -169,25 +171,52 @@ TEST_F(LevelSaveTest, APuzzleLeftInItsThirdRoundGoesOnInThatRound)
     EXPECT_EQ(TextOf("scores_full"), "Moves 0 of 8");
 }
 
-TEST_F(LevelSaveTest, ALevelLeftAfterItsMinuteOrInTheResultsKeepsNoBoard)
+// Leaving (Stop) keeps the field of a level in play, saving it (the game
+// sent to the background or quit) whatever the state: a timed or classic
+// level's only before its minute is up, a puzzle's however long its clock
+// ran, since a puzzle shows no clock and its minute ends nothing.
+TEST_F(LevelSaveTest, ALevelKeepsItsBoardInPlayBeforeItsMinuteAndAPuzzleWhateverItsClock)
 {
+    enum eHow { LEAVE, SAVE };
     struct Case {
         const char* what;
+        int mode;
         float elapsed;
         int state;
+        eHow how;
         bool saved;
     } cases[] = {
-        {"in play", 30.f, BS_PLAYING, true},
-        {"time up", 60.f, BS_PLAYING, false},
-        {"results", 30.f, BS_RESULTS, false},
+        {"timed, left in play", Match3Level::MODE_TIMED, 30.f, BS_PLAYING, LEAVE, true},
+        {"timed, left at its time up", Match3Level::MODE_TIMED, 60.f, BS_PLAYING, LEAVE, false},
+        {"timed, left in the results", Match3Level::MODE_TIMED, 30.f, BS_RESULTS, LEAVE, false},
+        {"timed, saved in play", Match3Level::MODE_TIMED, 30.f, BS_PLAYING, SAVE, true},
+        {"timed, saved at its time up", Match3Level::MODE_TIMED, 60.f, BS_PLAYING, SAVE, false},
+        {"classic, left after a minute", Match3Level::MODE_CLASSIC, 75.f, BS_PLAYING, LEAVE, false},
+        {"classic, saved after a minute", Match3Level::MODE_CLASSIC, 75.f, BS_PLAYING, SAVE, false},
+        {"puzzle, left in play", Match3Level::MODE_PUZZLE, 30.f, BS_PLAYING, LEAVE, true},
+        {"puzzle, left after a minute", Match3Level::MODE_PUZZLE, 75.f, BS_PLAYING, LEAVE, true},
+        {"puzzle, saved after a minute", Match3Level::MODE_PUZZLE, 75.f, BS_PLAYING, SAVE, true},
+        {"puzzle, left after a minute in its last round's end", Match3Level::MODE_PUZZLE, 75.f, BS_RESULTS, LEAVE,
+         false},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(StartLevel(Match3Level::MODE_TIMED, 2)) << c.what;
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(StartLevel(c.mode, 2));
+        ASSERT_TRUE(PlayUntil([&] { return Field().IsIdle(); }, 5.f));
         Level().m_board.resize(0);
         Level().m_elapsedTime = c.elapsed;
         board->m_state = c.state;
-        board->Stop();
-        EXPECT_EQ(Level().m_board.size() != 0, c.saved) << c.what;
+        if (c.how == LEAVE)
+            board->Stop();
+        else
+            board->SaveProfile();
+        EXPECT_EQ(Level().m_board.size() != 0, c.saved);
+        if (c.saved) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(Level().m_board.data()), Level().m_board.size()),
+                      Record());
+        }
+        if (c.how == SAVE)
+            board->Stop();
         PlayUntil([&] { return board->GetState() == FORM_STATE_STOPPED; }, 3.f);
         Level().m_board.resize(0);
     }

@@ -150,8 +150,9 @@ public:
     void Restart(bool keepBonuses);
     // Everything of the level off the board.
     void Kill();
-    // Writes the level in progress into the profile (before 60 s of play)
-    // and saves the profile.
+    // Writes the level in progress into the profile (a puzzle's whatever
+    // its clock shows, another level's before 60 s of play) and saves the
+    // profile.
     void SaveProfile();
     // The puzzle record and the layout of the current round.
     void LoadPuzzleLevel();
