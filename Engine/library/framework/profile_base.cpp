@@ -112,8 +112,8 @@ void cProfileBase::KeepLastGood(const std::string& path)
     cMemoryStream file(&source);
     cMemoryStream record;
     const bool sealed = source.is_valid() && StreamSigner::ReadFromFile(file, record);
-    // The file this profile loaded is whole by its envelope and its record;
-    // any other there is one this profile wrote.
+    // Only a file that loads whole becomes the copy: the one this profile
+    // loaded, unless it refused it, or one this profile has written since.
     if (sealed && !m_fileRefused) {
         // Written whole before the file is replaced: a save cut short at any
         // point leaves the file or this copy whole.

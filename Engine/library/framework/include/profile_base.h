@@ -74,8 +74,8 @@ public:
     // load, is moved aside and leaves the copy as it was.
     bool SaveToFile(const std::string& path);
     // Reads the profile file at `path`, or its last good copy when the file
-    // is missing or fails its check (logged); answers whether the profile
-    // is valid afterwards.
+    // is missing, fails its check or holds a record the game refuses
+    // (logged); answers whether the profile is valid afterwards.
     bool LoadFromFile(const std::string& path);
 
     // --- Virtual slots after those of the data store ------------------------
