@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,8 @@ TEST_F(LevelSaveTest, TheDevelopersLevelFileIsWrittenWholeWhenTheBoardGoes)
     profile->SetEditorLevelPath("");
 }
 
+// Each refused file gets a copy of its own: a second refusal keeps the first
+// copy and numbers the next, as the profiles' ".bad" copies are numbered.
 TEST_F(LevelSaveTest, ADevelopersLevelFileTheBoardCannotReadIsKeptBesideItBeforeItIsWritten)
 {
     ASSERT_TRUE(StartLevel(Match3Level::MODE_CLASSIC, 1));
@@ -256,18 +259,20 @@ TEST_F(LevelSaveTest, ADevelopersLevelFileTheBoardCannotReadIsKeptBesideItBefore
         const char* what;
         bool exists;
         std::string bytes;
-        bool kept;  // a ".damaged" copy with the bytes
+        const char* copy;  // the copy made of the bytes ("" none)
     } cases[] = {
-        {"no file yet", false, "", false},
-        {"an empty file", true, "", false},
-        {"a whole level", true, whole, false},
-        {"a level cut short", true, whole.substr(0, whole.size() / 2), true},
-        {"bytes of something else", true, std::string(300, 'z'), true},
+        {"no file yet", false, "", ""},
+        {"an empty file", true, "", ""},
+        {"a whole level", true, whole, ""},
+        {"a level cut short", true, whole.substr(0, whole.size() / 2), ".damaged"},
+        {"bytes of something else", true, std::string(300, 'z'), ".damaged2"},
+        {"a whole level again", true, whole, ""},
+        {"a level cut shorter", true, whole.substr(0, whole.size() / 3), ".damaged3"},
     };
+    std::map<std::string, std::string> copies;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::remove(path.c_str());
-        std::remove((path + ".damaged").c_str());
         if (c.exists) {
             std::ofstream out(path, std::ios::binary);
             out << c.bytes;
@@ -285,11 +290,12 @@ TEST_F(LevelSaveTest, ADevelopersLevelFileTheBoardCannotReadIsKeptBesideItBefore
         cGameObject::Delete(board);
         board = nullptr;
         EXPECT_EQ(FileBytes(path), record);
-        std::ifstream copy(path + ".damaged", std::ios::binary);
-        EXPECT_EQ(copy.is_open(), c.kept);
-        if (c.kept) {
-            EXPECT_EQ(FileBytes(path + ".damaged"), c.bytes);
-        }
+        if (*c.copy != '\0')
+            copies[path + c.copy] = c.bytes;
+        for (const auto& copy : copies)
+            EXPECT_TRUE(FileBytes(copy.first) == copy.second) << copy.first << " holds other bytes";
+        const std::string next = copies.empty() ? ".damaged" : ".damaged" + std::to_string(copies.size() + 1);
+        EXPECT_FALSE(cFileSystem::IsFileExists(path + next)) << "a copy of a file that was not refused";
     }
     profile->SetEditorLevelPath("");
     Rebuild();
