@@ -1,7 +1,8 @@
 // The full-screen movie's states and subtitles: playing to its end, skipped,
 // paused and resumed in place, the fades of the game under it, the playing
-// flag the game polls, and subtitle timing from subtitle files (comma and
-// point, CR LF and LF, several lines).
+// flag the game polls, subtitle timing from subtitle files (comma and
+// point, CR LF and LF, several lines), and the skip button's tap from the
+// window and from an input script through the app delegate.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -499,11 +500,8 @@ TEST(FullScreenMovieSkip, TheSkipTapIsPlacedInViewPixelsAsTheGamesTouchesAre)
 // The input script's taps take the window's road to the movie
 // ---------------------------------------------------------------------------
 
-#include <fstream>
-
 #include "input.h"
 #include "iphone_application.h"
-#include "scratch_dir.h"
 
 namespace {
 
