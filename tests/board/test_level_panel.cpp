@@ -207,8 +207,9 @@ TEST_F(PromptTest, BeforeTheCountdownTheLevelAsksAboutTheDifficultyAtItsThreshol
         }
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(board->m_state, BS_RESULTS) << "the level waits behind the question";
-        if (std::string(c.asked) == "upper")
+        if (std::string(c.asked) == "upper") {
             EXPECT_EQ(profile->GetVariableInt("global.levelsWithoutFail"), 0);
+        }
         box->OnNo(nullptr);
         EXPECT_EQ(board->m_state, BS_COUNTDOWN) << "declined: the countdown at once";
         EXPECT_EQ(profile->GetVariableInt("global.difficultyLevel"), c.difficulty);
@@ -267,8 +268,9 @@ TEST_F(LevelPanelTest, AfterALevelThePlayerGoesOnByModeAndIntoThePuzzleThatFollo
         EXPECT_EQ(Level().m_score == 777, !c.restarted);
         Play(1.f);
         EXPECT_EQ(raised, c.raised[0] != '\0' ? std::vector<std::string>{c.raised} : std::vector<std::string>());
-        if (c.mode == Match3Level::MODE_PUZZLE)
+        if (c.mode == Match3Level::MODE_PUZZLE) {
             EXPECT_EQ(profile->GetVariable("global.puzzleLevel"), "0");
+        }
     }
 
     // A finished timed level: the puzzle that follows its level is played

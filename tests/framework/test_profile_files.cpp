@@ -416,8 +416,9 @@ TEST_F(ProfileFilesTest, AMissingOrDamagedIndexIsRebuiltFromTheProfilesThatLoad)
         // Nothing was moved aside or changed; a file that does not load
         // stays for the player to recover.
         for (const auto& file : c.files)
-            if (file.first != "profiles.data")
+            if (file.first != "profiles.data") {
                 EXPECT_EQ(Bytes(file.first), file.second) << file.first;
+            }
         // The rebuilt list was written: the next run reads it as it is.
         if (!c.names.empty()) {
             Restart();
