@@ -429,8 +429,30 @@ void GameManager::OnStartLoadingForm(cGameObject*)
     for (cGameObject* form : doomed)
         if (form != nullptr)
             cGameObject::Delete(form);
+    // The windows over the leaving screens go with them: a box answered by
+    // this switch does not fade out over the loading screen.
+    for (cGameForm* window : {GetInGameOptions(), GetContinueBox()}) {
+        if (!InState(window, FORM_STATE_APPEAR, FORM_STATE_DISAPPEAR))
+            continue;
+        if (window->GetState() != FORM_STATE_DISAPPEAR)
+            window->Stop();
+        window->SelectState(FORM_STATE_STOPPED);
+    }
     new cSceneLoaderCall(MakeCallback(this, &GameManager::DoLoadForm), MakeCallback(this, &GameManager::FinishLoading),
                          true);
+    // The leaving screens are gone from this frame on: the loading screen
+    // stands in their place at once, whole.  Faded in from nothing, its
+    // first frame would draw nothing at all.
+    ShowPreloaderWhole();
+}
+
+void GameManager::ShowPreloaderWhole()
+{
+    cGameForm* preloader = cSceneLoaderBase::GetPreloader();
+    if (preloader == nullptr || preloader->GetState() != FORM_STATE_APPEAR)
+        return;
+    preloader->motion().SetProgress("appear", 1.f);
+    preloader->animation().SetProgress("appear", 1.f);
 }
 
 void GameManager::DoLoadForm(cGameObject*)
