@@ -94,6 +94,10 @@ public:
     LogoImagesViewController* Logos() { return m_logos.get(); }
     // The native screens (null without a view).
     cNativeScreens* Screens() { return m_screens.get(); }
+    // Passes of RunLoop so far and, of them, the timer's steps: a loop that
+    // waits passes once per step and once per burst of window events.
+    long LoopPasses() const { return m_loopPasses.load(); }
+    long TimerSteps() const { return m_timerSteps.load(); }
 
 private:
     // A script or a frame limit drives the run.
@@ -129,6 +133,8 @@ private:
     std::atomic<int> m_focusAsked{0};  // 1 lose it, 2 get it back (script)
     bool m_scriptPaused = false;        // main thread: the script took the focus
     long m_pausedTicks = 0;
+    std::atomic<long> m_loopPasses{0};
+    std::atomic<long> m_timerSteps{0};
 };
 
 // Keeps the arguments, launches and runs the main loop; answers the
