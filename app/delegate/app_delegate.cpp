@@ -595,6 +595,9 @@ int eaglAppDelegate::RunLoop()
     // SDL_WaitEventTimeout wakes every millisecond to look.  There the loop
     // takes what came and sleeps until the timer's next step (a headless
     // run has no input of its own; a quit request waits one step at most).
+    // A window's driver wakes on input: the loop waits for an event or the
+    // step, whichever comes first.  Either way the main thread sleeps until
+    // the step is due, to the clock's precision, and never polls meanwhile.
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool eventsWait = driver == nullptr || std::strcmp(driver, "offscreen") != 0;
     for (;;) {
@@ -605,33 +608,38 @@ int eaglAppDelegate::RunLoop()
             LOG_MESSAGE("quit signal");
             WillTerminate();
         }
+        m_loopPasses.fetch_add(1);
         SDL_Event e;
-        const auto now = Clock::now();
-        const int wait = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(nextTimer - now).count());
-        if (m_glview.HasSurface() && !eventsWait) {
-            while (SDL_PollEvent(&e) != 0)
-                HandleEvent(e);
-            ApplySoftKeyboardState();
-            if (wait > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(wait));
-        } else if (m_glview.HasSurface()) {
-            if (SDL_WaitEventTimeout(&e, wait > 0 ? wait : 0) != 0) {
+        if (m_glview.HasSurface() && eventsWait) {
+            // SDL's wait counts whole milliseconds: rounded up, so that it
+            // does not come back before the step only to wait again.
+            const auto left = nextTimer - Clock::now();
+            const int wait = left > Clock::duration::zero()
+                                 ? static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count())
+                                 : 0;
+            const bool woken = SDL_WaitEventTimeout(&e, wait) != 0;
+            if (woken) {
                 HandleEvent(e);
                 while (SDL_PollEvent(&e) != 0)
                     HandleEvent(e);
             }
             ApplySoftKeyboardState();
-        } else if (wait > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+            // Input answered, the loop looks at the game thread again
+            // before it waits for the rest of the step.
+            if (woken && Clock::now() < nextTimer)
+                continue;
+        } else if (m_glview.HasSurface()) {
+            while (SDL_PollEvent(&e) != 0)
+                HandleEvent(e);
+            ApplySoftKeyboardState();
         }
-        if (Clock::now() >= nextTimer) {
-            OnTimer(kTimerSeconds);
-            PlayScriptFocus();
-            nextTimer += std::chrono::milliseconds(10);
-            if (nextTimer < Clock::now())
-                nextTimer = Clock::now() + std::chrono::milliseconds(10);
-        }
+        std::this_thread::sleep_until(nextTimer);
+        OnTimer(kTimerSeconds);
+        PlayScriptFocus();
+        m_timerSteps.fetch_add(1);
+        nextTimer += std::chrono::milliseconds(10);
+        if (nextTimer < Clock::now())
+            nextTimer = Clock::now() + std::chrono::milliseconds(10);
     }
     cMainLoop* loop = cMainLoop::instance(false);
     const int result = loop != nullptr ? loop->GetResult() : 0;

@@ -95,6 +95,10 @@ public:
     LogoImagesViewController* Logos() { return m_logos.get(); }
     // The native screens (null without a view).
     cNativeScreens* Screens() { return m_screens.get(); }
+    // Passes of RunLoop so far and, of them, the timer's steps: a loop that
+    // waits passes once per step and once per burst of window events.
+    long LoopPasses() const { return m_loopPasses.load(); }
+    long TimerSteps() const { return m_timerSteps.load(); }
 
 private:
     // A script or a frame limit drives the run.
@@ -142,6 +146,8 @@ private:
     float m_scriptTouchX = 0.f;
     float m_scriptTouchY = 0.f;
     long m_pausedTicks = 0;
+    std::atomic<long> m_loopPasses{0};
+    std::atomic<long> m_timerSteps{0};
 };
 
 // Keeps the arguments, launches and runs the main loop; answers the
