@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "achievement_window.h"
 #include "game_text.h"
 #include "graphics_text.h"
 #include "gscene.h"
@@ -805,6 +806,48 @@ TEST_F(GameScenesDrawTest, TheLoadingScreensAndTheTrophyBubble)
     Draw(frame, "achievement_bubble.png");
     // The name in gold on the strip at the top of the screen.
     EXPECT_GT(NearInRows(frame, 384 - 30, 384 - 4, -512 + 330, -512 + 600, {255, 210, 122, 255}), 100);
+}
+
+// The bubble's icon shows the picture of the trophy's level that the game
+// copies into it from the trophies' pictures, on every target.
+TEST_F(GameScenesDrawTest, TheTrophyBubbleShowsTheTrophysPicture)
+{
+    res_ptr<cSceneResource> pictures("achievement_tab");
+    ASSERT_FALSE(pictures.empty());
+    const struct {
+        const char* id;
+        int level;
+        int target;
+        sRGBA cup;  // the cup's fill
+    } cases[] = {
+        {"crystal_per_combo", 1, 0, {192, 122, 58, 255}},
+        {"crystal_unbreak_level_count", 2, 0, {185, 194, 201, 255}},
+        {"missing_match3_per_time", 3, 1, {242, 192, 51, 255}},
+        {"chips_per_combo", 1, 3, {192, 122, 58, 255}},
+        {"multiplier_per_level", 3, 4, {242, 192, 51, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " level " + std::to_string(c.level) + " on target " + std::to_string(c.target));
+        cGameObject* bubble = Instantiate("achievement_bubble", nullptr);
+        ASSERT_NE(bubble, nullptr);
+        bubble->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(-kWidth / 2.f, kHeight / 2.f, -1700.f)));
+        cGameObject* icon = bubble->children().FindChildEx("bubble/icon_size/icon");
+        ASSERT_NE(icon, nullptr);
+        const sObjectTemplate* picture = FindTrophyPicture(*pictures, c.id, c.level, c.target);
+        ASSERT_NE(picture, nullptr);
+        ASSERT_NE(m_scene->CreateObject(picture, icon), nullptr);
+        bubble->motion().Play("idle");
+        Advance(bubble, "appear", 1.f);
+        sViewImage frame;
+        Draw(frame, c.target == 0 && c.level == 1 ? "achievement_bubble_icon.png" : "");
+        // The cup's bowl fills the middle of the circle at the strip's left
+        // end (the circle's own colour is a dark brown).
+        EXPECT_GT(NearInRows(frame, 384 - 36, 384 - 22, -512 + 298, -512 + 306, c.cup), 100);
+        Delete(bubble);
+        m_scene->Update(0.f);
+    }
+    EXPECT_EQ(FindTrophyPicture(*pictures, "no_such_trophy", 1, 0), nullptr);
+    EXPECT_EQ(FindTrophyPicture(*pictures, "crystal_per_combo", 4, 0), nullptr);
 }
 
 // What the level shows over its screen at times (a trophy's bubble, the
