@@ -11,6 +11,7 @@
 #include "game_variables.h"
 #include "gscene.h"
 #include "iphone_application.h"
+#include "achievement_window.h"
 #include "facebook_mng.h"
 #include "main_menu.h"
 #include "match3_level.h"
@@ -805,19 +806,9 @@ bool GameManager::ShowPopup(const sPopup& popup)
     const std::wstring shortText = texts->get_text("achievements/" + popup.id + Numbered("_mini_%i", level));
     if (shortText.empty())
         return false;
-    if (icon != nullptr && m_achievementTab) {
-        const sObjectTemplate* found = nullptr;
-        const std::string levelPart = Numbered("/level_%i", level);
-        if (TargetPlatform() == 3 || TargetPlatform() == 4) {
-            for (int i = 1; i <= 9 && found == nullptr; ++i)
-                found = m_achievementTab->get_by_name(
-                    Numbered("clip_rect/parent_page/page_%i/", i) + popup.id + levelPart, nullptr);
-        } else {
-            found = m_achievementTab->get_by_name("clip_rect/parent/page/" + popup.id + levelPart, nullptr);
-        }
-        if (found != nullptr)
-            Scene()->CreateObject(found, icon);
-    }
+    if (icon != nullptr && m_achievementTab)
+        if (const sObjectTemplate* picture = FindTrophyPicture(*m_achievementTab, popup.id, level, TargetPlatform()))
+            Scene()->CreateObject(picture, icon);
     SetObjectText(bubble->children().FindChildRec("text_1"), texts->get_text("achievements/" + popup.id + "_name"));
     SetObjectText(bubble->children().FindChildRec("text_2"), shortText);
     bubble->Run();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "achievement_window.h"
 #include "game_text.h"
 #include "graphics_text.h"
 #include "gscene.h"
@@ -628,6 +629,19 @@ protected:
         ASSERT_NE(object, nullptr) << path;
         object->properties().SetVariable("text", text);
     }
+    // The world box of a piece shown over a screen leaves the box of the
+    // screen's object at `path` alone (the object has a box of its own).
+    void ExpectClearOf(const cBoundingBox& box, cGameObject* top, const std::string& path)
+    {
+        cGameObject* other = top->children().FindChildEx(path);
+        ASSERT_NE(other, nullptr) << path;
+        const cBoundingBox& o = other->geometry().GetWorldBBox();
+        EXPECT_GT(o.max.x - o.min.x, 1.f) << path << " has a box";
+        const bool apart = box.max.x <= o.min.x || o.max.x <= box.min.x || box.max.y <= o.min.y || o.max.y <= box.min.y;
+        EXPECT_TRUE(apart) << "(" << box.min.x << ", " << box.min.y << ") to (" << box.max.x << ", " << box.max.y
+                           << ") covers " << path << " (" << o.min.x << ", " << o.min.y << ") to (" << o.max.x << ", "
+                           << o.max.y << ")";
+    }
 };
 
 const sRGBA kButton = {222, 148, 51, 255};     // the middle of a button's face
@@ -716,7 +730,8 @@ TEST_F(GameScenesDrawTest, HintPanelsStandOnTheScreenWhereTheScreensShowThem)
     // Each hint at the point its screen shows it: a fixed point, or the
     // world place of an object of the screen's scene and an offset (the
     // bank's hint is moved by (20, 45); an item's plus button stands 72 to
-    // the right of its bar).
+    // the right of its bar; the first level's crystal lands in cell (4, 2)),
+    // clear of what the screen must keep showing.
     const struct {
         const char* id;
         const char* hint;
@@ -724,19 +739,23 @@ TEST_F(GameScenesDrawTest, HintPanelsStandOnTheScreenWhereTheScreensShowThem)
         const char* anchor;  // a path below the screen's top; null: the point
         float x, y;          // the point, or the offset from the anchor
         const char* png;     // "" for no picture
+        std::vector<std::string> clear;  // paths below the screen's top the panel must not cover
     } cases[] = {
-        {"tutor_level_screen", "tutor_window", "level_screen_form", nullptr, 0.f, 150.f, "hint_level_screen.png"},
-        {"tutor_play", "tutor_up_left", "level_screen_form", "bottom_panel/play", 0.f, 0.f, "hint_play.png"},
-        {"tutor_play", "tutor_up", "level_screen_form", "bottom_panel/play", 0.f, 0.f, ""},
-        {"tutor_progress", "tutor_window", "window_timedstat", "total_row/total_score", 0.f, 0.f, "hint_results.png"},
-        {"tutor_bonus_upgrade", "tutor_up", "store_totem_anim", "stars/star0", 20.f, 45.f, ""},
-        {"tutor_bonus_upgrade", "tutor_up", "store_totem_anim", "stars/star9", 20.f, 45.f, "hint_store_bank.png"},
+        {"tutor_level_screen", "tutor_window", "level_screen_form", nullptr, 0.f, 150.f, "hint_level_screen.png", {}},
+        {"tutor_play", "tutor_up_left", "level_screen_form", "bottom_panel/play", 0.f, 0.f, "hint_play.png", {}},
+        {"tutor_play", "tutor_up", "level_screen_form", "bottom_panel/play", 0.f, 0.f, "", {}},
+        {"tutor_progress", "tutor_window", "window_timedstat", "total_row/total_score", 0.f, 0.f, "hint_results.png",
+         {}},
+        {"tutor_bonus_upgrade", "tutor_up", "store_totem_anim", "stars/star0", 20.f, 45.f, "", {}},
+        {"tutor_bonus_upgrade", "tutor_up", "store_totem_anim", "stars/star9", 20.f, 45.f, "hint_store_bank.png", {}},
         {"tutor_redtotem_upgrade", "tutor_down_left", "store_totem_anim", "item_red_totem/bar", 72.f, 0.f,
-         "hint_store_red_totem.png"},
+         "hint_store_red_totem.png", {}},
         {"tutor_dynamite_upgrade", "tutor_up_right", "store_totem_anim", "item_dynamite_bonus/bar", 72.f, 0.f,
-         "hint_store_dynamite.png"},
-        {"tutor_dynamite_upgrade", "tutor_up", "store_totem_anim", "item_dynamite_bonus/bar", 72.f, 0.f, ""},
-        {"tutor_stage_screen", "tutor_up_right", "mainmenu", "stage_screen/stages/stage_1", 0.f, 0.f, ""},
+         "hint_store_dynamite.png", {}},
+        {"tutor_dynamite_upgrade", "tutor_up", "store_totem_anim", "item_dynamite_bonus/bar", 72.f, 0.f, "", {}},
+        {"tutor_stage_screen", "tutor_up_right", "mainmenu", "stage_screen/stages/stage_1", 0.f, 0.f, "", {}},
+        {"tutor_crystal", "tutor_down", "main_scene", "frame_parent/cells_back/back_4_2", 0.f, 0.f,
+         "hint_crystal.png", {"frame_parent/crystal", "frame_parent/crystal_icon", "menu"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.id) + " in " + c.hint + " on " + c.screen + " at " + (c.anchor != nullptr ? c.anchor : "a point"));
@@ -762,6 +781,8 @@ TEST_F(GameScenesDrawTest, HintPanelsStandOnTheScreenWhereTheScreensShowThem)
         EXPECT_GE(box.min.y, -kHeight / 2.f);
         EXPECT_LE(box.max.y, kHeight / 2.f);
         EXPECT_GT(box.max.x - box.min.x, 400.f) << "the panel's box is its model's";
+        for (const std::string& path : c.clear)
+            ExpectClearOf(box, screen, path);
         if (c.png[0] != '\0') {
             sViewImage frame;
             Draw(frame, c.png);
@@ -805,6 +826,48 @@ TEST_F(GameScenesDrawTest, TheLoadingScreensAndTheTrophyBubble)
     Draw(frame, "achievement_bubble.png");
     // The name in gold on the strip at the top of the screen.
     EXPECT_GT(NearInRows(frame, 384 - 30, 384 - 4, -512 + 330, -512 + 600, {255, 210, 122, 255}), 100);
+}
+
+// The bubble's icon shows the picture of the trophy's level that the game
+// copies into it from the trophies' pictures, on every target.
+TEST_F(GameScenesDrawTest, TheTrophyBubbleShowsTheTrophysPicture)
+{
+    res_ptr<cSceneResource> pictures("achievement_tab");
+    ASSERT_FALSE(pictures.empty());
+    const struct {
+        const char* id;
+        int level;
+        int target;
+        sRGBA cup;  // the cup's fill
+    } cases[] = {
+        {"crystal_per_combo", 1, 0, {192, 122, 58, 255}},
+        {"crystal_unbreak_level_count", 2, 0, {185, 194, 201, 255}},
+        {"missing_match3_per_time", 3, 1, {242, 192, 51, 255}},
+        {"chips_per_combo", 1, 3, {192, 122, 58, 255}},
+        {"multiplier_per_level", 3, 4, {242, 192, 51, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " level " + std::to_string(c.level) + " on target " + std::to_string(c.target));
+        cGameObject* bubble = Instantiate("achievement_bubble", nullptr);
+        ASSERT_NE(bubble, nullptr);
+        bubble->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(-kWidth / 2.f, kHeight / 2.f, -1700.f)));
+        cGameObject* icon = bubble->children().FindChildEx("bubble/icon_size/icon");
+        ASSERT_NE(icon, nullptr);
+        const sObjectTemplate* picture = FindTrophyPicture(*pictures, c.id, c.level, c.target);
+        ASSERT_NE(picture, nullptr);
+        ASSERT_NE(m_scene->CreateObject(picture, icon), nullptr);
+        bubble->motion().Play("idle");
+        Advance(bubble, "appear", 1.f);
+        sViewImage frame;
+        Draw(frame, c.target == 0 && c.level == 1 ? "achievement_bubble_icon.png" : "");
+        // The cup's bowl fills the middle of the circle at the strip's left
+        // end (the circle's own colour is a dark brown).
+        EXPECT_GT(NearInRows(frame, 384 - 36, 384 - 22, -512 + 298, -512 + 306, c.cup), 100);
+        Delete(bubble);
+        m_scene->Update(0.f);
+    }
+    EXPECT_EQ(FindTrophyPicture(*pictures, "no_such_trophy", 1, 0), nullptr);
+    EXPECT_EQ(FindTrophyPicture(*pictures, "crystal_per_combo", 4, 0), nullptr);
 }
 
 // What the level shows over its screen at times (a trophy's bubble, the
@@ -856,16 +919,8 @@ TEST_F(GameScenesDrawTest, PopupsAndGlowsKeepClearOfTheLevelsControls)
         EXPECT_LE(box.max.x, kWidth / 2.f);
         EXPECT_GE(box.min.y, -kHeight / 2.f);
         EXPECT_LE(box.max.y, kHeight / 2.f);
-        for (const std::string& path : c.clear) {
-            cGameObject* other = level->children().FindChildEx(path);
-            ASSERT_NE(other, nullptr) << path;
-            const cBoundingBox& o = other->geometry().GetWorldBBox();
-            EXPECT_GT(o.max.x - o.min.x, 1.f) << path << " has a box";
-            const bool apart = box.max.x <= o.min.x || o.max.x <= box.min.x || box.max.y <= o.min.y || o.max.y <= box.min.y;
-            EXPECT_TRUE(apart) << c.piece << " (" << box.min.x << ", " << box.min.y << ") to (" << box.max.x << ", "
-                               << box.max.y << ") covers " << path << " (" << o.min.x << ", " << o.min.y << ") to ("
-                               << o.max.x << ", " << o.max.y << ")";
-        }
+        for (const std::string& path : c.clear)
+            ExpectClearOf(box, level, path);
         if (c.png[0] != '\0') {
             sViewImage frame;
             Draw(frame, c.png);
