@@ -923,14 +923,27 @@ TEST_F(GameScenesDrawTest, PopupsAndGlowsKeepClearOfTheLevelsControls)
 
 namespace {
 
-// The results window at the top of the total's swell, with figures as long
-// as a good level gives and the chest of three medals where the form
-// builds it: "Total" and its figure stay inside the window's rim and clear
-// of the chest, the title stands in the middle of the window.
+// The results window over the level at the top of the total's swell, with
+// figures as long as a good level gives and the chest of three medals where
+// the form builds it: "Total" and its figure stay inside the window's rim
+// and clear of the chest, the title stands in the middle of the window, and
+// the window covers the level's column of score and medal slots whole.
 TEST_F(GameScenesDrawTest, TheResultsStayInsideTheirWindowWhileTheTotalSwells)
 {
+    cGameObject* level = Instantiate("main_scene", nullptr);
+    ASSERT_NE(level, nullptr);
+    Advance(level, "main", 0.5f);
+    SetText(level, "scores_right", "12,345");
+    sViewImage frame;
+    Draw(frame);
+    const cBoundingBox slot = Box(level, "special_slot_1");
+    const sSpan score = SpanNear(frame, -kWidth / 2.f, -214.f, -200.f, -154.f, kCream);
+    ASSERT_FALSE(score.Empty()) << "the level's score is drawn";
+
     cGameObject* window = Instantiate("window_timedstat", nullptr);
     ASSERT_NE(window, nullptr);
+    // In front of the level, as the form stands.
+    window->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(0.f, 0.f, -1010.f), cVector3d(1.f, 1.f, 0.01f)));
     SetText(window, "score_row/res_score", "123,456");
     SetText(window, "crystal_row/res_crystal_1", "12");
     SetText(window, "crystal_row/res_crystal_bonus", "12,000");
@@ -938,13 +951,12 @@ TEST_F(GameScenesDrawTest, TheResultsStayInsideTheirWindowWhileTheTotalSwells)
     cGameObject* chests = Instantiate("window_timedstat_chests", nullptr);
     ASSERT_NE(chests, nullptr);
     const cVector3d at = window->children().FindChildEx("main_chest_parent")->geometry().GetCurrentWorld().GetTranslation();
-    chests->geometry().SetLocalMatrix(cMatrix4x4(at));
+    chests->geometry().SetLocalMatrix(cMatrix4x4(at - cVector3d(0.f, 0.f, 1.f)));
     for (const char* other : {"chest_1", "chest_2", "chest_4", "chest_5"})
         chests->children().FindChild(other)->SetVisible(false);
     Advance(window, "show_score1", 1.f);
     Advance(window, "show_score2", 0.5f);
     Advance(window, "show_score3", 0.3f);  // the swell at its largest
-    sViewImage frame;
     Draw(frame, "results_total_swell.png");
 
     const cBoundingBox panel = Box(window, "panel");
@@ -957,9 +969,12 @@ TEST_F(GameScenesDrawTest, TheResultsStayInsideTheirWindowWhileTheTotalSwells)
     ASSERT_FALSE(total.Empty()) << "the total row is drawn";
     EXPECT_GE(total.x0, panel.min.x + 24.f) << "\"Total\" passes the window's rim";
     EXPECT_LE(total.x1, lid.min.x - 12.f) << "the total's figure touches the chest";
-    const sSpan title = SpanNear(frame, panel.min.x, 240.f, panel.max.x, 285.f, kTitle);
+    // The title's rows, right of the level's gold "Level" under the window.
+    const sSpan title = SpanNear(frame, -340.f, 240.f, 340.f, 285.f, kTitle);
     ASSERT_FALSE(title.Empty());
     EXPECT_NEAR((title.x0 + title.x1) / 2.f, panel.GetCenter().x, 4.f) << "the title stands in the window's middle";
+    EXPECT_GE(score.x0, panel.min.x + 8.f) << "the level's score stands out of the window";
+    EXPECT_GE(slot.min.x, panel.min.x + 8.f) << "the level's medal slots stand out of the window";
 }
 
 // A piece held by a strip or a panel stands inside its border.
