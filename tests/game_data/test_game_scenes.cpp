@@ -6,6 +6,7 @@
 // screens show them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <set>
@@ -629,13 +630,51 @@ protected:
         ASSERT_NE(object, nullptr) << path;
         object->properties().SetVariable("text", text);
     }
+    // The world box of an object below `top` (its model's box); an empty box
+    // when there is no such object.
+    cBoundingBox Box(cGameObject* top, const std::string& path)
+    {
+        cGameObject* object = top->children().FindChildEx(path);
+        EXPECT_NE(object, nullptr) << path;
+        return object != nullptr ? object->geometry().GetWorldBBox() : cBoundingBox();
+    }
+    // The screen points between (x0, y0) and (x1, y1) whose pixel is near a
+    // colour: their box, x and y each from the lowest to the highest
+    // (min above max when there is none).
+    struct sSpan {
+        float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+        bool Empty() const { return x0 > x1; }
+    };
+    sSpan SpanOf(float x0, float y0, float x1, float y1, const std::function<bool(float, float)>& in)
+    {
+        sSpan span;
+        for (float y = y0; y <= y1; y += 1.f)
+            for (float x = x0; x <= x1; x += 1.f)
+                if (in(x, y)) {
+                    span.x0 = std::min(span.x0, x);
+                    span.x1 = std::max(span.x1, x);
+                    span.y0 = std::min(span.y0, y);
+                    span.y1 = std::max(span.y1, y);
+                }
+        return span;
+    }
+    sSpan SpanNear(const sViewImage& frame, float x0, float y0, float x1, float y1, const sRGBA& colour,
+                   int tolerance = 30)
+    {
+        return SpanOf(x0, y0, x1, y1,
+                      [&](float x, float y) { return RgbNear(ScreenPixel(frame, x, y), colour, tolerance); });
+    }
+    // The same for the points whose pixel differs between two frames.
+    sSpan SpanChanged(const sViewImage& a, const sViewImage& b, float x0, float y0, float x1, float y1)
+    {
+        return SpanOf(x0, y0, x1, y1,
+                      [&](float x, float y) { return !RgbNear(ScreenPixel(a, x, y), ScreenPixel(b, x, y), 24); });
+    }
     // The world box of a piece shown over a screen leaves the box of the
     // screen's object at `path` alone (the object has a box of its own).
     void ExpectClearOf(const cBoundingBox& box, cGameObject* top, const std::string& path)
     {
-        cGameObject* other = top->children().FindChildEx(path);
-        ASSERT_NE(other, nullptr) << path;
-        const cBoundingBox& o = other->geometry().GetWorldBBox();
+        const cBoundingBox o = Box(top, path);
         EXPECT_GT(o.max.x - o.min.x, 1.f) << path << " has a box";
         const bool apart = box.max.x <= o.min.x || o.max.x <= box.min.x || box.max.y <= o.min.y || o.max.y <= box.min.y;
         EXPECT_TRUE(apart) << "(" << box.min.x << ", " << box.min.y << ") to (" << box.max.x << ", " << box.max.y
@@ -649,6 +688,7 @@ const sRGBA kLabel = {59, 36, 16, 255};        // a button's label
 const sRGBA kCream = {255, 244, 214, 255};     // a window's text
 const sRGBA kGold = {227, 176, 75, 255};       // a panel's frame
 const sRGBA kFloor = {16, 48, 31, 255};        // the jungle floor of the menu
+const sRGBA kTitle = {255, 210, 122, 255};     // a title, a trophy's name, the total
 
 TEST_F(GameScenesDrawTest, TheMainMenu)
 {
@@ -930,6 +970,273 @@ TEST_F(GameScenesDrawTest, PopupsAndGlowsKeepClearOfTheLevelsControls)
         Delete(level);
         m_scene->Update(0.f);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The results window over the level at the top of the total's swell, with
+// figures as long as a good level gives and the chest of three medals where
+// the form builds it: "Total" and its figure stay inside the window's rim
+// and clear of the chest, the title stands in the middle of the window, and
+// the window covers the level's column of score and medal slots whole.
+TEST_F(GameScenesDrawTest, TheResultsStayInsideTheirWindowWhileTheTotalSwells)
+{
+    cGameObject* level = Instantiate("main_scene", nullptr);
+    ASSERT_NE(level, nullptr);
+    Advance(level, "main", 0.5f);
+    SetText(level, "scores_right", "12,345");
+    sViewImage frame;
+    Draw(frame);
+    const cBoundingBox slot = Box(level, "special_slot_1");
+    const sSpan score = SpanNear(frame, -kWidth / 2.f, -214.f, -200.f, -154.f, kCream);
+    ASSERT_FALSE(score.Empty()) << "the level's score is drawn";
+
+    cGameObject* window = Instantiate("window_timedstat", nullptr);
+    ASSERT_NE(window, nullptr);
+    // In front of the level, as the form stands.
+    window->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(0.f, 0.f, -1010.f), cVector3d(1.f, 1.f, 0.01f)));
+    SetText(window, "score_row/res_score", "123,456");
+    SetText(window, "crystal_row/res_crystal_1", "12");
+    SetText(window, "crystal_row/res_crystal_bonus", "12,000");
+    SetText(window, "total_row/res_total_score", "135,456");
+    cGameObject* chests = Instantiate("window_timedstat_chests", nullptr);
+    ASSERT_NE(chests, nullptr);
+    const cVector3d at = window->children().FindChildEx("main_chest_parent")->geometry().GetCurrentWorld().GetTranslation();
+    chests->geometry().SetLocalMatrix(cMatrix4x4(at - cVector3d(0.f, 0.f, 1.f)));
+    for (const char* other : {"chest_1", "chest_2", "chest_4", "chest_5"})
+        chests->children().FindChild(other)->SetVisible(false);
+    Advance(window, "show_score1", 1.f);
+    Advance(window, "show_score2", 0.5f);
+    Advance(window, "show_score3", 0.3f);  // the swell at its largest
+    Draw(frame, "results_total_swell.png");
+
+    const cBoundingBox panel = Box(window, "panel");
+    const cBoundingBox lid = Box(chests, "chest_3/box/lid");
+    const float row = window->children().FindChildEx("total_row")->geometry().GetCurrentWorld().GetTranslation().y;
+    ASSERT_GT(panel.max.x - panel.min.x, 800.f);
+    ASSERT_GT(lid.max.x - lid.min.x, 150.f);
+    // The window's rim is 16 wide: the row keeps 8 more inside it.
+    const sSpan total = SpanNear(frame, panel.min.x - 60.f, row - 26.f, lid.min.x - 1.f, row + 26.f, kTitle);
+    ASSERT_FALSE(total.Empty()) << "the total row is drawn";
+    EXPECT_GE(total.x0, panel.min.x + 24.f) << "\"Total\" passes the window's rim";
+    EXPECT_LE(total.x1, lid.min.x - 12.f) << "the total's figure touches the chest";
+    // The title's rows, right of the level's gold "Level" under the window.
+    const sSpan title = SpanNear(frame, -340.f, 240.f, 340.f, 285.f, kTitle);
+    ASSERT_FALSE(title.Empty());
+    EXPECT_NEAR((title.x0 + title.x1) / 2.f, panel.GetCenter().x, 4.f) << "the title stands in the window's middle";
+    EXPECT_GE(score.x0, panel.min.x + 8.f) << "the level's score stands out of the window";
+    EXPECT_GE(slot.min.x, panel.min.x + 8.f) << "the level's medal slots stand out of the window";
+}
+
+// A piece held by a strip or a panel stands inside its border.
+TEST_F(GameScenesDrawTest, PiecesStandInsideTheBorderOfWhatHoldsThem)
+{
+    const struct {
+        const char* scene;
+        const char* piece;
+        const char* holder;
+        float border;  // the holder's border at its ends, with room to spare
+    } cases[] = {
+        {"level_screen_form", "top_bar/socket_1", "top_bar/bar", 20.f},
+        {"level_screen_form", "top_bar/socket_8", "top_bar/bar", 20.f},
+        {"level_screen_form", "top_bar/key_socket", "top_bar/bar", 20.f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.piece) + " in " + c.holder + " of " + c.scene);
+        cGameObject* top = Instantiate(c.scene, nullptr);
+        ASSERT_NE(top, nullptr);
+        m_scene->Update(0.f);
+        const cBoundingBox piece = Box(top, c.piece);
+        const cBoundingBox holder = Box(top, c.holder);
+        EXPECT_GE(piece.min.x, holder.min.x + c.border);
+        EXPECT_LE(piece.max.x, holder.max.x - c.border);
+        EXPECT_GE(piece.min.y, holder.min.y);
+        EXPECT_LE(piece.max.y, holder.max.y);
+        Delete(top);
+        m_scene->Update(0.f);
+    }
+}
+
+// The game's name stands between the dots at its plaque's ends, and every
+// button's label keeps clear of the button's rim, in the menu and in the
+// options window over it.  What a text draws is what changes when it shows.
+TEST_F(GameScenesDrawTest, TheMenusNameAndLabelsKeepClearOfTheirFrames)
+{
+    cGameObject* menu = Instantiate("mainmenu", nullptr);
+    ASSERT_NE(menu, nullptr);
+    Advance(menu, "start", 1.f);
+    const struct {
+        const char* button;  // null: the game's name on its plaque
+        const char* label;
+        bool inOptions;
+    } texts[] = {
+        {nullptr, "main_menu_back/title", false},
+        {"main_menu_back/start", "label", false},
+        {"main_menu_back/options", "label", false},
+        {"main_menu_back/achievements", "label", false},
+        {"main_menu_back/more_games", "label", false},
+        {"main_menu_back/submenu", "subscribe", false},
+        {"main_menu_back/newsletter_zvq", "label", false},
+        {"window_options/support", "label", true},
+        {"window_options/tell_a_friend", "label", true},
+        {"window_options/subscribe", "label", true},
+        {"window_options/more_games", "label", true},
+        {"window_options/newsletter_zvq", "label", true},
+    };
+    cGameObject* options = nullptr;
+    for (bool inOptions : {false, true}) {
+        SCOPED_TRACE(inOptions ? "the options window" : "the menu");
+        if (inOptions) {
+            options = Instantiate("options", nullptr);
+            ASSERT_NE(options, nullptr);
+            Advance(options, "appear", 0.5f);
+        }
+        std::vector<cGameObject*> labels;
+        for (const auto& t : texts) {
+            cGameObject* top = t.inOptions ? options : menu;
+            cGameObject* label = t.inOptions != inOptions ? nullptr
+                                 : t.button == nullptr    ? top->children().FindChildEx(t.label)
+                                                          : top->children().FindChildEx(std::string(t.button) + "/" + t.label);
+            if (t.inOptions == inOptions)
+                ASSERT_NE(label, nullptr) << t.label;
+            labels.push_back(label);
+        }
+        sViewImage without, with;
+        for (cGameObject* label : labels)
+            if (label != nullptr)
+                label->SetVisible(false);
+        Draw(without);
+        for (cGameObject* label : labels)
+            if (label != nullptr)
+                label->SetVisible(true);
+        Draw(with, inOptions ? "options_labels.png" : "mainmenu_labels.png");
+        for (size_t i = 0; i < labels.size(); ++i) {
+            if (labels[i] == nullptr)
+                continue;
+            const auto& t = texts[i];
+            SCOPED_TRACE(t.button != nullptr ? t.button : t.label);
+            if (t.button == nullptr) {
+                // The dots: the plaque's gold nearest to its middle on each side.
+                const cBoundingBox plaque = Box(menu, "main_menu_back/plaque");
+                const float y = plaque.GetCenter().y;
+                const sSpan left = SpanNear(without, plaque.min.x + 20.f, y, 0.f, y, kGold);
+                const sSpan right = SpanNear(without, 0.f, y, plaque.max.x - 20.f, y, kGold);
+                ASSERT_FALSE(left.Empty());
+                ASSERT_FALSE(right.Empty());
+                const sSpan name = SpanChanged(without, with, plaque.min.x, y - 40.f, plaque.max.x, y + 40.f);
+                ASSERT_FALSE(name.Empty());
+                EXPECT_GE(name.x0, left.x1 + 8.f) << "the name's first letter sits on the left dot";
+                EXPECT_LE(name.x1, right.x0 - 8.f) << "the name's last letter sits on the right dot";
+                continue;
+            }
+            const cBoundingBox face = Box(t.inOptions ? options : menu, t.button);
+            const float mid = face.GetCenter().y;
+            const sSpan ink = SpanChanged(without, with, face.min.x, mid - 20.f, face.max.x, mid + 20.f);
+            ASSERT_FALSE(ink.Empty()) << "the label is drawn";
+            EXPECT_GE(ink.x0, face.min.x + 16.f) << "the label fills its button to the rim";
+            EXPECT_LE(ink.x1, face.max.x - 16.f) << "the label fills its button to the rim";
+        }
+    }
+}
+
+// The trophies' list: a description of two lines keeps clear of its
+// trophy's name above it and of the next trophy's name below it.
+TEST_F(GameScenesDrawTest, TrophyDescriptionsKeepClearOfTheNames)
+{
+    cGameObject* window = Instantiate("achievement_window", nullptr);
+    ASSERT_NE(window, nullptr);
+    const std::string page = "window_trophies/tabs/tab_1/view/content/page/";
+    const struct {
+        const char* trophy;
+        const char* name;
+        const char* text;  // "" for the shipped one
+    } rows[] = {
+        {"crystal_per_combo", "Crystal Chain", ""},
+        {"crystals_per_time", "Crystal Rush",
+         "Collect crystals quickly: many of them within ten seconds, in any level of any stage you play."},
+        {"score_frenzy_per_level", "Frenzied",
+         "Start the score frenzy several times in one level, and keep it going for as long as you can."},
+        {"chips_per_combo", "Avalanche", ""},
+        {"multiplier_per_level", "Multiplier", ""},
+    };
+    for (const auto& r : rows) {
+        SetText(window, page + r.trophy + "/title", r.name);
+        if (r.text[0] != '\0')
+            SetText(window, page + r.trophy + "/text", r.text);
+    }
+    Advance(window, "appear", 0.5f);
+    sViewImage frame;
+    Draw(frame, "trophies_descriptions.png");
+    // From the top of the first name (below the tabs) to the middle of the
+    // last one.
+    const cBoundingBox first = Box(window, page + rows[0].trophy + "/title");
+    const float top = first.GetCenter().y + 16.f;
+    const float bottom = Box(window, page + rows[4].trophy + "/title").GetCenter().y;
+    ASSERT_GT(top, bottom + 200.f);
+    // Each screen row of the list holds name letters, description letters
+    // or neither; between a name's rows and a description's stand at least
+    // two empty ones.
+    // Right of the trophies' cups.
+    const float x0 = window->children().FindChildEx(page + rows[0].trophy)->geometry().GetCurrentWorld().GetTranslation().x + 40.f;
+    const float x1 = x0 + 600.f;
+    std::vector<int> kind;  // from the top: 1 name, 2 description, 3 both
+    for (float y = top; y >= bottom; y -= 1.f) {
+        const bool name = !SpanNear(frame, x0, y, x1, y, kTitle).Empty();
+        const bool text = !SpanNear(frame, x0, y, x1, y, kCream).Empty();
+        kind.push_back((name ? 1 : 0) | (text ? 2 : 0));
+    }
+    int names = 0, texts = 0;
+    std::vector<float> touching;  // the screen rows where a name and a description meet
+    for (size_t i = 0; i < kind.size(); ++i) {
+        names += (kind[i] & 1) != 0 ? 1 : 0;
+        texts += (kind[i] & 2) != 0 ? 1 : 0;
+        for (size_t j = i; j < kind.size() && j <= i + 2; ++j)
+            if (kind[i] != 0 && (kind[i] | kind[j]) == 3) {
+                touching.push_back(top - static_cast<float>(i));
+                break;
+            }
+    }
+    EXPECT_TRUE(touching.empty()) << "a name and a description meet at y " << touching.front();
+    EXPECT_GT(names, 40) << "the names are drawn";
+    EXPECT_GT(texts, 60) << "four descriptions, two of them of two lines, are drawn";
+}
+
+// The level's "Mix" and "?" in the screen's corner: two round buttons
+// apart from each other and from the screen's edges.
+TEST_F(GameScenesDrawTest, TheLevelsCornerButtonsStandApart)
+{
+    cGameObject* level = Instantiate("main_scene", nullptr);
+    ASSERT_NE(level, nullptr);
+    Advance(level, "main", 0.5f);
+    for (const char* sign : {"default_mod_parent/shuffle/sign", "default_mod_parent/hint/sign"})
+        level->children().FindChildEx(sign)->SetVisible(false);
+    sViewImage frame;
+    Draw(frame, "level_corner_buttons.png");
+    const cBoundingBox hint = Box(level, "default_mod_parent/hint");
+    const cBoundingBox shuffle = Box(level, "default_mod_parent/shuffle");
+    ASSERT_LT(shuffle.GetCenter().x, hint.GetCenter().x);
+    // Along the row through the middle of "?": the faces and rims of the
+    // two buttons, as runs of button pixels.
+    const sRGBA face = {217, 138, 38, 255}, rim = {255, 241, 201, 255};
+    const float y = hint.GetCenter().y;
+    std::vector<std::pair<float, float>> runs;
+    for (float x = shuffle.min.x - 20.f; x < kWidth / 2.f; x += 1.f) {
+        const sRGBA p = ScreenPixel(frame, x, y);
+        if (!RgbNear(p, face, 40) && !RgbNear(p, rim, 40))
+            continue;
+        if (runs.empty() || x > runs.back().second + 1.f)
+            runs.emplace_back(x, x);
+        else
+            runs.back().second = x;
+    }
+    ASSERT_EQ(runs.size(), 2u) << "two buttons side by side, not one on the other";
+    EXPECT_GE(runs[1].first - runs[0].second, 5.f) << "the buttons touch";
+    EXPECT_LE(runs[1].second, kWidth / 2.f - 7.f) << "\"?\" stands on the screen's right edge";
+    const sSpan column = SpanNear(frame, hint.GetCenter().x, -kHeight / 2.f, hint.GetCenter().x, y, rim, 40);
+    ASSERT_FALSE(column.Empty());
+    EXPECT_GE(column.y0, -kHeight / 2.f + 7.f) << "\"?\" stands on the screen's bottom edge";
 }
 
 }  // namespace
