@@ -1099,8 +1099,9 @@ TEST_F(GameScenesDrawTest, TheMenusNameAndLabelsKeepClearOfTheirFrames)
             cGameObject* label = t.inOptions != inOptions ? nullptr
                                  : t.button == nullptr    ? top->children().FindChildEx(t.label)
                                                           : top->children().FindChildEx(std::string(t.button) + "/" + t.label);
-            if (t.inOptions == inOptions)
+            if (t.inOptions == inOptions) {
                 ASSERT_NE(label, nullptr) << t.label;
+            }
             labels.push_back(label);
         }
         sViewImage without, with;
