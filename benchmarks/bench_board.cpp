@@ -214,12 +214,14 @@ std::string Cell(int x, int y)
 
 // A new player's first level: the field at rest under the match-three
 // tutorial, and the tutorial's move (the chip of (5, 4) onto (4, 4)) with
-// its explosion, falls and refill.
+// its explosion, falls and refill; the level plays one of its three pieces
+// of music (picked at random; the three alike in rate, bitrate and length),
+// the plain side the first.
 const std::string kCascade = "@0 wait main_scene/frame_parent 3600\n+240 tap " + Cell(5, 4) + "\n+2 tap " +
                              Cell(4, 4) + "\n+1";
 const game_frame::sScene kScenes[] = {
-    {"idle", {"-match3"}, "@0 wait main_scene/frame_parent 3600\n+240"},
-    {"cascade", {"-match3"}, kCascade.c_str(), game_frame::kFrames},
+    {"idle", {"-match3"}, "@0 wait main_scene/frame_parent 3600\n+240", 2, "gameplay1"},
+    {"cascade", {"-match3"}, kCascade.c_str(), game_frame::kFrames, "gameplay1"},
 };
 const bool g_registered = game_frame::Register("BoardFrame/", kScenes);
 

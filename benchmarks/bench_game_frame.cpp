@@ -14,7 +14,7 @@ namespace {
 // The measured scenes.  A level frame adds the arguments that open the
 // level and the waits that reach its idle or cascading moment.
 const game_frame::sScene kScenes[] = {
-    {"main_menu", {}, "@0 wait main_menu_back/start 3600\n+60"},
+    {"main_menu", {}, "@0 wait main_menu_back/start 3600\n+60", 2, "music_menu_1"},
 };
 
 const bool g_registered = game_frame::Register("GameFrame/", kScenes);

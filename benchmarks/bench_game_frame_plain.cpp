@@ -8,9 +8,12 @@
 // changes between the frames is uploaded before each of its draws.  State
 // and uniforms are set only when they change.  Each frame ends with
 // glFinish and a swap, and frames keep the game's pace: one per refresh of
-// a 60 Hz grid at most (the program sleeps until the next).
+// a 60 Hz grid at most (the program sleeps until the next).  With MUSIC (an
+// Ogg Vorbis file) it plays the scene's music as the game does: looped,
+// decoded into three buffers of a second each on one OpenAL source of a
+// context mixing at 22050 Hz, a played buffer filled again at the next frame.
 //
-//     game_frame_plain SCRIPT WARM_FRAMES FRAMES
+//     game_frame_plain SCRIPT WARM_FRAMES FRAMES [MUSIC]
 //     game_frame_plain SCRIPT --describe     a line per draw of the first
 //                                            frame, nothing drawn
 //
@@ -20,8 +23,11 @@
 // of the script are drawn in turn, the first measured frame being the
 // script's first.  With GAME_FRAME_PLAIN_SNAPSHOT=FILE
 // the last frame is also written to FILE as a binary PPM picture.
+#include <AL/al.h>
+#include <AL/alc.h>
 #include <GLES2/gl2.h>
 #include <SDL.h>
+#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <chrono>
@@ -485,6 +491,98 @@ private:
     std::vector<sPointer> m_pending;
 };
 
+// The scene's music (see the top of the file).
+class cMusic {
+public:
+    ~cMusic()
+    {
+        if (m_source != 0) {
+            alSourceStop(m_source);
+            alDeleteSources(1, &m_source);
+            alDeleteBuffers(kBuffers, m_buffers);
+        }
+        if (m_context != nullptr) {
+            alcMakeContextCurrent(nullptr);
+            alcDestroyContext(m_context);
+        }
+        if (m_device != nullptr)
+            alcCloseDevice(m_device);
+        if (m_open)
+            ov_clear(&m_file);
+    }
+
+    bool Open(const char* path)
+    {
+        if (ov_fopen(path, &m_file) != 0) {
+            std::fprintf(stderr, "plain: cannot read the music %s\n", path);
+            return false;
+        }
+        m_open = true;
+        const vorbis_info* info = ov_info(&m_file, -1);
+        m_rate = ALsizei(info->rate);
+        m_format = info->channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+        m_block.resize(size_t(info->rate) * size_t(info->channels) * 2);
+        m_device = alcOpenDevice(nullptr);
+        const ALCint attributes[] = {ALC_FREQUENCY, 22050, 0};
+        m_context = m_device != nullptr ? alcCreateContext(m_device, attributes) : nullptr;
+        if (m_context == nullptr || alcMakeContextCurrent(m_context) != ALC_TRUE) {
+            std::fprintf(stderr, "plain: no sound device\n");
+            return false;
+        }
+        alGenSources(1, &m_source);
+        alGenBuffers(kBuffers, m_buffers);
+        for (ALuint buffer : m_buffers)
+            Fill(buffer);
+        alSourcePlay(m_source);
+        return true;
+    }
+
+    void Step()
+    {
+        ALint played = 0;
+        alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &played);
+        for (; played > 0; --played) {
+            ALuint buffer = 0;
+            alSourceUnqueueBuffers(m_source, 1, &buffer);
+            Fill(buffer);
+        }
+    }
+
+private:
+    static constexpr int kBuffers = 3;
+
+    void Fill(ALuint buffer)
+    {
+        size_t got = 0;
+        for (int ends = 0; got < m_block.size() && ends < 2;) {
+            int section = 0;
+            const long n = ov_read(&m_file, reinterpret_cast<char*>(m_block.data() + got), int(m_block.size() - got),
+                                   0, 2, 1, &section);
+            if (n < 0)
+                break;
+            if (n == 0) {
+                ++ends;  // the end: the music starts again
+                ov_pcm_seek(&m_file, 0);
+                continue;
+            }
+            ends = 0;
+            got += size_t(n);
+        }
+        alBufferData(buffer, m_format, m_block.data(), ALsizei(got), m_rate);
+        alSourceQueueBuffers(m_source, 1, &buffer);
+    }
+
+    OggVorbis_File m_file{};
+    bool m_open = false;
+    ALCdevice* m_device = nullptr;
+    ALCcontext* m_context = nullptr;
+    ALuint m_source = 0;
+    ALuint m_buffers[kBuffers] = {};
+    ALenum m_format = 0;
+    ALsizei m_rate = 0;
+    std::vector<uint8_t> m_block;
+};
+
 }  // namespace
 
 // The resident memory (VmRSS) in megabytes.
@@ -497,7 +595,8 @@ int main(int argc, char** argv)
 {
     const bool describe = argc == 3 && std::strcmp(argv[2], "--describe") == 0;
     if (argc < 4 && !describe) {
-        std::fprintf(stderr, "usage: %s SCRIPT WARM_FRAMES FRAMES | %s SCRIPT --describe\n", argv[0], argv[0]);
+        std::fprintf(stderr, "usage: %s SCRIPT WARM_FRAMES FRAMES [MUSIC] | %s SCRIPT --describe\n", argv[0],
+                     argv[0]);
         return 2;
     }
     gfs::sScript script;
@@ -542,6 +641,9 @@ int main(int argc, char** argv)
         player.Describe();
         return 0;
     }
+    cMusic music;
+    if (argc > 4 && !music.Open(argv[4]))
+        return 1;
     constexpr long kTail = 30;
     using Clock = std::chrono::steady_clock;
     const Clock::duration refresh = std::chrono::microseconds(16667);
@@ -556,6 +658,8 @@ int main(int argc, char** argv)
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
         }
+        if (argc > 4)
+            music.Step();
         // The measured frames start at the script's first.
         const long count = long(script.frames.size());
         player.Frame(size_t(((n - warm) % count + count) % count));

@@ -4,7 +4,8 @@
 // step of 1/30 s) brought into a scene by its arguments and an input
 // script, against the plain SDL2 + OpenGL ES 2 program drawing the same
 // frames as recorded from the game (game_frame_recorder,
-// bench_game_frame_plain.cpp).  Both finish every frame (glFinish).
+// bench_game_frame_plain.cpp) and playing the scene's music as the game
+// does (sScene::music).  Both finish every frame (glFinish).
 //
 //     const game_frame::sScene kScenes[] = {
 //         {"main_menu", {}, "@0 wait main_menu_back/start 3600\n+60"},
@@ -73,6 +74,9 @@ struct sScene {
     // for one that moves (the plain side then draws every frame the game
     // measured, each once).
     int recordFrames = 2;
+    // The music the game plays in the scene (a file of the game's sounds,
+    // without ".ogg"), which the plain side plays too; null for none.
+    const char* music = nullptr;
 };
 
 constexpr int kFrames = 300;      // measured frames
@@ -343,10 +347,12 @@ inline sMeasure GameSide(const sScene& scene)
     return MeasureBetweenMarks(argv, env);
 }
 
-inline sMeasure PlainSide(const std::string& recording)
+inline sMeasure PlainSide(const sScene& scene, const std::string& recording)
 {
-    return MeasureBetweenMarks({PLAIN_BINARY, recording, std::to_string(kPlainWarm), std::to_string(kFrames)},
-                               {"SDL_VIDEODRIVER=offscreen"});
+    std::vector<std::string> argv = {PLAIN_BINARY, recording, std::to_string(kPlainWarm), std::to_string(kFrames)};
+    if (scene.music != nullptr)
+        argv.push_back(std::string(GAME_SOUNDS) + "/" + scene.music + ".ogg");
+    return MeasureBetweenMarks(argv, {"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null"});
 }
 
 inline int DrawsPerFrame(const std::string& recording)
@@ -387,9 +393,9 @@ inline void GameFrame(benchmark::State& state, const sScene* scene)
         sMeasure a, b;
         if (oursFirst) {
             a = GameSide(*scene);
-            b = PlainSide(*recording);
+            b = PlainSide(*scene, *recording);
         } else {
-            b = PlainSide(*recording);
+            b = PlainSide(*scene, *recording);
             a = GameSide(*scene);
         }
         oursFirst = !oursFirst;

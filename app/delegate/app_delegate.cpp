@@ -421,13 +421,21 @@ void eaglAppDelegate::onLogosEnded()
 
 void eaglAppDelegate::SendScriptEvent(const sInputEvent& e)
 {
-    if (m_screens && m_screens->IsUp()) {
-        // A tap lands on its release, as the screens' buttons answer.
-        if (e.type == TOUCH_UP)
-            m_screens->QueueTap(e.x, e.y);
-        else if (e.type == KEY_CHAR)
-            m_screens->QueueText(e.text);
+    if (TakenOverGame(e)) {
+        // The script's touch ends for the game as the window's do.
+        if (m_scriptTouchDown) {
+            m_scriptTouchDown = false;
+            cInputScript::SendToGame(
+                sInputEvent(TOUCH_UP, cInputScript::kTouchId, std::wstring(), m_scriptTouchX, m_scriptTouchY));
+        }
         return;
+    }
+    if (e.type == TOUCH_DOWN || e.type == TOUCH_MOVE) {
+        m_scriptTouchDown = true;
+        m_scriptTouchX = e.x;
+        m_scriptTouchY = e.y;
+    } else if (e.type == TOUCH_UP) {
+        m_scriptTouchDown = false;
     }
     cInputScript::SendToGame(e);
 }
@@ -472,6 +480,71 @@ void eaglAppDelegate::OnTimer(float dt)
     }
 }
 
+namespace {
+
+// What a window event is on the input's way to the game: a pointer's press,
+// move or release (the left mouse button, a finger) at view pixels, typed
+// text, else nothing (type 0: keys, other buttons, wheels).
+sInputEvent RoutedFormOf(const SDL_Event& e, const eglView& view)
+{
+    std::wstring typed;
+    if (TypedTextOf(e, typed))
+        return sInputEvent(KEY_CHAR, 0, typed);
+    int type = 0;
+    switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT)
+            type = e.type == SDL_MOUSEBUTTONDOWN ? TOUCH_DOWN : TOUCH_UP;
+        break;
+    case SDL_MOUSEMOTION:
+    case SDL_FINGERMOTION:
+        type = TOUCH_MOVE;
+        break;
+    case SDL_FINGERDOWN:
+        type = TOUCH_DOWN;
+        break;
+    case SDL_FINGERUP:
+        type = TOUCH_UP;
+        break;
+    default:
+        break;
+    }
+    float x = 0.f;
+    float y = 0.f;
+    if (type == 0 || !view.ViewPosition(e, x, y))
+        return sInputEvent();
+    return sInputEvent(type, 0, std::wstring(), x, y);
+}
+
+}  // namespace
+
+bool eaglAppDelegate::TakenOverGame(const sInputEvent& e)
+{
+    if (m_screens && m_screens->IsUp()) {
+        // A tap lands on its release, as the screens' buttons answer.
+        if (e.type == TOUCH_UP)
+            m_screens->QueueTap(e.x, e.y);
+        else if (e.type == KEY_CHAR)
+            m_screens->QueueText(e.text);
+        return true;
+    }
+    if (e.type == KEY_CHAR)
+        return false;  // the game's text field, under the movie too
+    if (IsNativeScreenUp()) {
+        // The skip button is placed in view pixels, as the game's touches are.
+        if (m_movie && e.type == TOUCH_UP)
+            m_movie->OnTap(e.x, e.y);
+        return true;
+    }
+    // The logos are the main thread's; a scripted run has none.
+    if (m_logos && m_logos->isWorking() && e.type == TOUCH_UP) {
+        m_logos->OnImageTouch();
+        return true;
+    }
+    return false;
+}
+
 void eaglAppDelegate::HandleEvent(const SDL_Event& e)
 {
     if (e.type == SDL_QUIT) {
@@ -502,37 +575,14 @@ void eaglAppDelegate::HandleEvent(const SDL_Event& e)
         }
         return;
     }
-    if (m_screens && m_screens->IsUp()) {
-        // The screen over the game takes the pointer and the typed text.
+    if (TakenOverGame(RoutedFormOf(e, m_glview))) {
+        // The game's touches end as a screen comes up over it.
         if (m_glview.GetLiveTouchCount() > 0)
             m_glview.CancelTouches();
-        std::wstring typed;
-        float x = 0.f;
-        float y = 0.f;
-        if (TypedTextOf(e, typed))
-            m_screens->QueueText(typed);
-        else if (((e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT) || e.type == SDL_FINGERUP) &&
-                 m_glview.ViewPosition(e, x, y))
-            m_screens->QueueTap(x, y);
         return;
     }
     if (QueueTextInputEvent(e))
         return;
-    if (IsNativeScreenUp()) {
-        // The game's touches end as the screen comes up.
-        if (m_glview.GetLiveTouchCount() > 0)
-            m_glview.CancelTouches();
-        // The skip button is placed in view pixels, as the game's touches are.
-        float x = 0.f;
-        float y = 0.f;
-        if (m_movie && (e.type == SDL_MOUSEBUTTONUP || e.type == SDL_FINGERUP) && m_glview.ViewPosition(e, x, y))
-            m_movie->OnTap(x, y);
-        return;
-    }
-    if (m_logos && m_logos->isWorking() && (e.type == SDL_MOUSEBUTTONUP || e.type == SDL_FINGERUP)) {
-        m_logos->OnImageTouch();
-        return;
-    }
     m_glview.SetDeveloperKeys(m_developerKeys.load());
     m_glview.Map(e);
 }
@@ -545,6 +595,9 @@ int eaglAppDelegate::RunLoop()
     // SDL_WaitEventTimeout wakes every millisecond to look.  There the loop
     // takes what came and sleeps until the timer's next step (a headless
     // run has no input of its own; a quit request waits one step at most).
+    // A window's driver wakes on input: the loop waits for an event or the
+    // step, whichever comes first.  Either way the main thread sleeps until
+    // the step is due, to the clock's precision, and never polls meanwhile.
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool eventsWait = driver == nullptr || std::strcmp(driver, "offscreen") != 0;
     for (;;) {
@@ -555,33 +608,38 @@ int eaglAppDelegate::RunLoop()
             LOG_MESSAGE("quit signal");
             WillTerminate();
         }
+        m_loopPasses.fetch_add(1);
         SDL_Event e;
-        const auto now = Clock::now();
-        const int wait = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(nextTimer - now).count());
-        if (m_glview.HasSurface() && !eventsWait) {
-            while (SDL_PollEvent(&e) != 0)
-                HandleEvent(e);
-            ApplySoftKeyboardState();
-            if (wait > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(wait));
-        } else if (m_glview.HasSurface()) {
-            if (SDL_WaitEventTimeout(&e, wait > 0 ? wait : 0) != 0) {
+        if (m_glview.HasSurface() && eventsWait) {
+            // SDL's wait counts whole milliseconds: rounded up, so that it
+            // does not come back before the step only to wait again.
+            const auto left = nextTimer - Clock::now();
+            const int wait = left > Clock::duration::zero()
+                                 ? static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count())
+                                 : 0;
+            const bool woken = SDL_WaitEventTimeout(&e, wait) != 0;
+            if (woken) {
                 HandleEvent(e);
                 while (SDL_PollEvent(&e) != 0)
                     HandleEvent(e);
             }
             ApplySoftKeyboardState();
-        } else if (wait > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+            // Input answered, the loop looks at the game thread again
+            // before it waits for the rest of the step.
+            if (woken && Clock::now() < nextTimer)
+                continue;
+        } else if (m_glview.HasSurface()) {
+            while (SDL_PollEvent(&e) != 0)
+                HandleEvent(e);
+            ApplySoftKeyboardState();
         }
-        if (Clock::now() >= nextTimer) {
-            OnTimer(kTimerSeconds);
-            PlayScriptFocus();
-            nextTimer += std::chrono::milliseconds(10);
-            if (nextTimer < Clock::now())
-                nextTimer = Clock::now() + std::chrono::milliseconds(10);
-        }
+        std::this_thread::sleep_until(nextTimer);
+        OnTimer(kTimerSeconds);
+        PlayScriptFocus();
+        m_timerSteps.fetch_add(1);
+        nextTimer += std::chrono::milliseconds(10);
+        if (nextTimer < Clock::now())
+            nextTimer = Clock::now() + std::chrono::milliseconds(10);
     }
     cMainLoop* loop = cMainLoop::instance(false);
     const int result = loop != nullptr ? loop->GetResult() : 0;

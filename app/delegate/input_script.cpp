@@ -13,7 +13,7 @@
 #include "game_scene.h"
 #include "egl_view.h"
 #include "log.h"
-#include "text_field.h"
+#include "text_input.h"
 
 namespace {
 
@@ -248,7 +248,9 @@ void cInputScript::SetActions(sActions actions) { m_actions = std::move(actions)
 
 void cInputScript::SendToGame(const sInputEvent& e)
 {
-    if (e.type != KEY_CHAR || !FeedTextField(e.text))  // typed text: the open text field's
+    if (e.type == KEY_CHAR)
+        QueueTypedText(e.text);  // as the window's typed text goes
+    else
         Singletone<cInput>::instance()->HandleInputEvent(e);
 }
 

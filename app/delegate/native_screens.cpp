@@ -160,7 +160,12 @@ void cNativePainter::Text(const sScreenRect& r, const std::string& text, const s
     if (!layout) {
         layout.reset(new sParsedText);
         layout->m_font = res_ptr<cFontResource>(t->font(kFont));
-        layout->m_flags = (align == 1 ? TEXT_ALIGN_CENTER : align == 2 ? TEXT_ALIGN_RIGHT : 0) | TEXT_ANCHOR_NONE;
+        unsigned long flags = TEXT_ANCHOR_NONE;
+        if (align == 1)
+            flags |= TEXT_ALIGN_CENTER;
+        else if (align == 2)
+            flags |= TEXT_ALIGN_RIGHT;
+        layout->m_flags = flags;
         t->ParseText(&box, layout.get(), wide.c_str(), 0);
     }
     if (layout->m_render.empty())

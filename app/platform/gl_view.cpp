@@ -85,11 +85,13 @@ struct ViewState : ViewHandles {
     bool finishFrames = false;  // "view.finish_frames"
     // Nothing paces the frames of a view that no display shows (the
     // offscreen driver): a swap never waits, and the driver would queue the
-    // frames, and their memory, without bound.  EndDraw keeps two frames in
-    // flight: before presenting a frame it waits for the one two before it
-    // (the fences of the frames in flight, oldest first).
+    // frames, and their memory, without bound.  EndDraw keeps one frame in
+    // flight, as a display's swap chain does: before presenting a frame it
+    // waits for the one before it (its fence), so the driver draws that
+    // frame while the game makes the next, and holds no more than those two
+    // (a second frame in flight held a whole frame's memory more).
     bool paceFrames = false;
-    EGLSyncKHR framesInFlight[2] = {EGL_NO_SYNC_KHR, EGL_NO_SYNC_KHR};
+    EGLSyncKHR frameInFlight = EGL_NO_SYNC_KHR;
     bool hasPresented = false;
     sViewImage lastPresented;
 
@@ -523,8 +525,7 @@ bool CreateGLView(const sGLViewOptions& options)
     v.capture = false;
     v.finishFrames = finishFrames;
     v.paceFrames = v.driver == "offscreen";
-    for (EGLSyncKHR& fence : v.framesInFlight)
-        fence = EGL_NO_SYNC_KHR;
+    v.frameInFlight = EGL_NO_SYNC_KHR;
     v.hasPresented = false;
     v.lastPresented = sViewImage();
     v.bindFramebufferOES.store(created.bindFramebufferOES);
@@ -552,11 +553,9 @@ void DestroyGLView()
             DestroyContextPair(v.display, slot->context, slot->surface);
         v.loaders.clear();
         DestroyContextPair(v.display, v.spareContext, v.spareSurface);
-        for (EGLSyncKHR& fence : v.framesInFlight) {
-            if (fence != EGL_NO_SYNC_KHR)
-                v.destroySync(v.display, fence);
-            fence = EGL_NO_SYNC_KHR;
-        }
+        if (v.frameInFlight != EGL_NO_SYNC_KHR)
+            v.destroySync(v.display, v.frameInFlight);
+        v.frameInFlight = EGL_NO_SYNC_KHR;
         v.paceFrames = false;
 
         window = v.window;
@@ -732,7 +731,7 @@ void BindViewFrameBuffer()
 }
 
 // Paced frames: a fence after this frame's drawing, and a wait for the
-// frame two before (its fence); without fences, this frame is finished.
+// frame before (its fence); without fences, this frame is finished.
 void WaitForTheFrameBefore(ViewState& v, EGLDisplay display)
 {
     PFNEGLCREATESYNCKHRPROC createSync;
@@ -752,9 +751,8 @@ void WaitForTheFrameBefore(ViewState& v, EGLDisplay display)
     EGLSyncKHR before;
     {
         std::lock_guard<std::mutex> guard(v.mutex);
-        before = v.framesInFlight[0];
-        v.framesInFlight[0] = v.framesInFlight[1];
-        v.framesInFlight[1] = fence;
+        before = v.frameInFlight;
+        v.frameInFlight = fence;
     }
     if (before != EGL_NO_SYNC_KHR) {
         clientWaitSync(display, before, EGL_SYNC_FLUSH_COMMANDS_BIT_KHR, EGL_FOREVER_KHR);

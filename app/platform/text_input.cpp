@@ -15,16 +15,14 @@ namespace {
 
 std::atomic<bool> g_keyboardWanted{false};
 
-// While the text entry window's field is open it takes the typed text;
-// otherwise the text goes to the game's input queue.
-void QueueChars(const std::wstring& text)
+}  // namespace
+
+void QueueTypedText(const std::wstring& text)
 {
     if (text.empty() || FeedTextField(text))
         return;
     Singletone<cInput>::instance()->HandleInputEvent(sInputEvent(KEY_CHAR, 0, text));
 }
-
-}  // namespace
 
 bool TypedTextOf(const SDL_Event& event, std::wstring& text)
 {
@@ -55,7 +53,7 @@ bool QueueTextInputEvent(const SDL_Event& event)
     std::wstring text;
     if (!TypedTextOf(event, text))
         return false;
-    QueueChars(text);
+    QueueTypedText(text);
     return true;
 }
 

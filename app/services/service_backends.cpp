@@ -106,10 +106,11 @@ std::string Attribute(const cXmlNode* node, const char* name, bool* present = nu
 
 }  // namespace
 
-// Moves a damaged data file aside so that writing a new one loses nothing.
+// Moves a damaged data file aside so that writing a new one loses nothing
+// (".damaged", ".damaged2" ... : one damaged file never replaces another).
 void service_backend::SetDataFileAside(const std::string& path)
 {
-    const std::string aside = path + ".damaged";
+    const std::string aside = NumberedCopyName(path, ".damaged");
     if (cFileSystem::RenameFile(path, aside))
         LOG_ERROR("\"%s\" is damaged; kept as \"%s\"", path.c_str(), aside.c_str());
     else

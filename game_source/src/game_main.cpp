@@ -36,6 +36,7 @@
 #include "resource_manager.h"
 #include "run_options.h"
 #include "reward_api.h"
+#include "screenplay_manager.h"
 #include "screenplay_start_up.h"
 #include "shader_resource.h"
 #include "sound_device.h"
@@ -237,6 +238,13 @@ bool StartGameServices(const sApplicationData& data)
         profiles->CreateNew(name);
         profiles->Select(name, false);
     }
+    // A profile whose file did not load is not selected: the main menu
+    // replaces it by a fresh one and tells the player.  What a selection
+    // makes (the story, the level list with the chips' table) is made here
+    // all the same, so that the fresh profile's selection makes nothing
+    // after the start-up.
+    Singletone<cScreenplayManager>::instance();
+    Singletone<Levels>::instance();
 
     const PlatformManager::sRectI& size = platform->GetVideoSize();
     const int w = size.width;

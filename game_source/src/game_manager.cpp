@@ -11,6 +11,7 @@
 #include "game_variables.h"
 #include "gscene.h"
 #include "iphone_application.h"
+#include "achievement_window.h"
 #include "facebook_mng.h"
 #include "main_menu.h"
 #include "match3_level.h"
@@ -429,8 +430,30 @@ void GameManager::OnStartLoadingForm(cGameObject*)
     for (cGameObject* form : doomed)
         if (form != nullptr)
             cGameObject::Delete(form);
+    // The windows over the leaving screens go with them: a box answered by
+    // this switch does not fade out over the loading screen.
+    for (cGameForm* window : {GetInGameOptions(), GetContinueBox()}) {
+        if (!InState(window, FORM_STATE_APPEAR, FORM_STATE_DISAPPEAR))
+            continue;
+        if (window->GetState() != FORM_STATE_DISAPPEAR)
+            window->Stop();
+        window->SelectState(FORM_STATE_STOPPED);
+    }
     new cSceneLoaderCall(MakeCallback(this, &GameManager::DoLoadForm), MakeCallback(this, &GameManager::FinishLoading),
                          true);
+    // The leaving screens are gone from this frame on: the loading screen
+    // stands in their place at once, whole.  Faded in from nothing, its
+    // first frame would draw nothing at all.
+    ShowPreloaderWhole();
+}
+
+void GameManager::ShowPreloaderWhole()
+{
+    cGameForm* preloader = cSceneLoaderBase::GetPreloader();
+    if (preloader == nullptr || preloader->GetState() != FORM_STATE_APPEAR)
+        return;
+    preloader->motion().SetProgress("appear", 1.f);
+    preloader->animation().SetProgress("appear", 1.f);
 }
 
 void GameManager::DoLoadForm(cGameObject*)
@@ -783,19 +806,9 @@ bool GameManager::ShowPopup(const sPopup& popup)
     const std::wstring shortText = texts->get_text("achievements/" + popup.id + Numbered("_mini_%i", level));
     if (shortText.empty())
         return false;
-    if (icon != nullptr && m_achievementTab) {
-        const sObjectTemplate* found = nullptr;
-        const std::string levelPart = Numbered("/level_%i", level);
-        if (TargetPlatform() == 3 || TargetPlatform() == 4) {
-            for (int i = 1; i <= 9 && found == nullptr; ++i)
-                found = m_achievementTab->get_by_name(
-                    Numbered("clip_rect/parent_page/page_%i/", i) + popup.id + levelPart, nullptr);
-        } else {
-            found = m_achievementTab->get_by_name("clip_rect/parent/page/" + popup.id + levelPart, nullptr);
-        }
-        if (found != nullptr)
-            Scene()->CreateObject(found, icon);
-    }
+    if (icon != nullptr && m_achievementTab)
+        if (const sObjectTemplate* picture = FindTrophyPicture(*m_achievementTab, popup.id, level, TargetPlatform()))
+            Scene()->CreateObject(picture, icon);
     SetObjectText(bubble->children().FindChildRec("text_1"), texts->get_text("achievements/" + popup.id + "_name"));
     SetObjectText(bubble->children().FindChildRec("text_2"), shortText);
     bubble->Run();

@@ -51,10 +51,9 @@ void Match3Level::CollectCrystal(eChipColor colour)
 
 void Match3Level::AddTime(float seconds) { m_elapsedTime = std::max(0.f, m_elapsedTime - seconds); }
 
-bool Match3Level::IsLeftInPlay() const
-{
-    return m_mode == MODE_TIMED && m_board.size() != 0 && m_elapsedTime < kTimedLevelLength;
-}
+bool Match3Level::KeepsBoard() const { return m_mode == MODE_PUZZLE || m_elapsedTime < kTimedLevelLength; }
+
+bool Match3Level::IsLeftInPlay() const { return m_mode == MODE_TIMED && m_board.size() != 0 && KeepsBoard(); }
 
 void sTimedLevelSaveData::AddMedal(int i)
 {

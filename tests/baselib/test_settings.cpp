@@ -231,8 +231,9 @@ TEST_F(Settings, DamagedFilesLoadWhatTheyCan)
         EXPECT_TRUE(v->Save());
         EXPECT_EQ(fs::exists(file + ".damaged"), c.damaged) << c.what;
         EXPECT_EQ(CountOf(log.Text(), "is damaged; a copy is kept"), c.damaged ? 1 : 0) << c.what;
-        if (c.damaged)
+        if (c.damaged) {
             EXPECT_EQ(ReadFile(file + ".damaged"), c.bytes) << c.what;
+        }
     }
 }
 

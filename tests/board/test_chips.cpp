@@ -617,8 +617,9 @@ TEST_P(ChipDrawTest, ChipsAboveTheCellsAreNotDrawnOverTheFrame)
             const sRGBA now = ScreenPixel(frame, at.x + 8.f, at.y + dy);
             EXPECT_TRUE(RgbNear(now, before, 12)) << dy << ": " << RgbText(now) << " over " << RgbText(before);
         }
-        if (c.shown != 0.f)
+        if (c.shown != 0.f) {
             EXPECT_TRUE(RgbNear(ScreenPixel(frame, at.x + 8.f, at.y + c.shown), red, 40));
+        }
     }
     EXPECT_EQ(log.Text().find("Error"), std::string::npos) << log.Text();
 }

@@ -126,8 +126,8 @@ TEST_F(HelpManagerTest, AHintWithoutStagesClosesOnTheFirstTouchOutsideItsPanel)
     EXPECT_TRUE(help->IsHelpVisible());
     EXPECT_TRUE(help->IsHelpHold());
 
-    // On the panel (230 above the anchor): nothing.
-    Tap(cVector3d(0.f, 130.f, 0.f));
+    // On the panel (146 above the anchor): nothing.
+    Tap(cVector3d(0.f, 46.f, 0.f));
     EXPECT_EQ(window->GetState(), FORM_STATE_WORKING);
     EXPECT_FALSE(profile->IsHelpShown("tutor_crystal"));
 

@@ -113,8 +113,27 @@ TEST_F(LevelFlowTest, AClassicLevelEndsWhenItsCrystalsAreIn)
     EXPECT_GE(board->GetMatch3StatsSlot().m_pForm->GetState(), FORM_STATE_APPEAR);
 }
 
+std::vector<std::string>* g_trophies = nullptr;
+void RecordTrophy(const std::string& id, int) { g_trophies->push_back(id); }
+
 class PuzzleFlowTest : public LevelTest {
 protected:
+    void TearDown() override
+    {
+        g_trophies = nullptr;
+        LevelTest::TearDown();
+    }
+    // From now on every trophy won goes into `trophies`, by id.
+    void RecordTrophies()
+    {
+        g_trophies = &trophies;
+        GetGameCoreHooks().win_trophy = &RecordTrophy;
+    }
+    // The clean sweeps among them.
+    int CleanSweeps() const
+    {
+        return static_cast<int>(std::count(trophies.begin(), trophies.end(), "all_chips_destructed"));
+    }
     // Plays into the next round's countdown and puts the case's chips in
     // place of its layout (none: an empty field), without refill.
     bool NextRound(const std::vector<std::string>& rows = {})
@@ -125,6 +144,8 @@ protected:
         Field().m_refillEnabled = false;
         return Layout(rows);
     }
+
+    std::vector<std::string> trophies;
 };
 
 TEST_F(PuzzleFlowTest, ThreeRoundsWonGiveTheExtraStarAndLeaveForTheStore)
@@ -160,14 +181,9 @@ TEST_F(PuzzleFlowTest, ThreeRoundsWonGiveTheExtraStarAndLeaveForTheStore)
     EXPECT_EQ(board->m_state, BS_RESULTS);
 }
 
-std::vector<std::string>* g_trophies = nullptr;
-void RecordTrophy(const std::string& id, int) { g_trophies->push_back(id); }
-
 TEST_F(PuzzleFlowTest, ARoundWithNoMoveLeftIsPlayedAgain)
 {
-    std::vector<std::string> trophies;
-    g_trophies = &trophies;
-    GetGameCoreHooks().win_trophy = &RecordTrophy;
+    RecordTrophies();
     Level().SetUpPuzzle(2);
     board->Run();
     ASSERT_TRUE(NextRound({"", "", "", "", "", "", "", "RGBR"}));
@@ -181,8 +197,7 @@ TEST_F(PuzzleFlowTest, ARoundWithNoMoveLeftIsPlayedAgain)
     EXPECT_EQ(Level().m_mode, Match3Level::MODE_PUZZLE);
     EXPECT_FALSE(IsPlaying("puzzle_start"));
     // The field the failed round's end blew away was no clean sweep.
-    EXPECT_EQ(std::count(trophies.begin(), trophies.end(), "all_chips_destructed"), 0);
-    g_trophies = nullptr;
+    EXPECT_EQ(CleanSweeps(), 0);
 }
 
 // The solution a puzzle round's source gives ("# solution: x,y-x,y ..."),
@@ -242,6 +257,37 @@ TEST_F(PuzzleFlowTest, EveryRoundIsClearedByItsSolutionInItsCountWithoutRefill)
             Field().GetCellsWithChips(left, true);
             EXPECT_TRUE(left.empty()) << Letters();
         }
+}
+
+// A round's next layout comes without a reset of the field: the round
+// before it, blown away at its end, does not keep the next ones from the
+// clean sweep when play empties them.  Each round, once its own layout is
+// in play, is given chips that one move clears (the shipped rounds keep
+// their steel).
+TEST_F(PuzzleFlowTest, EveryRoundThatPlayEmptiesWinsTheCleanSweep)
+{
+    RecordTrophies();
+    Level().SetUpPuzzle(1);
+    board->Run();
+    int rest = 0;
+    const auto settled = [&] { return (rest = Field().IsIdle() ? rest + 1 : 0) == 2; };
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(PlayUntil(
+            [&] { return board->m_state == BS_PLAYING && board->GetState() == FORM_STATE_WORKING; }, 12.f));
+        rest = 0;
+        ASSERT_TRUE(PlayUntil(settled, 5.f));
+        EXPECT_EQ(board->m_puzzleRound, round - 1);
+        for (sCell& cell : Field().GetCells())
+            cell.Reset();
+        ASSERT_TRUE(Layout({"", "", "", "", "", "", "", "RRGRGG"}));
+        trophies.clear();
+        Field().Swap(*Field().GetCell(2, 7), *Field().GetCell(3, 7));
+        ASSERT_TRUE(PlayUntil([&] { return board->m_state != BS_PLAYING; }, 5.f)) << Letters();
+        EXPECT_EQ(board->m_state, BS_ROUND_WON);
+        EXPECT_GE(CleanSweeps(), 1);
+        ASSERT_TRUE(PlayUntil([&] { return board->m_state != BS_ROUND_WON; }, 4.f));
+    }
 }
 
 TEST_F(LevelFlowTest, TheClockRunsOnlyInPlayWithTheTimeTutorialSeenAndNothingInFront)

@@ -85,8 +85,9 @@ TEST_F(LevelFormTest, AMissingChildOfTheLevelsSceneLogsOneErrorAndTheBoardIsBuil
         Rebuild(scene);
         const std::string text = log.Text();
         EXPECT_EQ(CountOf(text, "Error"), c.error[0] != '\0' ? 1 : 0) << text;
-        if (c.error[0] != '\0')
+        if (c.error[0] != '\0') {
             EXPECT_EQ(CountOf(text, c.error), 1) << text;
+        }
         // No grid without "grid_start"; the yellow totem aims at the board.
         EXPECT_EQ(Field().GetWidth(), 0);
         EXPECT_EQ(board->GetScore(), board);

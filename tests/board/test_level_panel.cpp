@@ -137,6 +137,56 @@ TEST_F(LevelPanelTest, APuzzleButtonsCaptionShowsUnderThePointerAndHidesOnceAway
     }
 }
 
+TEST_F(LevelPanelTest, OnlyTheCaptionOfTheButtonUnderThePointerGainsStrength)
+{
+    ASSERT_TRUE(StartLevel(Match3Level::MODE_PUZZLE, 1));
+    const char* const names[] = {"back", "restart", "skip"};
+    cGameObject* captions[3];
+    cVector3d on[3];
+    for (int i = 0; i < 3; ++i) {
+        cGameObject* button = board->children().FindChildRec(names[i]);
+        captions[i] = board->children().FindChildRec(std::string("caption_") + names[i]);
+        ASSERT_NE(button, nullptr) << names[i];
+        ASSERT_NE(captions[i], nullptr) << names[i];
+        on[i] = button->geometry().GetCurrentWorld().GetTranslation();
+    }
+    const auto strength = [&](int i) { return captions[i]->geometry().GetLocalColor().a; };
+    // The pointer from button to button, away, and on a button again before
+    // its caption has faded out; -1 is the field.
+    const struct {
+        int under;
+        int frames;  // of 1/30 s
+    } steps[] = {{0, 12}, {1, 12}, {2, 3}, {1, 2}, {-1, 12}, {0, 3}, {-1, 2}, {0, 12}};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(strength(i), 0.f) << names[i] << " at the start";
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.under < 0 ? "away" : names[s.under]);
+        const cVector3d at = s.under < 0 ? Field().GetCenterOfTheField() : on[s.under];
+        float before[3];
+        for (int i = 0; i < 3; ++i)
+            before[i] = strength(i);
+        for (int f = 0; f < s.frames; ++f) {
+            Hold(at);
+            Frames(1);
+            for (int i = 0; i < 3; ++i) {
+                const float now = strength(i);
+                // A caption rises only under the pointer and falls only away
+                // from it, from the strength it had: none jumps.
+                if (i == s.under)
+                    EXPECT_GE(now, before[i] - 1e-4f) << names[i] << " frame " << f;
+                else
+                    EXPECT_LE(now, before[i] + 1e-4f) << names[i] << " frame " << f;
+                EXPECT_LE(std::fabs(now - before[i]), 0.25f) << names[i] << " frame " << f;
+                before[i] = now;
+            }
+        }
+        if (s.frames >= 12) {
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(strength(i), i == s.under ? 1.f : 0.f, 1e-4f) << names[i] << " at the end";
+        }
+    }
+}
+
 TEST_F(LevelPanelTest, InCheatModeATouchOnTheScoreDoublesItWithAHundredAtLeast)
 {
     ASSERT_TRUE(StartLevel(Match3Level::MODE_CLASSIC, 2));
@@ -207,8 +257,9 @@ TEST_F(PromptTest, BeforeTheCountdownTheLevelAsksAboutTheDifficultyAtItsThreshol
         }
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(board->m_state, BS_RESULTS) << "the level waits behind the question";
-        if (std::string(c.asked) == "upper")
+        if (std::string(c.asked) == "upper") {
             EXPECT_EQ(profile->GetVariableInt("global.levelsWithoutFail"), 0);
+        }
         box->OnNo(nullptr);
         EXPECT_EQ(board->m_state, BS_COUNTDOWN) << "declined: the countdown at once";
         EXPECT_EQ(profile->GetVariableInt("global.difficultyLevel"), c.difficulty);
@@ -267,8 +318,9 @@ TEST_F(LevelPanelTest, AfterALevelThePlayerGoesOnByModeAndIntoThePuzzleThatFollo
         EXPECT_EQ(Level().m_score == 777, !c.restarted);
         Play(1.f);
         EXPECT_EQ(raised, c.raised[0] != '\0' ? std::vector<std::string>{c.raised} : std::vector<std::string>());
-        if (c.mode == Match3Level::MODE_PUZZLE)
+        if (c.mode == Match3Level::MODE_PUZZLE) {
             EXPECT_EQ(profile->GetVariable("global.puzzleLevel"), "0");
+        }
     }
 
     // A finished timed level: the puzzle that follows its level is played

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,8 @@ TEST_F(LevelSaveTest, APuzzleLeftInItsThirdRoundGoesOnInThatRound)
     const std::string letters = Letters();
     EXPECT_EQ(TextOf("scores_full"), "Moves 0 of 8");
 
+    // The player thought about the round for more than a minute.
+    Level().m_elapsedTime = 75.f;
     board->Stop();
     ASSERT_TRUE(PlayUntil([&] { return board->GetState() == FORM_STATE_STOPPED; }, 3.f));
     // What a save keeps of the round, beside the level record.
@@ -169,25 +172,52 @@ TEST_F(LevelSaveTest, APuzzleLeftInItsThirdRoundGoesOnInThatRound)
     EXPECT_EQ(TextOf("scores_full"), "Moves 0 of 8");
 }
 
-TEST_F(LevelSaveTest, ALevelLeftAfterItsMinuteOrInTheResultsKeepsNoBoard)
+// Leaving (Stop) keeps the field of a level in play, saving it (the game
+// sent to the background or quit) whatever the state: a timed or classic
+// level's only before its minute is up, a puzzle's however long its clock
+// ran, since a puzzle shows no clock and its minute ends nothing.
+TEST_F(LevelSaveTest, ALevelKeepsItsBoardInPlayBeforeItsMinuteAndAPuzzleWhateverItsClock)
 {
+    enum eHow { LEAVE, SAVE };
     struct Case {
         const char* what;
+        int mode;
         float elapsed;
         int state;
+        eHow how;
         bool saved;
     } cases[] = {
-        {"in play", 30.f, BS_PLAYING, true},
-        {"time up", 60.f, BS_PLAYING, false},
-        {"results", 30.f, BS_RESULTS, false},
+        {"timed, left in play", Match3Level::MODE_TIMED, 30.f, BS_PLAYING, LEAVE, true},
+        {"timed, left at its time up", Match3Level::MODE_TIMED, 60.f, BS_PLAYING, LEAVE, false},
+        {"timed, left in the results", Match3Level::MODE_TIMED, 30.f, BS_RESULTS, LEAVE, false},
+        {"timed, saved in play", Match3Level::MODE_TIMED, 30.f, BS_PLAYING, SAVE, true},
+        {"timed, saved at its time up", Match3Level::MODE_TIMED, 60.f, BS_PLAYING, SAVE, false},
+        {"classic, left after a minute", Match3Level::MODE_CLASSIC, 75.f, BS_PLAYING, LEAVE, false},
+        {"classic, saved after a minute", Match3Level::MODE_CLASSIC, 75.f, BS_PLAYING, SAVE, false},
+        {"puzzle, left in play", Match3Level::MODE_PUZZLE, 30.f, BS_PLAYING, LEAVE, true},
+        {"puzzle, left after a minute", Match3Level::MODE_PUZZLE, 75.f, BS_PLAYING, LEAVE, true},
+        {"puzzle, saved after a minute", Match3Level::MODE_PUZZLE, 75.f, BS_PLAYING, SAVE, true},
+        {"puzzle, left after a minute in its last round's end", Match3Level::MODE_PUZZLE, 75.f, BS_RESULTS, LEAVE,
+         false},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(StartLevel(Match3Level::MODE_TIMED, 2)) << c.what;
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(StartLevel(c.mode, 2));
+        ASSERT_TRUE(PlayUntil([&] { return Field().IsIdle(); }, 5.f));
         Level().m_board.resize(0);
         Level().m_elapsedTime = c.elapsed;
         board->m_state = c.state;
-        board->Stop();
-        EXPECT_EQ(Level().m_board.size() != 0, c.saved) << c.what;
+        if (c.how == LEAVE)
+            board->Stop();
+        else
+            board->SaveProfile();
+        EXPECT_EQ(Level().m_board.size() != 0, c.saved);
+        if (c.saved) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(Level().m_board.data()), Level().m_board.size()),
+                      Record());
+        }
+        if (c.how == SAVE)
+            board->Stop();
         PlayUntil([&] { return board->GetState() == FORM_STATE_STOPPED; }, 3.f);
         Level().m_board.resize(0);
     }
@@ -215,6 +245,8 @@ TEST_F(LevelSaveTest, TheDevelopersLevelFileIsWrittenWholeWhenTheBoardGoes)
     profile->SetEditorLevelPath("");
 }
 
+// Each refused file gets a copy of its own: a second refusal keeps the first
+// copy and numbers the next, as the profiles' ".bad" copies are numbered.
 TEST_F(LevelSaveTest, ADevelopersLevelFileTheBoardCannotReadIsKeptBesideItBeforeItIsWritten)
 {
     ASSERT_TRUE(StartLevel(Match3Level::MODE_CLASSIC, 1));
@@ -227,18 +259,20 @@ TEST_F(LevelSaveTest, ADevelopersLevelFileTheBoardCannotReadIsKeptBesideItBefore
         const char* what;
         bool exists;
         std::string bytes;
-        bool kept;  // a ".damaged" copy with the bytes
+        const char* copy;  // the copy made of the bytes ("" none)
     } cases[] = {
-        {"no file yet", false, "", false},
-        {"an empty file", true, "", false},
-        {"a whole level", true, whole, false},
-        {"a level cut short", true, whole.substr(0, whole.size() / 2), true},
-        {"bytes of something else", true, std::string(300, 'z'), true},
+        {"no file yet", false, "", ""},
+        {"an empty file", true, "", ""},
+        {"a whole level", true, whole, ""},
+        {"a level cut short", true, whole.substr(0, whole.size() / 2), ".damaged"},
+        {"bytes of something else", true, std::string(300, 'z'), ".damaged2"},
+        {"a whole level again", true, whole, ""},
+        {"a level cut shorter", true, whole.substr(0, whole.size() / 3), ".damaged3"},
     };
+    std::map<std::string, std::string> copies;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::remove(path.c_str());
-        std::remove((path + ".damaged").c_str());
         if (c.exists) {
             std::ofstream out(path, std::ios::binary);
             out << c.bytes;
@@ -256,11 +290,12 @@ TEST_F(LevelSaveTest, ADevelopersLevelFileTheBoardCannotReadIsKeptBesideItBefore
         cGameObject::Delete(board);
         board = nullptr;
         EXPECT_EQ(FileBytes(path), record);
-        std::ifstream copy(path + ".damaged", std::ios::binary);
-        EXPECT_EQ(copy.is_open(), c.kept);
-        if (c.kept) {
-            EXPECT_EQ(FileBytes(path + ".damaged"), c.bytes);
-        }
+        if (*c.copy != '\0')
+            copies[path + c.copy] = c.bytes;
+        for (const auto& copy : copies)
+            EXPECT_TRUE(FileBytes(copy.first) == copy.second) << copy.first << " holds other bytes";
+        const std::string next = copies.empty() ? ".damaged" : ".damaged" + std::to_string(copies.size() + 1);
+        EXPECT_FALSE(cFileSystem::IsFileExists(path + next)) << "a copy of a file that was not refused";
     }
     profile->SetEditorLevelPath("");
     Rebuild();

@@ -77,7 +77,7 @@ TEST_F(ResultsWindowTest, ALevelWonWithItsStarFromTheHintToTheButtons)
     RunUntil([] { return false; }, 0.6f);
     Draw(frame, "results_count.png");
     // The panel's frame on the left, the counting score.
-    EXPECT_TRUE(RgbNear(ScreenPixel(frame, -428, 0), kPanelFrame, 40)) << RgbText(ScreenPixel(frame, -428, 0));
+    EXPECT_TRUE(RgbNear(ScreenPixel(frame, -468, 0), kPanelFrame, 40)) << RgbText(ScreenPixel(frame, -468, 0));
     EXPECT_GT(form->m_scoreCounter.m_shown, 0.f);
     EXPECT_LT(form->m_scoreCounter.m_shown, static_cast<float>(record.m_score));
 
@@ -89,7 +89,7 @@ TEST_F(ResultsWindowTest, ALevelWonWithItsStarFromTheHintToTheButtons)
     RunUntil([] { return false; }, 0.5f);
     Draw(frame, "results_star.png");
     // The star at the bar's end is lit.
-    EXPECT_TRUE(RgbNear(ScreenPixel(frame, 310, -30), kStarGold, 60)) << RgbText(ScreenPixel(frame, 310, -30));
+    EXPECT_TRUE(RgbNear(ScreenPixel(frame, 290, -30), kStarGold, 60)) << RgbText(ScreenPixel(frame, 290, -30));
 
     ASSERT_TRUE(RunUntil([&] { return form->GetAnimState() == TimedStatsForm::asMedal; }, 2.f));
     RunUntil([] { return false; }, 0.2f);

@@ -52,7 +52,15 @@ void TestProfile::Save(cStream* stream)
 
 void TestProfile::Load(cStream* stream, int game_data_version)
 {
-    stream->get(progress);
+    // A record that ends before its medals is refused and changes nothing,
+    // as the game's record is.
+    std::string text;
+    stream->get(text);
+    if (stream->remaining() < 4) {
+        RejectLoadedRecord();
+        return;
+    }
+    progress = text;
     medals = stream->get<int32_t>();
     loadedVersion = game_data_version;
 }

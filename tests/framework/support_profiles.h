@@ -12,6 +12,7 @@
 #include "support_forms.h"
 
 // The game's record: u32 length and bytes of a progress text, i32 medals.
+// A record cut before its medals is refused (RejectLoadedRecord).
 class TestProfile : public cProfileBase {
 public:
     using cProfileBase::Load;

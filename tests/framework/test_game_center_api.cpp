@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app_settings.h"
 #include "game_center_api.h"
@@ -226,15 +227,19 @@ TEST_F(GameCenterTest, TheLocalLeaderboardKeepsTheBestOfEach)
     }
     EXPECT_EQ(board.scores.size(), 1u);
     // A file cut short is damaged too: the scores after the cut would be
-    // lost to the next write.
-    for (const char* damaged : {"<leaderboards><a></b></leaderboards>", "<rewards/>", "garbage",
-                                "<leaderboards><score board=\"a\" value=\"10\"/><score board=\"b\" val",
-                                "<leaderboards><score board=\"a\" value=\"10\"/></leaderboa"}) {
-        dir.Write("services/leaderboards.xml", damaged);
+    // lost to the next write.  Each damaged file is kept in a copy of its
+    // own (".damaged", ".damaged2" ...).
+    const std::vector<std::string> damagedFiles = {
+        "<leaderboards><a></b></leaderboards>", "<rewards/>", "garbage",
+        "<leaderboards><score board=\"a\" value=\"10\"/><score board=\"b\" val",
+        "<leaderboards><score board=\"a\" value=\"10\"/></leaderboa"};
+    for (size_t n = 0; n < damagedFiles.size(); ++n) {
+        dir.Write("services/leaderboards.xml", damagedFiles[n]);
         StderrCapture log;
         gc->SubmitHighscore(5, "fresh", Api::API_GAME_CENTER);
-        EXPECT_NE(log.Text().find("is damaged; kept as"), std::string::npos) << damaged;
-        EXPECT_EQ(FileText(path + ".damaged"), damaged);
+        EXPECT_NE(log.Text().find("is damaged; kept as"), std::string::npos) << damagedFiles[n];
+        for (size_t k = 0; k <= n; ++k)
+            EXPECT_EQ(FileText(path + ".damaged" + (k == 0 ? std::string() : std::to_string(k + 1))), damagedFiles[k]);
     }
     NextFrame();
     ASSERT_TRUE(board.Read(path));

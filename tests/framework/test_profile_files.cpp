@@ -416,8 +416,9 @@ TEST_F(ProfileFilesTest, AMissingOrDamagedIndexIsRebuiltFromTheProfilesThatLoad)
         // Nothing was moved aside or changed; a file that does not load
         // stays for the player to recover.
         for (const auto& file : c.files)
-            if (file.first != "profiles.data")
+            if (file.first != "profiles.data") {
                 EXPECT_EQ(Bytes(file.first), file.second) << file.first;
+            }
         // The rebuilt list was written: the next run reads it as it is.
         if (!c.names.empty()) {
             Restart();
@@ -640,6 +641,71 @@ TEST_F(ProfileFilesTest, ASaveKilledAtAnyStepLeavesTheOldOrTheNewFileWhole)
         ASSERT_NE(ActiveTestProfile(), nullptr);
         EXPECT_TRUE(ActiveTestProfile()->IsValid());
         EXPECT_EQ(ActiveTestProfile()->progress, renamed ? "a-further" : "a-progress");
+    }
+}
+
+// A record the game refuses inside a sound envelope is damage too: the
+// profile loads from its last good copy, and the next save puts the refused
+// file aside instead of making it the copy, so losing the profile file in
+// or after that save still leaves the good copy to load.
+TEST_F(ProfileFilesTest, AFileWhoseRecordIsRefusedNeverBecomesTheLastGoodCopy)
+{
+    MakeTwoProfiles();
+    ActiveTestProfile()->progress = "a-further";
+    ASSERT_TRUE(ActiveTestProfile()->Save());
+    const std::string file = FileOf(L"amy");
+    const std::string last = file + ".last";
+    ASSERT_EQ(Bytes(last), amy);
+    const std::string record = Bytes(file).substr(8);  // the envelope's payload
+    const std::string progressAt = U32(9) + "a-further";
+    ASSERT_NE(record.find(progressAt), std::string::npos);
+    std::string overlong = record;
+    overlong.replace(record.find(progressAt), 4, U32(200));
+    const struct {
+        const char* what;
+        std::string bytes;
+    } refused[] = {
+        {"cut before its medals", Envelope(record.substr(0, record.size() - 4))},
+        {"cut inside its progress", Envelope(record.substr(0, record.size() - 8))},
+        {"a progress longer than the record", Envelope(overlong)},
+    };
+    // How the next save's profile file is lost.
+    enum Loss { KILLED_AT_ITS_RENAME, GONE_AFTER, CUT_AFTER };
+    const struct {
+        const char* what;
+        Loss loss;
+    } losses[] = {{"killed at its rename", KILLED_AT_ITS_RENAME}, {"gone after it", GONE_AFTER}, {"cut after it", CUT_AFTER}};
+    for (const auto& r : refused) {
+        for (const auto& l : losses) {
+            SCOPED_TRACE(std::string(r.what) + ", the next save " + l.what);
+            ResetFolder({{"profiles.data", index}, {file, r.bytes}, {last, amy}, {FileOf(L"bob"), bob}});
+            Restart();
+            ASSERT_NE(ActiveTestProfile(), nullptr);
+            ASSERT_TRUE(ActiveTestProfile()->IsValid());
+            EXPECT_EQ(ActiveTestProfile()->progress, "a-progress") << "loaded from the last good copy";
+
+            const auto save = [&] {
+                ActiveTestProfile()->progress = "a-next";
+                ActiveTestProfile()->Save();
+            };
+            if (l.loss == KILLED_AT_ITS_RENAME) {
+                ASSERT_TRUE(SaveKilledAt(SAVE_STEP_RENAME, folder + "/" + file, save));
+            } else {
+                save();
+                const std::string saved = Bytes(file);
+                std::remove((folder + "/" + file).c_str());
+                if (l.loss == CUT_AFTER)
+                    Write(file, saved.substr(0, saved.size() / 2));
+            }
+            EXPECT_EQ(Bytes(last), amy);
+            EXPECT_EQ(Bytes(file + ".bad"), r.bytes) << "the refused file is kept aside";
+
+            Restart();
+            ASSERT_NE(ActiveTestProfile(), nullptr);
+            EXPECT_TRUE(ActiveTestProfile()->IsValid());
+            EXPECT_EQ(ActiveTestProfile()->progress, "a-progress");
+            EXPECT_TRUE(Manager()->ValidateCurrentProfile()) << "nothing to tell the player";
+        }
     }
 }
 

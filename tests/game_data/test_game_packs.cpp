@@ -1,9 +1,15 @@
 // The shipped packs: mounted as the start-up mounts them, they hold every
 // source of data/ under its name and every resource the road from the
 // start to the main menu names; the configuration, the tuning and the
-// texts say what the game reads of them.
+// texts say what the game reads of them, and every text the code names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,6 +71,141 @@ std::vector<std::string> TrophyIds()
     ids.push_back("more_games");
     ids.push_back("credits_viewed");
     return ids;
+}
+
+// --- The texts the code names ----------------------------------------------------------
+
+// The source with its comments blanked out (string and character literals
+// kept whole, line breaks kept).
+std::string WithoutComments(const std::string& source)
+{
+    std::string out;
+    out.reserve(source.size());
+    const auto identifier = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+    for (std::size_t i = 0; i < source.size();) {
+        const char c = source[i];
+        const char next = i + 1 < source.size() ? source[i + 1] : '\0';
+        if (c == '/' && next == '/') {
+            while (i < source.size() && source[i] != '\n')
+                ++i;
+        } else if (c == '/' && next == '*') {
+            const std::size_t end = source.find("*/", i + 2);
+            for (std::size_t j = i; j < (end == std::string::npos ? source.size() : end + 2); ++j)
+                if (source[j] == '\n')
+                    out += '\n';
+            i = end == std::string::npos ? source.size() : end + 2;
+        } else if (c == 'R' && next == '"' && (i == 0 || !identifier(source[i - 1]))) {
+            // A raw string: R"delimiter( ... )delimiter".
+            const std::size_t open = source.find('(', i + 2);
+            const std::string close =
+                open == std::string::npos ? std::string() : ")" + source.substr(i + 2, open - i - 2) + "\"";
+            const std::size_t end = open == std::string::npos ? std::string::npos : source.find(close, open);
+            const std::size_t stop = end == std::string::npos ? source.size() : end + close.size();
+            out.append(source, i, stop - i);
+            i = stop;
+        } else if (c == '"' || c == '\'') {
+            std::size_t j = i + 1;
+            while (j < source.size() && source[j] != c && source[j] != '\n')
+                j += source[j] == '\\' ? 2 : 1;
+            j = std::min(j + 1, source.size());
+            out.append(source, i, j - i);
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+// Reads a plain string literal that names a text ("name" or "section/name")
+// at `at`, after blanks; moves `at` past it.
+bool ReadTextName(const std::string& code, std::size_t& at, std::string& name)
+{
+    while (at < code.size() && std::isspace(static_cast<unsigned char>(code[at])))
+        ++at;
+    if (at >= code.size() || code[at] != '"')
+        return false;
+    const std::size_t end = code.find('"', at + 1);
+    if (end == std::string::npos || end == at + 1)
+        return false;
+    name = code.substr(at + 1, end - at - 1);
+    for (char c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '/' || c == '.'))
+            return false;
+    at = end + 1;
+    return true;
+}
+
+// The character after blanks at `at` ('\0' at the end); `at` moves onto it.
+char NextMark(const std::string& code, std::size_t& at)
+{
+    while (at < code.size() && std::isspace(static_cast<unsigned char>(code[at])))
+        ++at;
+    return at < code.size() ? code[at] : '\0';
+}
+
+// The ways the code asks for a text by its name: the text manager's getter
+// in its one-argument form and the helpers over it, each with how many of
+// its first arguments are text names and whether they are all it takes; a
+// text object told its text ("text_id") is the other way.
+struct sTextCall {
+    const char* name;
+    int names;
+    bool alone;
+};
+const sTextCall kTextCalls[] = {
+    {"get_text", 1, true},    {"Text", 1, true},      {"LocalText", 1, true}, {"TextUtf8", 1, true},
+    {"SetCaption", 1, true},  {"ShareText", 1, true}, {"AskYesNo", 1, false},
+    {"cGameMessageBox", 2, true},  // the OK box by its title's and its text's names
+};
+
+// Every text name a literal of the code asks for, with a file that asks.
+std::map<std::string, std::string> TextNamesTheCodeAsksFor(const std::string& root)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> names;
+    const auto identifier = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+    for (const char* folder : {"Engine", "game_source", "app"}) {
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(root + "/" + folder, error), end; !error && it != end;
+             it.increment(error)) {
+            const std::string extension = it->path().extension().string();
+            if (!it->is_regular_file() || (extension != ".cpp" && extension != ".h"))
+                continue;
+            std::ifstream in(it->path(), std::ios::binary);
+            const std::string code =
+                WithoutComments(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+            const std::string file = it->path().lexically_relative(root).string();
+            for (const sTextCall& call : kTextCalls) {
+                const std::string opening = std::string(call.name) + "(";
+                for (std::size_t at = code.find(opening); at != std::string::npos; at = code.find(opening, at + 1)) {
+                    if (at > 0 && (identifier(code[at - 1]) || code[at - 1] == '~'))
+                        continue;
+                    std::size_t pos = at + opening.size();
+                    std::vector<std::string> read;
+                    std::string name;
+                    while (static_cast<int>(read.size()) < call.names && ReadTextName(code, pos, name)) {
+                        read.push_back(name);
+                        if (static_cast<int>(read.size()) < call.names && NextMark(code, pos) == ',')
+                            ++pos;
+                    }
+                    const char after = NextMark(code, pos);
+                    if (static_cast<int>(read.size()) == call.names && (after == ')' || (!call.alone && after == ',')))
+                        for (const std::string& n : read)
+                            names.emplace(n, file);
+                }
+            }
+            const std::string textId = "\"text_id\"";
+            for (std::size_t at = code.find(textId); at != std::string::npos; at = code.find(textId, at + 1)) {
+                std::size_t pos = at + textId.size();
+                std::string name;
+                if (NextMark(code, pos) == ',' && ReadTextName(code, ++pos, name))
+                    names.emplace(name, file);
+            }
+        }
+    }
+    return names;
 }
 
 TEST_F(GamePacksTest, MountingAndTheConfigurationLogNoError)
@@ -246,6 +387,20 @@ TEST_F(GamePacksTest, TheTextsOfTheRoadAndTheWindowsAreThere)
         for (const char* suffix : {"_name", "_0", "_mini_1", "_mini_2", "_mini_3"})
             EXPECT_FALSE(Text("achievements/" + id + suffix).empty()) << id << suffix;
     }
+}
+
+TEST_F(GamePacksTest, EveryTextTheCodeNamesIsThere)
+{
+    const std::map<std::string, std::string> names = TextNamesTheCodeAsksFor(std::string(GAME_DATA_SOURCE_DIR) + "/..");
+    // The scan reads the code: names of the engine, the game and the app's
+    // services are among those it found.
+    for (const char* known : {"profile_damaged_title", "profile_damaged_text", "exit_title", "window_mode_text",
+                              "puzzle_round_win", "chest_empty_text", "rename", "nag_screen/earn_reward"})
+        EXPECT_NE(names.count(known), 0u) << known;
+    for (const auto& name : names)
+        EXPECT_FALSE(Text(name.first).empty()) << "\"" << name.first << "\" asked for in " << name.second;
+    // The damaged-profile box names the player.
+    EXPECT_NE(Text("profile_damaged_text").find(L"%1"), std::wstring::npos);
 }
 
 TEST_F(GamePacksTest, TheIntroMovieAndTheSoundsRead)

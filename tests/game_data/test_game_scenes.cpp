@@ -6,12 +6,14 @@
 // screens show them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "achievement_window.h"
 #include "game_text.h"
 #include "graphics_text.h"
 #include "gscene.h"
@@ -628,6 +630,57 @@ protected:
         ASSERT_NE(object, nullptr) << path;
         object->properties().SetVariable("text", text);
     }
+    // The world box of an object below `top` (its model's box); an empty box
+    // when there is no such object.
+    cBoundingBox Box(cGameObject* top, const std::string& path)
+    {
+        cGameObject* object = top->children().FindChildEx(path);
+        EXPECT_NE(object, nullptr) << path;
+        return object != nullptr ? object->geometry().GetWorldBBox() : cBoundingBox();
+    }
+    // The screen points between (x0, y0) and (x1, y1) whose pixel is near a
+    // colour: their box, x and y each from the lowest to the highest
+    // (min above max when there is none).
+    struct sSpan {
+        float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+        bool Empty() const { return x0 > x1; }
+    };
+    sSpan SpanOf(float x0, float y0, float x1, float y1, const std::function<bool(float, float)>& in)
+    {
+        sSpan span;
+        for (float y = y0; y <= y1; y += 1.f)
+            for (float x = x0; x <= x1; x += 1.f)
+                if (in(x, y)) {
+                    span.x0 = std::min(span.x0, x);
+                    span.x1 = std::max(span.x1, x);
+                    span.y0 = std::min(span.y0, y);
+                    span.y1 = std::max(span.y1, y);
+                }
+        return span;
+    }
+    sSpan SpanNear(const sViewImage& frame, float x0, float y0, float x1, float y1, const sRGBA& colour,
+                   int tolerance = 30)
+    {
+        return SpanOf(x0, y0, x1, y1,
+                      [&](float x, float y) { return RgbNear(ScreenPixel(frame, x, y), colour, tolerance); });
+    }
+    // The same for the points whose pixel differs between two frames.
+    sSpan SpanChanged(const sViewImage& a, const sViewImage& b, float x0, float y0, float x1, float y1)
+    {
+        return SpanOf(x0, y0, x1, y1,
+                      [&](float x, float y) { return !RgbNear(ScreenPixel(a, x, y), ScreenPixel(b, x, y), 24); });
+    }
+    // The world box of a piece shown over a screen leaves the box of the
+    // screen's object at `path` alone (the object has a box of its own).
+    void ExpectClearOf(const cBoundingBox& box, cGameObject* top, const std::string& path)
+    {
+        const cBoundingBox o = Box(top, path);
+        EXPECT_GT(o.max.x - o.min.x, 1.f) << path << " has a box";
+        const bool apart = box.max.x <= o.min.x || o.max.x <= box.min.x || box.max.y <= o.min.y || o.max.y <= box.min.y;
+        EXPECT_TRUE(apart) << "(" << box.min.x << ", " << box.min.y << ") to (" << box.max.x << ", " << box.max.y
+                           << ") covers " << path << " (" << o.min.x << ", " << o.min.y << ") to (" << o.max.x << ", "
+                           << o.max.y << ")";
+    }
 };
 
 const sRGBA kButton = {222, 148, 51, 255};     // the middle of a button's face
@@ -635,6 +688,7 @@ const sRGBA kLabel = {59, 36, 16, 255};        // a button's label
 const sRGBA kCream = {255, 244, 214, 255};     // a window's text
 const sRGBA kGold = {227, 176, 75, 255};       // a panel's frame
 const sRGBA kFloor = {16, 48, 31, 255};        // the jungle floor of the menu
+const sRGBA kTitle = {255, 210, 122, 255};     // a title, a trophy's name, the total
 
 TEST_F(GameScenesDrawTest, TheMainMenu)
 {
@@ -716,7 +770,8 @@ TEST_F(GameScenesDrawTest, HintPanelsStandOnTheScreenWhereTheScreensShowThem)
     // Each hint at the point its screen shows it: a fixed point, or the
     // world place of an object of the screen's scene and an offset (the
     // bank's hint is moved by (20, 45); an item's plus button stands 72 to
-    // the right of its bar).
+    // the right of its bar; the first level's crystal lands in cell (4, 2)),
+    // clear of what the screen must keep showing.
     const struct {
         const char* id;
         const char* hint;
@@ -724,19 +779,23 @@ TEST_F(GameScenesDrawTest, HintPanelsStandOnTheScreenWhereTheScreensShowThem)
         const char* anchor;  // a path below the screen's top; null: the point
         float x, y;          // the point, or the offset from the anchor
         const char* png;     // "" for no picture
+        std::vector<std::string> clear;  // paths below the screen's top the panel must not cover
     } cases[] = {
-        {"tutor_level_screen", "tutor_window", "level_screen_form", nullptr, 0.f, 150.f, "hint_level_screen.png"},
-        {"tutor_play", "tutor_up_left", "level_screen_form", "bottom_panel/play", 0.f, 0.f, "hint_play.png"},
-        {"tutor_play", "tutor_up", "level_screen_form", "bottom_panel/play", 0.f, 0.f, ""},
-        {"tutor_progress", "tutor_window", "window_timedstat", "total_row/total_score", 0.f, 0.f, "hint_results.png"},
-        {"tutor_bonus_upgrade", "tutor_up", "store_totem_anim", "stars/star0", 20.f, 45.f, ""},
-        {"tutor_bonus_upgrade", "tutor_up", "store_totem_anim", "stars/star9", 20.f, 45.f, "hint_store_bank.png"},
+        {"tutor_level_screen", "tutor_window", "level_screen_form", nullptr, 0.f, 150.f, "hint_level_screen.png", {}},
+        {"tutor_play", "tutor_up_left", "level_screen_form", "bottom_panel/play", 0.f, 0.f, "hint_play.png", {}},
+        {"tutor_play", "tutor_up", "level_screen_form", "bottom_panel/play", 0.f, 0.f, "", {}},
+        {"tutor_progress", "tutor_window", "window_timedstat", "total_row/total_score", 0.f, 0.f, "hint_results.png",
+         {}},
+        {"tutor_bonus_upgrade", "tutor_up", "store_totem_anim", "stars/star0", 20.f, 45.f, "", {}},
+        {"tutor_bonus_upgrade", "tutor_up", "store_totem_anim", "stars/star9", 20.f, 45.f, "hint_store_bank.png", {}},
         {"tutor_redtotem_upgrade", "tutor_down_left", "store_totem_anim", "item_red_totem/bar", 72.f, 0.f,
-         "hint_store_red_totem.png"},
+         "hint_store_red_totem.png", {}},
         {"tutor_dynamite_upgrade", "tutor_up_right", "store_totem_anim", "item_dynamite_bonus/bar", 72.f, 0.f,
-         "hint_store_dynamite.png"},
-        {"tutor_dynamite_upgrade", "tutor_up", "store_totem_anim", "item_dynamite_bonus/bar", 72.f, 0.f, ""},
-        {"tutor_stage_screen", "tutor_up_right", "mainmenu", "stage_screen/stages/stage_1", 0.f, 0.f, ""},
+         "hint_store_dynamite.png", {}},
+        {"tutor_dynamite_upgrade", "tutor_up", "store_totem_anim", "item_dynamite_bonus/bar", 72.f, 0.f, "", {}},
+        {"tutor_stage_screen", "tutor_up_right", "mainmenu", "stage_screen/stages/stage_1", 0.f, 0.f, "", {}},
+        {"tutor_crystal", "tutor_down", "main_scene", "frame_parent/cells_back/back_4_2", 0.f, 0.f,
+         "hint_crystal.png", {"frame_parent/crystal", "frame_parent/crystal_icon", "menu"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.id) + " in " + c.hint + " on " + c.screen + " at " + (c.anchor != nullptr ? c.anchor : "a point"));
@@ -762,6 +821,8 @@ TEST_F(GameScenesDrawTest, HintPanelsStandOnTheScreenWhereTheScreensShowThem)
         EXPECT_GE(box.min.y, -kHeight / 2.f);
         EXPECT_LE(box.max.y, kHeight / 2.f);
         EXPECT_GT(box.max.x - box.min.x, 400.f) << "the panel's box is its model's";
+        for (const std::string& path : c.clear)
+            ExpectClearOf(box, screen, path);
         if (c.png[0] != '\0') {
             sViewImage frame;
             Draw(frame, c.png);
@@ -805,6 +866,48 @@ TEST_F(GameScenesDrawTest, TheLoadingScreensAndTheTrophyBubble)
     Draw(frame, "achievement_bubble.png");
     // The name in gold on the strip at the top of the screen.
     EXPECT_GT(NearInRows(frame, 384 - 30, 384 - 4, -512 + 330, -512 + 600, {255, 210, 122, 255}), 100);
+}
+
+// The bubble's icon shows the picture of the trophy's level that the game
+// copies into it from the trophies' pictures, on every target.
+TEST_F(GameScenesDrawTest, TheTrophyBubbleShowsTheTrophysPicture)
+{
+    res_ptr<cSceneResource> pictures("achievement_tab");
+    ASSERT_FALSE(pictures.empty());
+    const struct {
+        const char* id;
+        int level;
+        int target;
+        sRGBA cup;  // the cup's fill
+    } cases[] = {
+        {"crystal_per_combo", 1, 0, {192, 122, 58, 255}},
+        {"crystal_unbreak_level_count", 2, 0, {185, 194, 201, 255}},
+        {"missing_match3_per_time", 3, 1, {242, 192, 51, 255}},
+        {"chips_per_combo", 1, 3, {192, 122, 58, 255}},
+        {"multiplier_per_level", 3, 4, {242, 192, 51, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " level " + std::to_string(c.level) + " on target " + std::to_string(c.target));
+        cGameObject* bubble = Instantiate("achievement_bubble", nullptr);
+        ASSERT_NE(bubble, nullptr);
+        bubble->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(-kWidth / 2.f, kHeight / 2.f, -1700.f)));
+        cGameObject* icon = bubble->children().FindChildEx("bubble/icon_size/icon");
+        ASSERT_NE(icon, nullptr);
+        const sObjectTemplate* picture = FindTrophyPicture(*pictures, c.id, c.level, c.target);
+        ASSERT_NE(picture, nullptr);
+        ASSERT_NE(m_scene->CreateObject(picture, icon), nullptr);
+        bubble->motion().Play("idle");
+        Advance(bubble, "appear", 1.f);
+        sViewImage frame;
+        Draw(frame, c.target == 0 && c.level == 1 ? "achievement_bubble_icon.png" : "");
+        // The cup's bowl fills the middle of the circle at the strip's left
+        // end (the circle's own colour is a dark brown).
+        EXPECT_GT(NearInRows(frame, 384 - 36, 384 - 22, -512 + 298, -512 + 306, c.cup), 100);
+        Delete(bubble);
+        m_scene->Update(0.f);
+    }
+    EXPECT_EQ(FindTrophyPicture(*pictures, "no_such_trophy", 1, 0), nullptr);
+    EXPECT_EQ(FindTrophyPicture(*pictures, "crystal_per_combo", 4, 0), nullptr);
 }
 
 // What the level shows over its screen at times (a trophy's bubble, the
@@ -856,16 +959,8 @@ TEST_F(GameScenesDrawTest, PopupsAndGlowsKeepClearOfTheLevelsControls)
         EXPECT_LE(box.max.x, kWidth / 2.f);
         EXPECT_GE(box.min.y, -kHeight / 2.f);
         EXPECT_LE(box.max.y, kHeight / 2.f);
-        for (const std::string& path : c.clear) {
-            cGameObject* other = level->children().FindChildEx(path);
-            ASSERT_NE(other, nullptr) << path;
-            const cBoundingBox& o = other->geometry().GetWorldBBox();
-            EXPECT_GT(o.max.x - o.min.x, 1.f) << path << " has a box";
-            const bool apart = box.max.x <= o.min.x || o.max.x <= box.min.x || box.max.y <= o.min.y || o.max.y <= box.min.y;
-            EXPECT_TRUE(apart) << c.piece << " (" << box.min.x << ", " << box.min.y << ") to (" << box.max.x << ", "
-                               << box.max.y << ") covers " << path << " (" << o.min.x << ", " << o.min.y << ") to ("
-                               << o.max.x << ", " << o.max.y << ")";
-        }
+        for (const std::string& path : c.clear)
+            ExpectClearOf(box, level, path);
         if (c.png[0] != '\0') {
             sViewImage frame;
             Draw(frame, c.png);
@@ -875,6 +970,274 @@ TEST_F(GameScenesDrawTest, PopupsAndGlowsKeepClearOfTheLevelsControls)
         Delete(level);
         m_scene->Update(0.f);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The results window over the level at the top of the total's swell, with
+// figures as long as a good level gives and the chest of three medals where
+// the form builds it: "Total" and its figure stay inside the window's rim
+// and clear of the chest, the title stands in the middle of the window, and
+// the window covers the level's column of score and medal slots whole.
+TEST_F(GameScenesDrawTest, TheResultsStayInsideTheirWindowWhileTheTotalSwells)
+{
+    cGameObject* level = Instantiate("main_scene", nullptr);
+    ASSERT_NE(level, nullptr);
+    Advance(level, "main", 0.5f);
+    SetText(level, "scores_right", "12,345");
+    sViewImage frame;
+    Draw(frame);
+    const cBoundingBox slot = Box(level, "special_slot_1");
+    const sSpan score = SpanNear(frame, -kWidth / 2.f, -214.f, -200.f, -154.f, kCream);
+    ASSERT_FALSE(score.Empty()) << "the level's score is drawn";
+
+    cGameObject* window = Instantiate("window_timedstat", nullptr);
+    ASSERT_NE(window, nullptr);
+    // In front of the level, as the form stands.
+    window->geometry().SetLocalMatrix(cMatrix4x4(cVector3d(0.f, 0.f, -1010.f), cVector3d(1.f, 1.f, 0.01f)));
+    SetText(window, "score_row/res_score", "123,456");
+    SetText(window, "crystal_row/res_crystal_1", "12");
+    SetText(window, "crystal_row/res_crystal_bonus", "12,000");
+    SetText(window, "total_row/res_total_score", "135,456");
+    cGameObject* chests = Instantiate("window_timedstat_chests", nullptr);
+    ASSERT_NE(chests, nullptr);
+    const cVector3d at = window->children().FindChildEx("main_chest_parent")->geometry().GetCurrentWorld().GetTranslation();
+    chests->geometry().SetLocalMatrix(cMatrix4x4(at - cVector3d(0.f, 0.f, 1.f)));
+    for (const char* other : {"chest_1", "chest_2", "chest_4", "chest_5"})
+        chests->children().FindChild(other)->SetVisible(false);
+    Advance(window, "show_score1", 1.f);
+    Advance(window, "show_score2", 0.5f);
+    Advance(window, "show_score3", 0.3f);  // the swell at its largest
+    Draw(frame, "results_total_swell.png");
+
+    const cBoundingBox panel = Box(window, "panel");
+    const cBoundingBox lid = Box(chests, "chest_3/box/lid");
+    const float row = window->children().FindChildEx("total_row")->geometry().GetCurrentWorld().GetTranslation().y;
+    ASSERT_GT(panel.max.x - panel.min.x, 800.f);
+    ASSERT_GT(lid.max.x - lid.min.x, 150.f);
+    // The window's rim is 16 wide: the row keeps 8 more inside it.
+    const sSpan total = SpanNear(frame, panel.min.x - 60.f, row - 26.f, lid.min.x - 1.f, row + 26.f, kTitle);
+    ASSERT_FALSE(total.Empty()) << "the total row is drawn";
+    EXPECT_GE(total.x0, panel.min.x + 24.f) << "\"Total\" passes the window's rim";
+    EXPECT_LE(total.x1, lid.min.x - 12.f) << "the total's figure touches the chest";
+    // The title's rows, right of the level's gold "Level" under the window.
+    const sSpan title = SpanNear(frame, -340.f, 240.f, 340.f, 285.f, kTitle);
+    ASSERT_FALSE(title.Empty());
+    EXPECT_NEAR((title.x0 + title.x1) / 2.f, panel.GetCenter().x, 4.f) << "the title stands in the window's middle";
+    EXPECT_GE(score.x0, panel.min.x + 8.f) << "the level's score stands out of the window";
+    EXPECT_GE(slot.min.x, panel.min.x + 8.f) << "the level's medal slots stand out of the window";
+}
+
+// A piece held by a strip or a panel stands inside its border.
+TEST_F(GameScenesDrawTest, PiecesStandInsideTheBorderOfWhatHoldsThem)
+{
+    const struct {
+        const char* scene;
+        const char* piece;
+        const char* holder;
+        float border;  // the holder's border at its ends, with room to spare
+    } cases[] = {
+        {"level_screen_form", "top_bar/socket_1", "top_bar/bar", 20.f},
+        {"level_screen_form", "top_bar/socket_8", "top_bar/bar", 20.f},
+        {"level_screen_form", "top_bar/key_socket", "top_bar/bar", 20.f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.piece) + " in " + c.holder + " of " + c.scene);
+        cGameObject* top = Instantiate(c.scene, nullptr);
+        ASSERT_NE(top, nullptr);
+        m_scene->Update(0.f);
+        const cBoundingBox piece = Box(top, c.piece);
+        const cBoundingBox holder = Box(top, c.holder);
+        EXPECT_GE(piece.min.x, holder.min.x + c.border);
+        EXPECT_LE(piece.max.x, holder.max.x - c.border);
+        EXPECT_GE(piece.min.y, holder.min.y);
+        EXPECT_LE(piece.max.y, holder.max.y);
+        Delete(top);
+        m_scene->Update(0.f);
+    }
+}
+
+// The game's name stands between the dots at its plaque's ends, and every
+// button's label keeps clear of the button's rim, in the menu and in the
+// options window over it.  What a text draws is what changes when it shows.
+TEST_F(GameScenesDrawTest, TheMenusNameAndLabelsKeepClearOfTheirFrames)
+{
+    cGameObject* menu = Instantiate("mainmenu", nullptr);
+    ASSERT_NE(menu, nullptr);
+    Advance(menu, "start", 1.f);
+    const struct {
+        const char* button;  // null: the game's name on its plaque
+        const char* label;
+        bool inOptions;
+    } texts[] = {
+        {nullptr, "main_menu_back/title", false},
+        {"main_menu_back/start", "label", false},
+        {"main_menu_back/options", "label", false},
+        {"main_menu_back/achievements", "label", false},
+        {"main_menu_back/more_games", "label", false},
+        {"main_menu_back/submenu", "subscribe", false},
+        {"main_menu_back/newsletter_zvq", "label", false},
+        {"window_options/support", "label", true},
+        {"window_options/tell_a_friend", "label", true},
+        {"window_options/subscribe", "label", true},
+        {"window_options/more_games", "label", true},
+        {"window_options/newsletter_zvq", "label", true},
+    };
+    cGameObject* options = nullptr;
+    for (bool inOptions : {false, true}) {
+        SCOPED_TRACE(inOptions ? "the options window" : "the menu");
+        if (inOptions) {
+            options = Instantiate("options", nullptr);
+            ASSERT_NE(options, nullptr);
+            Advance(options, "appear", 0.5f);
+        }
+        std::vector<cGameObject*> labels;
+        for (const auto& t : texts) {
+            cGameObject* top = t.inOptions ? options : menu;
+            cGameObject* label = t.inOptions != inOptions ? nullptr
+                                 : t.button == nullptr    ? top->children().FindChildEx(t.label)
+                                                          : top->children().FindChildEx(std::string(t.button) + "/" + t.label);
+            if (t.inOptions == inOptions) {
+                ASSERT_NE(label, nullptr) << t.label;
+            }
+            labels.push_back(label);
+        }
+        sViewImage without, with;
+        for (cGameObject* label : labels)
+            if (label != nullptr)
+                label->SetVisible(false);
+        Draw(without);
+        for (cGameObject* label : labels)
+            if (label != nullptr)
+                label->SetVisible(true);
+        Draw(with, inOptions ? "options_labels.png" : "mainmenu_labels.png");
+        for (size_t i = 0; i < labels.size(); ++i) {
+            if (labels[i] == nullptr)
+                continue;
+            const auto& t = texts[i];
+            SCOPED_TRACE(t.button != nullptr ? t.button : t.label);
+            if (t.button == nullptr) {
+                // The dots: the plaque's gold nearest to its middle on each side.
+                const cBoundingBox plaque = Box(menu, "main_menu_back/plaque");
+                const float y = plaque.GetCenter().y;
+                const sSpan left = SpanNear(without, plaque.min.x + 20.f, y, 0.f, y, kGold);
+                const sSpan right = SpanNear(without, 0.f, y, plaque.max.x - 20.f, y, kGold);
+                ASSERT_FALSE(left.Empty());
+                ASSERT_FALSE(right.Empty());
+                const sSpan name = SpanChanged(without, with, plaque.min.x, y - 40.f, plaque.max.x, y + 40.f);
+                ASSERT_FALSE(name.Empty());
+                EXPECT_GE(name.x0, left.x1 + 8.f) << "the name's first letter sits on the left dot";
+                EXPECT_LE(name.x1, right.x0 - 8.f) << "the name's last letter sits on the right dot";
+                continue;
+            }
+            const cBoundingBox face = Box(t.inOptions ? options : menu, t.button);
+            const float mid = face.GetCenter().y;
+            const sSpan ink = SpanChanged(without, with, face.min.x, mid - 20.f, face.max.x, mid + 20.f);
+            ASSERT_FALSE(ink.Empty()) << "the label is drawn";
+            EXPECT_GE(ink.x0, face.min.x + 16.f) << "the label fills its button to the rim";
+            EXPECT_LE(ink.x1, face.max.x - 16.f) << "the label fills its button to the rim";
+        }
+    }
+}
+
+// The trophies' list: a description of two lines keeps clear of its
+// trophy's name above it and of the next trophy's name below it.
+TEST_F(GameScenesDrawTest, TrophyDescriptionsKeepClearOfTheNames)
+{
+    cGameObject* window = Instantiate("achievement_window", nullptr);
+    ASSERT_NE(window, nullptr);
+    const std::string page = "window_trophies/tabs/tab_1/view/content/page/";
+    const struct {
+        const char* trophy;
+        const char* name;
+        const char* text;  // "" for the shipped one
+    } rows[] = {
+        {"crystal_per_combo", "Crystal Chain", ""},
+        {"crystals_per_time", "Crystal Rush",
+         "Collect crystals quickly: many of them within ten seconds, in any level of any stage you play."},
+        {"score_frenzy_per_level", "Frenzied",
+         "Start the score frenzy several times in one level, and keep it going for as long as you can."},
+        {"chips_per_combo", "Avalanche", ""},
+        {"multiplier_per_level", "Multiplier", ""},
+    };
+    for (const auto& r : rows) {
+        SetText(window, page + r.trophy + "/title", r.name);
+        if (r.text[0] != '\0')
+            SetText(window, page + r.trophy + "/text", r.text);
+    }
+    Advance(window, "appear", 0.5f);
+    sViewImage frame;
+    Draw(frame, "trophies_descriptions.png");
+    // From the top of the first name (below the tabs) to the middle of the
+    // last one.
+    const cBoundingBox first = Box(window, page + rows[0].trophy + "/title");
+    const float top = first.GetCenter().y + 16.f;
+    const float bottom = Box(window, page + rows[4].trophy + "/title").GetCenter().y;
+    ASSERT_GT(top, bottom + 200.f);
+    // Each screen row of the list holds name letters, description letters
+    // or neither; between a name's rows and a description's stand at least
+    // two empty ones.
+    // Right of the trophies' cups.
+    const float x0 = window->children().FindChildEx(page + rows[0].trophy)->geometry().GetCurrentWorld().GetTranslation().x + 40.f;
+    const float x1 = x0 + 600.f;
+    std::vector<int> kind;  // from the top: 1 name, 2 description, 3 both
+    for (float y = top; y >= bottom; y -= 1.f) {
+        const bool name = !SpanNear(frame, x0, y, x1, y, kTitle).Empty();
+        const bool text = !SpanNear(frame, x0, y, x1, y, kCream).Empty();
+        kind.push_back((name ? 1 : 0) | (text ? 2 : 0));
+    }
+    int names = 0, texts = 0;
+    std::vector<float> touching;  // the screen rows where a name and a description meet
+    for (size_t i = 0; i < kind.size(); ++i) {
+        names += (kind[i] & 1) != 0 ? 1 : 0;
+        texts += (kind[i] & 2) != 0 ? 1 : 0;
+        for (size_t j = i; j < kind.size() && j <= i + 2; ++j)
+            if (kind[i] != 0 && (kind[i] | kind[j]) == 3) {
+                touching.push_back(top - static_cast<float>(i));
+                break;
+            }
+    }
+    EXPECT_TRUE(touching.empty()) << "a name and a description meet at y " << touching.front();
+    EXPECT_GT(names, 40) << "the names are drawn";
+    EXPECT_GT(texts, 60) << "four descriptions, two of them of two lines, are drawn";
+}
+
+// The level's "Mix" and "?" in the screen's corner: two round buttons
+// apart from each other and from the screen's edges.
+TEST_F(GameScenesDrawTest, TheLevelsCornerButtonsStandApart)
+{
+    cGameObject* level = Instantiate("main_scene", nullptr);
+    ASSERT_NE(level, nullptr);
+    Advance(level, "main", 0.5f);
+    for (const char* sign : {"default_mod_parent/shuffle/sign", "default_mod_parent/hint/sign"})
+        level->children().FindChildEx(sign)->SetVisible(false);
+    sViewImage frame;
+    Draw(frame, "level_corner_buttons.png");
+    const cBoundingBox hint = Box(level, "default_mod_parent/hint");
+    const cBoundingBox shuffle = Box(level, "default_mod_parent/shuffle");
+    ASSERT_LT(shuffle.GetCenter().x, hint.GetCenter().x);
+    // Along the row through the middle of "?": the faces and rims of the
+    // two buttons, as runs of button pixels.
+    const sRGBA face = {217, 138, 38, 255}, rim = {255, 241, 201, 255};
+    const float y = hint.GetCenter().y;
+    std::vector<std::pair<float, float>> runs;
+    for (float x = shuffle.min.x - 20.f; x < kWidth / 2.f; x += 1.f) {
+        const sRGBA p = ScreenPixel(frame, x, y);
+        if (!RgbNear(p, face, 40) && !RgbNear(p, rim, 40))
+            continue;
+        if (runs.empty() || x > runs.back().second + 1.f)
+            runs.emplace_back(x, x);
+        else
+            runs.back().second = x;
+    }
+    ASSERT_EQ(runs.size(), 2u) << "two buttons side by side, not one on the other";
+    EXPECT_GE(runs[1].first - runs[0].second, 5.f) << "the buttons touch";
+    EXPECT_LE(runs[1].second, kWidth / 2.f - 7.f) << "\"?\" stands on the screen's right edge";
+    const sSpan column = SpanNear(frame, hint.GetCenter().x, -kHeight / 2.f, hint.GetCenter().x, y, rim, 40);
+    ASSERT_FALSE(column.Empty());
+    EXPECT_GE(column.y0, -kHeight / 2.f + 7.f) << "\"?\" stands on the screen's bottom edge";
 }
 
 }  // namespace

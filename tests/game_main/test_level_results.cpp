@@ -133,8 +133,9 @@ TEST_F(LevelResultsTest, OnePlayWinsAtMostOneMedalFillsTheBarAndEarnsItsStars)
         EXPECT_EQ(p.GetCurrentLevel(), c.nextLevel);
         EXPECT_EQ(p.GetScore(), c.scoreGain);
         EXPECT_EQ(Save(c.level).m_flag, c.starBefore || c.starWonNow);
-        if (c.newMedal >= 0)
+        if (c.newMedal >= 0) {
             EXPECT_TRUE(Save(c.level).HasMedal(c.newMedal));
+        }
         cGameObject::Delete(form);
     }
 }

@@ -5,7 +5,8 @@
 // "-match3" start through a timed level to its results and on to the next
 // play, a puzzle left in play taken up again on the same board, and a
 // timed level left for the main menu offered again by its start button
-// (taken up on the same board, or started afresh).  Their frames are written
+// (taken up on the same board, or started afresh; no frame of those
+// switches is empty, and the answered box goes with the menu).  Their frames are written
 // to main_menu.png, match3_level.png, match3_results.png, puzzle_left.png,
 // puzzle_resumed.png, continue_box.png and continue_resumed.png in the
 // folder the test was started in.
@@ -56,6 +57,38 @@ public:
     int framesLeft = 0;
 };
 
+// The share of pixels in the rectangle (every other one) whose red, green
+// and blue pass `test`.
+template <class F>
+double Share(const sViewImage& image, int x0, int y0, int x1, int y1, F test)
+{
+    int passed = 0, all = 0;
+    for (int y = y0; y < y1; y += 2)
+        for (int x = x0; x < x1; x += 2) {
+            const uint32_t p = image.Pixel(x, y);
+            passed += test(static_cast<int>(p & 0xffu), static_cast<int>((p >> 8) & 0xffu),
+                           static_cast<int>((p >> 16) & 0xffu))
+                          ? 1
+                          : 0;
+            ++all;
+        }
+    return all > 0 ? static_cast<double>(passed) / all : 0.0;
+}
+
+// The share of the screen's top band, above every window, that is (nearly)
+// black: 1 for a frame with nothing drawn, or hardly anything.
+double DarkShare(const sViewImage& image)
+{
+    return Share(image, 0, 0, image.width, 200, [](int r, int g, int b) { return r <= 24 && g <= 24 && b <= 24; });
+}
+
+// The share of the rectangle in the orange of a button's face (the loading
+// screen and the menu behind a box are green and blue there).
+double OrangeShare(const sViewImage& image, int x0, int y0, int x1, int y1)
+{
+    return Share(image, x0, y0, x1, y1, [](int r, int g, int b) { return r > g + 30 && g > b + 30; });
+}
+
 class RoadTest : public GameWindowTest {
 protected:
     void SetUp() override
@@ -72,8 +105,9 @@ protected:
         GameWindowTest::TearDown();
     }
 
-    // A frame of the game read back and written under the test's folder.
-    sViewImage Snapshot(cGame& game, const std::string& png)
+    // A frame of the game, updated, drawn and read back before it is
+    // presented.
+    static sViewImage Frame(cGame& game)
     {
         game.Update(1.f / 30.f);
         cRenderManager* render = Singletone<cRenderManager>::instance();
@@ -82,8 +116,41 @@ protected:
         sViewImage image;
         EXPECT_TRUE(ReadViewFrameBuffer(image));
         render->End();
+        return image;
+    }
+    // The same, written under the test's folder.
+    sViewImage Snapshot(cGame& game, const std::string& png)
+    {
+        const sViewImage image = Frame(game);
         EXPECT_TRUE(WritePngFile(folder + "/" + png, image));
         return image;
+    }
+    // The frames of a switch away from the screen `leaving`, drawn and read
+    // back until `arrived` holds (false after `limit` frames): none is
+    // empty, and from the frame in which the leaving screen goes, the
+    // continue box (when given) is neither shown nor drawn (the face of its
+    // "yes" at (-185, -100)).
+    template <class F>
+    bool SwitchFrames(cGame& game, cGameObject* leaving, const cGameForm* box, F arrived, int limit)
+    {
+        cGameObject::cLifeGuard stays(leaving);
+        bool gone = false;
+        for (int frame = 0; frame < limit; ++frame) {
+            const sViewImage image = Frame(game);
+            player.Frame();
+            EXPECT_LT(DarkShare(image), 0.5) << "frame " << frame << " of the switch draws nothing";
+            if (!stays && box != nullptr) {
+                EXPECT_FALSE(box->IsVisible()) << "frame " << frame << " of the switch shows the box";
+                if (!gone) {
+                    EXPECT_LT(OrangeShare(image, 312, 474, 342, 494), 0.2) << "the frame of the switch draws the box";
+                }
+            }
+            gone = gone || !stays;
+            if (arrived())
+                return gone;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
     }
     // The game's services started for a player who has seen every tutorial,
     // so that nothing holds a level (null without a player).
@@ -365,8 +432,9 @@ TEST_F(RoadTest, ATimedLevelLeftForTheMainMenuIsOfferedAgainByItsStart)
 
         // The pause window's way to the main menu: the board saves the level.
         const auto toMenuAndStart = [&](const char* png) -> cGameForm* {
+            cGameObject* leaving = flow->GetBoard();
             flow->OnRunMM(nullptr);
-            if (!FramesUntil(game, [] { return WorkingMenu() != nullptr; }, 3000))
+            if (!SwitchFrames(game, leaving, nullptr, [] { return WorkingMenu() != nullptr; }, 3000))
                 return nullptr;
             WorkingMenu()->OnStart(nullptr);
             cGameForm* box = flow->GetContinueBox();
@@ -382,8 +450,12 @@ TEST_F(RoadTest, ATimedLevelLeftForTheMainMenuIsOfferedAgainByItsStart)
         EXPECT_GT(elapsed, 0.f);
         EXPECT_FALSE(WorkingMenu()->IsSwitchingToStages());
 
-        // Yes: the board takes the level up where it was left.
+        // Yes: the board takes the level up where it was left; the box goes
+        // with the menu.
+        MainMenu* menu = WorkingMenu();
         box->OnYes(nullptr);
+        ASSERT_TRUE(SwitchFrames(game, menu, box, inPlay, 3000)) << log.Text();
+        rest = 0;
         ASSERT_TRUE(FramesUntil(game, settled, 3000)) << log.Text();
         EXPECT_FALSE(Showing(box));
         EXPECT_EQ(flow->GetMainMenuSlot().m_pForm, nullptr);
@@ -397,13 +469,14 @@ TEST_F(RoadTest, ATimedLevelLeftForTheMainMenuIsOfferedAgainByItsStart)
 
         // Left again, then No: a fresh level of the reached one, in the store.
         ASSERT_EQ(toMenuAndStart("continue_box_again.png"), box);
+        menu = WorkingMenu();
         box->OnNo(nullptr);
         EXPECT_EQ(level.m_board.size(), 0u);
         EXPECT_EQ(level.m_score, 0);
         EXPECT_EQ(level.m_movesMade, 0);
         EXPECT_EQ(level.m_levelNumber, player.GetCurrentLevel());
-        ASSERT_TRUE(FramesUntil(
-            game,
+        ASSERT_TRUE(SwitchFrames(
+            game, menu, box,
             [&] { return flow->GetSlot(FLOW_STORE).m_pForm != nullptr && flow->GetPendingTarget() == GameManager::RUN_NONE; },
             3000));
         EXPECT_EQ(flow->GetMainMenuSlot().m_pForm, nullptr);

@@ -56,6 +56,26 @@ protected:
         return it == order.end() ? -1 : static_cast<int>(it - order.begin());
     }
 
+    // A launch after the last: every singleton goes, the start-up runs
+    // again.
+    static void Relaunch()
+    {
+        SingletoneManager::process().DeleteAll();
+        Profile::m_active = nullptr;
+        StartGameServices(sApplicationData());
+    }
+    static std::string FileBytes(const std::string& path)
+    {
+        cFileStream file(path, FILE_OPEN_EXISTING, FILE_ACCESS_READ);
+        cMemoryStream whole(&file);
+        return std::string(reinterpret_cast<const char*>(whole.data()), whole.size());
+    }
+    static void WriteFile(const std::string& path, const std::string& bytes)
+    {
+        cFileStream file(path, FILE_CREATE_ALWAYS, FILE_ACCESS_WRITE);
+        file.write(bytes.data(), static_cast<unsigned long>(bytes.size()));
+    }
+
     ScratchDir resources{"start_up_res"};
 };
 
@@ -214,35 +234,73 @@ TEST_F(StartUpTest, ALaunchAfterTheIndexWasDamagedOrLostKeepsThePlayersProgress)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ++medals;
-        SingletoneManager::process().DeleteAll();
-        StartGameServices(sApplicationData());
+        Relaunch();
         ASSERT_NE(Profile::m_active, nullptr);
         Profile::m_active->SetVariableInt("global.medalsCount", medals);
         ASSERT_TRUE(Profile::m_active->Save());
         ASSERT_TRUE(Singletone<cProfileManager>::instance()->Save());
         const std::string index = cProfileManager::GetProfilesDir() + cProfileManager::kIndexName;
-        std::string bytes;
-        {
-            cFileStream file(index, FILE_OPEN_EXISTING, FILE_ACCESS_READ);
-            cMemoryStream whole(&file);
-            bytes.assign(reinterpret_cast<const char*>(whole.data()), whole.size());
-        }
+        const std::string bytes = FileBytes(index);
         std::remove(index.c_str());
-        if (!c.index.empty()) {
-            const std::string damaged = c.index == "cut" ? bytes.substr(0, bytes.size() / 2) : c.index;
-            cFileStream file(index, FILE_CREATE_ALWAYS, FILE_ACCESS_WRITE);
-            file.write(damaged.data(), static_cast<unsigned long>(damaged.size()));
-        }
+        if (!c.index.empty())
+            WriteFile(index, c.index == "cut" ? bytes.substr(0, bytes.size() / 2) : c.index);
 
-        SingletoneManager::process().DeleteAll();
-        Profile::m_active = nullptr;
-        StartGameServices(sApplicationData());
+        Relaunch();
         cProfileManager* profiles = Singletone<cProfileManager>::instance();
         ASSERT_NE(Profile::m_active, nullptr);
         EXPECT_EQ(profiles->GetActiveName(), L"Player");
         EXPECT_EQ(Profile::m_active->GetVariableInt("global.medalsCount"), medals);
         EXPECT_FALSE(FileExists(cProfileManager::GetFullFileName(L"Player") + ".bad"));
         EXPECT_TRUE(profiles->ValidateCurrentProfile()) << "nothing to tell the player";
+    }
+}
+
+// A player whose profile file and its last good copy are both damaged is
+// told at the main menu and plays on with a fresh profile.  The damaged
+// profile was never selected, so what a selection makes (the story, the
+// level list) was made in the start-up all the same: the fresh profile's
+// selection makes no singleton after it (before, three were made late).
+TEST_F(StartUpTest, AProfileWhoseFileAndCopyAreDamagedIsReplacedWithNothingMadeLate)
+{
+    ASSERT_TRUE(view);
+    const struct {
+        const char* what;
+        bool cut;  // cut in half, else garbage
+        bool copy;  // the last good copy is there (damaged the same way)
+    } cases[] = {{"garbage, and its copy", false, true}, {"cut short, and its copy", true, true},
+                 {"garbage, no copy", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Relaunch();
+        ASSERT_NE(Profile::m_active, nullptr);
+        Profile::m_active->SetCurrentLevel(9);
+        ASSERT_TRUE(Profile::m_active->Save());
+        ASSERT_TRUE(Singletone<cProfileManager>::instance()->Save());
+        const std::string path = cProfileManager::GetFullFileName(L"Player");
+        const std::string last = cProfileManager::GetLastGoodPath(path);
+        const std::string bytes = FileBytes(path);
+        const std::string damaged = c.cut ? bytes.substr(0, bytes.size() / 2) : std::string("garbage");
+        WriteFile(path, damaged);
+        std::remove(last.c_str());
+        if (c.copy)
+            WriteFile(last, damaged);
+
+        Relaunch();
+        cProfileManager* profiles = Singletone<cProfileManager>::instance();
+        ASSERT_NE(profiles->GetActiveProfile(), nullptr);
+        EXPECT_FALSE(profiles->GetActiveProfile()->IsValid());
+        cGame game;
+        StartGameFlow(game, {"-empty"});
+        // What the main menu does first.
+        StderrCapture capture;
+        EXPECT_FALSE(profiles->ValidateCurrentProfile()) << "the player is told";
+        const std::string log = capture.Text();
+        EXPECT_EQ(log.find("singleton creation after app initialization"), std::string::npos) << log;
+        ASSERT_NE(Profile::m_active, nullptr);
+        EXPECT_TRUE(Profile::m_active->IsValid());
+        EXPECT_EQ(profiles->GetActiveName(), L"Player");
+        EXPECT_EQ(Profile::m_active->GetCurrentLevel(), 1) << "a fresh profile";
+        EXPECT_TRUE(FileExists(path + ".bad"));
     }
 }
 

@@ -370,8 +370,9 @@ TEST_F(LevelScreenTest, TheScreenOpensOnTheLevelRecordsLevel)
     }
 }
 
-// Moving the current level renames the record and nothing else: a level
-// left in play keeps its board and its progress.
+// A level left in play is not renumbered by the progress the screen plays:
+// the record stays the level its board was played as, with its board and
+// its progress, still to be taken up.
 TEST_F(LevelScreenTest, ALevelLeftInPlayKeepsItsBoardOnTheScreen)
 {
     Match3Level& record = profile->GetLevel();
@@ -384,12 +385,19 @@ TEST_F(LevelScreenTest, ALevelLeftInPlayKeepsItsBoardOnTheScreen)
     Make(0, 3, 3);
     EXPECT_EQ(screen->GetLevel(), 2);
     ASSERT_TRUE(Settles());
-    EXPECT_EQ(record.m_levelNumber, 3);
+    EXPECT_EQ(record.m_levelNumber, 2);
     EXPECT_EQ(record.m_board.size(), 5u);
     EXPECT_EQ(record.m_score, 50);
     EXPECT_EQ(record.m_movesMade, 1);
     EXPECT_FLOAT_EQ(record.m_elapsedTime, 12.15f);
     EXPECT_TRUE(record.IsLeftInPlay());
+    // Play sets the level chosen on the ring up afresh.
+    const int chosen = screen->GetLevel();
+    Tap(At(Find("play")));
+    EXPECT_EQ(record.m_levelNumber, chosen);
+    EXPECT_EQ(record.m_board.size(), 0u);
+    EXPECT_EQ(record.m_score, 0);
+    EXPECT_FALSE(record.IsLeftInPlay());
 }
 
 TEST_F(LevelScreenTest, AWonLevelFliesItsChestToTheBarAndUnlocksTheNext)

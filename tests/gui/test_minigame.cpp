@@ -168,8 +168,9 @@ TEST_F(MinigameTest, ReelsStop0_1sApartOnTheBoundaryOfTheirSymbol)
         SCOPED_TRACE(i);
         ASSERT_GE(requests[i], 0.f);
         ASSERT_GE(rests[i], 0.f);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_NEAR(requests[i] - requests[i - 1], 0.1f, 1.5f * kStep);
+        }
         // A reel runs on for at most one symbol (1 s a turn).
         EXPECT_LE(rests[i] - requests[i], 1.f / 7.f + kStep);
         EXPECT_FALSE(IsPlayingName(Reel(i).object, "spin"));

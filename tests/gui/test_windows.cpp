@@ -289,8 +289,9 @@ TEST_F(WindowsTest, TheTabControlShowsOneTabAndHidesItsButton)
         EXPECT_EQ(tabs->GetCurrentTab(), s.shown - 1);
         for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(tab[i]->IsVisible(), i == s.shown - 1);
-            if (s.clicked != 0)
+            if (s.clicked != 0) {
                 EXPECT_EQ(button[i]->IsVisible(), i != s.shown - 1);
+            }
         }
     }
     // Something that is not one of its buttons changes nothing.

@@ -1,7 +1,8 @@
 // The full-screen movie's states and subtitles: playing to its end, skipped,
 // paused and resumed in place, the fades of the game under it, the playing
-// flag the game polls, and subtitle timing from subtitle files (comma and
-// point, CR LF and LF, several lines).
+// flag the game polls, subtitle timing from subtitle files (comma and
+// point, CR LF and LF, several lines), and the skip button's tap from the
+// window and from an input script through the app delegate.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -491,6 +492,120 @@ TEST(FullScreenMovieSkip, TheSkipTapIsPlacedInViewPixelsAsTheGamesTouchesAre)
         delegate.RunLoop();
     }
     SetFullScreenMoviePlayer(nullptr);
+    SingletoneManager::process().DeleteAll();
+    cAppSettings::Shared().Reset();
+}
+
+// ---------------------------------------------------------------------------
+// The input script's taps take the window's road to the movie
+// ---------------------------------------------------------------------------
+
+#include "input.h"
+#include "iphone_application.h"
+
+namespace {
+
+// The game under the movie: at its first frame it shows the intro, which
+// plays until it is skipped; it notes the first frame that finds the movie
+// ended and the last frame at which it had a touch of its own.
+class MovieGame : public cGameBaseApp {
+public:
+    bool IsGraphicsReady() override { return true; }
+    bool Update(float dt) override
+    {
+        cInput* input = Singletone<cInput>::instance();
+        input->Update(dt);
+        if (input->GetTouchCount() > 0)
+            lastTouchFrame = frame;
+        if (frame == 0) {
+            cFullScreenMovie* movie = eaglAppDelegate::Current()->Movie();
+            movie->SetDrawing(false);
+            movie->SetPlayingProbe([] { return true; });
+            PlayMovieWithName("intro");
+            movie->GetSkipRect(skip[0], skip[1], skip[2], skip[3]);
+        } else if (endedAt < 0 && !IsMoviePlaying()) {
+            endedAt = frame;
+        }
+        ++frame;
+        return true;
+    }
+    void Render() override
+    {
+        BeginDraw();
+        EndDraw();
+    }
+    void Save() override {}
+    void GameDidBecomeActive() override {}
+    void GameWillGoBackground() override {}
+
+    long frame = 0;
+    long endedAt = -1;
+    long lastTouchFrame = -1;
+    float skip[4] = {};
+};
+
+MovieGame* g_movieGame = nullptr;
+
+int MovieGameEntry(const sApplicationData&)
+{
+    InitializeEAGL();
+    SetCADisplayLinkInterval(1);
+    return Singletone<ciPhoneApplication>::instance()->Run(g_movieGame);
+}
+
+}  // namespace
+
+// A 1024 x 768 view: the skip button spans x 870 to 1024 and y 0 to 92.
+// The movie comes up at the first frame; a scripted tap is pressed at its
+// frame and released at the next, where the movie takes it as a mouse's
+// release: on the button the movie ends with that frame, beside it the
+// movie goes on, and the game under it gets neither.  A touch the game had
+// before the movie came up ends as the movie takes the script's next event.
+TEST(FullScreenMovieSkip, AScriptsTapTakesTheWindowsRoadToTheSkipButton)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+        float x, y;        // the tap's point, for the check of the layout
+        bool onButton;
+        long endedAt;      // the first frame that finds the movie ended; -1 never
+        long lastTouchFrame;
+    };
+    const Case cases[] = {
+        {"on the button", "@5 tap 947 46\n", 947.f, 46.f, true, 7, -1},
+        {"beside the button", "@5 tap 860 46\n", 860.f, 46.f, false, -1, -1},
+        {"a touch from before the movie", "@0 down 100 300\n@4 move 120 300\n@6 up 947 46\n", 947.f, 46.f, true, 7,
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SingletoneManager::process().DeleteAll();
+        cAppSettings::Shared().Reset();
+        ScratchDir dir("movie_script");
+        dir.Write("run.txt", c.script);
+        MovieGame game;
+        g_movieGame = &game;
+        sRunOptions options;
+        options.headless = true;
+        options.step = 1.0 / 60.0;
+        options.frames = 16;
+        options.inputFile = dir.Abs("run.txt");
+        int status = -1;
+        {
+            eaglAppDelegate delegate(options);
+            ASSERT_TRUE(delegate.DidFinishLaunching(&MovieGameEntry));
+            status = delegate.RunLoop();
+        }
+        g_movieGame = nullptr;
+        SetFullScreenMoviePlayer(nullptr);
+        FullScreenMovieStopped();  // a movie left playing at the run's end
+        EXPECT_EQ(status, 0);
+        const bool inside = c.x >= game.skip[0] && c.x <= game.skip[0] + game.skip[2] && c.y >= game.skip[1] &&
+                            c.y <= game.skip[1] + game.skip[3];
+        EXPECT_EQ(inside, c.onButton) << game.skip[0] << " " << game.skip[1] << " " << game.skip[2];
+        EXPECT_EQ(game.endedAt, c.endedAt);
+        EXPECT_EQ(game.lastTouchFrame, c.lastTouchFrame);
+    }
     SingletoneManager::process().DeleteAll();
     cAppSettings::Shared().Reset();
 }

@@ -89,9 +89,9 @@ protected:
         cAppSettings::Shared().Reset();
     }
 
-    void Launch(const sRunOptions& options = sRunOptions())
+    void Launch(const sRunOptions& options = sRunOptions(), bool createView = false)
     {
-        delegate.reset(new eaglAppDelegate(options, false));
+        delegate.reset(new eaglAppDelegate(options, createView));
         ASSERT_TRUE(delegate->DidFinishLaunching(&CountingEntry));
     }
     bool Running()
@@ -229,6 +229,25 @@ TEST_F(LifecycleTest, AFrameLimitEndsTheRunAfterExactlyThatManyFixedSteps)
     for (size_t i = 1; i < game->steps.size(); ++i)
         EXPECT_NEAR(game->steps[i], 0.02, 1e-6) << "frame " << i;
     EXPECT_TRUE(cAppSettings::Shared().GetBool("skip_fixed_waits", false));
+}
+
+// The main thread's loop sleeps until each step of its timer, however
+// little is left of the step: one pass per step (and one per burst of window
+// events), without a view and with the headless view.
+TEST_F(LifecycleTest, TheMainLoopSleepsUntilEachTimerStepWithoutPolling)
+{
+    for (const bool view : {false, true}) {
+        SCOPED_TRACE(view ? "headless view" : "no view");
+        SetUp();
+        sRunOptions options;
+        options.headless = view;
+        options.frames = view ? 30 : 1000;  // half a second at 60 frames a second; 200 ms of sleeping frames
+        Launch(options, view);
+        EXPECT_EQ(delegate->RunLoop(), 0);
+        EXPECT_GE(delegate->TimerSteps(), 10);
+        EXPECT_LE(delegate->LoopPasses(), delegate->TimerSteps() + 5);
+        TearDown();
+    }
 }
 
 // With the logo sequence on: the view takes no touches and the engine hears

@@ -561,6 +561,14 @@ bool SaveStepAllowed(enSaveStep step, const std::string& path)
 
 tSaveStepHook SetSaveStepHook(tSaveStepHook hook) { return g_saveStepHook.exchange(hook); }
 
+std::string NumberedCopyName(const std::string& path, const std::string& suffix)
+{
+    std::string name = path + suffix;
+    for (int n = 2; cFileSystem::IsFileExists(name) && n < 1000; ++n)
+        name = path + suffix + std::to_string(n);
+    return name;
+}
+
 bool KeepDamagedCopy(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -569,7 +577,7 @@ bool KeepDamagedCopy(const std::string& path)
         return false;
     }
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string copy = path + ".damaged";
+    const std::string copy = NumberedCopyName(path, ".damaged");
     if (!SaveFileReplacing(copy, bytes.data(), bytes.size())) {
         LOG_ERROR("\"%s\" is damaged and no copy of it could be kept", path.c_str());
         return false;

@@ -111,21 +111,25 @@ void cProfileBase::KeepLastGood(const std::string& path)
     cFileStream source(path, FILE_OPEN_EXISTING, FILE_ACCESS_READ);
     cMemoryStream file(&source);
     cMemoryStream record;
-    if (!source.is_valid() || !StreamSigner::ReadFromFile(file, record)) {
-        // A file of the old unsigned form is replaced by its first signed
-        // save.
-        if (Singletone<cProfileManager>::m_bReady &&
-            Singletone<cProfileManager>::sm_pInstance->IsTryToLoadOldProfiles())
-            return;
-        // The copy there is kept: it is the last good one.
-        LOG_WARNING("profiles: \"%s\" is damaged; its last good copy is kept", path.c_str());
-        cProfileManager::MoveAside(path);
+    const bool sealed = source.is_valid() && StreamSigner::ReadFromFile(file, record);
+    // Only a file that loads whole becomes the copy: the one this profile
+    // loaded, unless it refused it, or one this profile has written since.
+    if (sealed && !m_fileRefused) {
+        // Written whole before the file is replaced: a save cut short at any
+        // point leaves the file or this copy whole.
+        SaveFileReplacing(cProfileManager::GetLastGoodPath(path), file.data(), file.size(),
+                          cProfileManager::kTemporaryName);
         return;
     }
-    // Written whole before the file is replaced: a save cut short at any
-    // point leaves the file or this copy whole.
-    SaveFileReplacing(cProfileManager::GetLastGoodPath(path), file.data(), file.size(),
-                      cProfileManager::kTemporaryName);
+    // A file of the old unsigned form is replaced by its first signed save.
+    if (!sealed && !m_fileRefused && Singletone<cProfileManager>::m_bReady &&
+        Singletone<cProfileManager>::sm_pInstance->IsTryToLoadOldProfiles())
+        return;
+    // The copy there is kept: it is the last good one.
+    LOG_WARNING("profiles: \"%s\" %s; its last good copy is kept", path.c_str(),
+                sealed ? "holds a record that does not read" : "is damaged");
+    if (cProfileManager::MoveAside(path))
+        m_fileRefused = false;
 }
 
 bool cProfileBase::LoadRecord(const std::string& path)
@@ -155,9 +159,11 @@ bool cProfileBase::LoadFromFile(const std::string& path)
     const bool exists = cFileSystem::IsFileExists(path);
     if (!exists && !cFileSystem::IsFileExists(last)) {
         m_valid = false;
+        m_fileRefused = false;
         return false;
     }
-    if (!(exists && LoadRecord(path))) {
+    m_fileRefused = exists && !LoadRecord(path);
+    if (!exists || m_fileRefused) {
         const char* what = exists ? "is damaged" : "is missing";
         if (cFileSystem::IsFileExists(last) && LoadRecord(last))
             LOG_WARNING("profiles: \"%s\" %s; its last good copy \"%s\" was loaded", path.c_str(), what,

@@ -57,13 +57,7 @@ std::string& ProfilesDirCache()
 
 // Where a file put aside goes: "<path>.bad", or ".bad2", ".bad3" ... when
 // that is taken.
-std::string AsideName(const std::string& path)
-{
-    std::string target = path + ".bad";
-    for (int n = 2; cFileSystem::IsFileExists(target) && n < 1000; ++n)
-        target = path + ".bad" + std::to_string(n);
-    return target;
-}
+std::string AsideName(const std::string& path) { return NumberedCopyName(path, ".bad"); }
 
 }  // namespace
 

@@ -78,8 +78,9 @@ public:
     int RunLoop();
 
     // Native screens over the game (the full-screen movie, the screens of
-    // native_screens.h): while one is up the pointer goes to it and not to
-    // the game (the game's live touches end).  Any thread.
+    // native_screens.h): while one is up the pointer, the window's and the
+    // input script's, goes to it and not to the game (the game's live
+    // touches end).  Any thread.
     void onOpenModalVC();
     void onCloseModalVC();
     bool IsNativeScreenUp() const { return m_nativeScreenUp.load(); }
@@ -94,14 +95,27 @@ public:
     LogoImagesViewController* Logos() { return m_logos.get(); }
     // The native screens (null without a view).
     cNativeScreens* Screens() { return m_screens.get(); }
+    // Passes of RunLoop so far and, of them, the timer's steps: a loop that
+    // waits passes once per step and once per burst of window events.
+    long LoopPasses() const { return m_loopPasses.load(); }
+    long TimerSteps() const { return m_timerSteps.load(); }
 
 private:
     // A script or a frame limit drives the run.
     bool IsUnattendedRun() const { return !m_options.inputFile.empty() || m_options.frames > 0; }
     bool Launch(GameEntryPoint entry);
     void BecomeActive();
-    // Routes one script event: to the native screen that is up, else to the
-    // game.
+    // The pointer and typed text on their way to the game, the window's and
+    // the input script's alike: what stands over the game takes them first.
+    // The screens of native_screens.h take a release as a tap and the typed
+    // text, and keep the rest from the game; typed text else goes on to the
+    // game; the full-screen movie takes a release on its skip button and
+    // keeps the rest; the logo sequence takes a release as a tap on its
+    // picture.  `e` is in view pixels (type 0: neither pointer nor text).
+    // True when the event stays above the game.  Either thread.
+    bool TakenOverGame(const sInputEvent& e);
+    // One script event (game thread): what stands over the game takes it,
+    // else the game.
     void SendScriptEvent(const sInputEvent& e);
     // The main thread's turn for the script's focus lines.
     void PlayScriptFocus();
@@ -128,7 +142,12 @@ private:
     std::unique_ptr<cNativeScreens> m_screens;
     std::atomic<int> m_focusAsked{0};  // 1 lose it, 2 get it back (script)
     bool m_scriptPaused = false;        // main thread: the script took the focus
+    bool m_scriptTouchDown = false;     // game thread: the game has the script's touch
+    float m_scriptTouchX = 0.f;
+    float m_scriptTouchY = 0.f;
     long m_pausedTicks = 0;
+    std::atomic<long> m_loopPasses{0};
+    std::atomic<long> m_timerSteps{0};
 };
 
 // Keeps the arguments, launches and runs the main loop; answers the

@@ -23,8 +23,12 @@ union SDL_Event;
 // 10); false for every other event.
 bool TypedTextOf(const SDL_Event& event, std::wstring& text);
 
-// Queues the event's typed text into cInput; false (nothing queued) for
-// every other event.
+// Typed text on its way to the game: into the text entry window's field
+// while it is open, else into cInput's queue.
+void QueueTypedText(const std::wstring& text);
+
+// Queues the event's typed text (QueueTypedText); false (nothing queued)
+// for every other event.
 bool QueueTextInputEvent(const SDL_Event& event);
 
 // What the last ShowSoftKeyboard asked for (false at start).

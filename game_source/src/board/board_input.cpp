@@ -148,28 +148,33 @@ void cBoard::ShowPuzzleCaptions()
     static const struct {
         const char* button;
         const char* caption;
-    } kCaptions[] = {{"back", "show_hint_button_back"},
-                     {"restart", "show_hint_button_restart"},
-                     {"skip", "show_hint_button_skip"}};
-    bool hit = false;
-    bool shown = false;
+        const char* show;
+    } kCaptions[] = {{"back", "caption_back", "show_hint_button_back"},
+                     {"restart", "caption_restart", "show_hint_button_restart"},
+                     {"skip", "caption_skip", "show_hint_button_skip"}};
+    static const char kHide[] = "hide_hint_all_buttons";
     for (const auto& c : kCaptions) {
-        shown = shown || motion().IsSelected(c.caption);
-        cGameObject* button = children().FindChildRec(c.button);
-        if (!board_parts::IsTouched(button))
+        cGameObject* caption = children().FindChildRec(c.caption);
+        if (caption == nullptr)
             continue;
-        hit = true;
-        if (!motion().IsSelected(c.caption)) {
-            motion().Play("hide_hint_all_buttons");
-            animation().Play("hide_hint_all_buttons");
-            motion().Play(c.caption);
-            animation().Play(c.caption);
+        cGameObjectMotion& motion = caption->motion();
+        // How far the caption shows (0 hidden, 1 whole): a motion that takes
+        // over starts from there, so that no caption jumps to full strength.
+        const float shown = motion.IsSelected(c.show) ? motion.progress(c.show)
+                            : motion.IsSelected(kHide) ? 1.f - motion.progress(kHide)
+                                                       : 0.f;
+        if (board_parts::IsTouched(children().FindChildRec(c.button))) {
+            if (!motion.IsSelected(c.show)) {
+                motion.Play(c.show);
+                motion.SetProgress(c.show, shown);
+                caption->animation().Play(c.show);
+            }
+        } else if (motion.IsSelected(c.show)) {
+            // Away from its button a caption hides, once: playing the hide
+            // again every frame would hold it at its first pose.
+            motion.Play(kHide);
+            motion.SetProgress(kHide, 1.f - shown);
+            caption->animation().Play(kHide);
         }
-    }
-    // Away from the buttons the captions hide, once: playing the hide again
-    // every frame would hold them at its first, shown, pose.
-    if (!hit && shown) {
-        motion().Play("hide_hint_all_buttons");
-        animation().Play("hide_hint_all_buttons");
     }
 }

@@ -239,7 +239,7 @@ void cBoard::Stop()
     if (m_state == BS_PLAYING) {
         Profile* profile = Profile::m_active;
         if (profile != nullptr) {
-            if (profile->GetLevel().m_elapsedTime < kTimedLevelLength)
+            if (profile->GetLevel().KeepsBoard())
                 SaveFieldIntoLevel();
             profile->Save();
         }
@@ -272,7 +272,7 @@ void cBoard::SaveProfile()
     Profile* profile = Profile::m_active;
     if (profile == nullptr)
         return;
-    if (profile->GetLevel().m_elapsedTime < kTimedLevelLength)
+    if (profile->GetLevel().KeepsBoard())
         SaveFieldIntoLevel();
     profile->Save();
 }

@@ -125,7 +125,7 @@ void cBoard::Update(float dt)
                     form->m_allMedalsRequest = true;
             ShowResults(m_timedStatsForm);
             m_specialBonusPanel.SaveToProfile();
-            if (level != nullptr && level->m_elapsedTime < kTimedLevelLength)
+            if (level != nullptr && level->KeepsBoard())
                 SaveFieldIntoLevel();
             if (profile != nullptr)
                 profile->Save();

@@ -80,6 +80,21 @@ AchievementWindow::AchievementWindow(const std::string& name, cGameObject* paren
         m_pager->SetAxis(cVector3d(0.f, 1.f, 0.f));
 }
 
+const sObjectTemplate* FindTrophyPicture(const cSceneResource& pictures, const std::string& id, int level,
+                                         int target)
+{
+    const std::string row = id + "/level_" + std::to_string(level);
+    const sObjectTemplate* root = pictures.get();
+    if (root == nullptr)
+        return nullptr;
+    if (target == 3 || target == 4)
+        for (int page = 1; page <= 9; ++page)
+            if (const sObjectTemplate* found =
+                    pictures.get_by_name("clip_rect/parent_page/page_" + std::to_string(page) + "/" + row, root))
+                return found;
+    return pictures.get_by_name("clip_rect/parent/page/" + row, root);
+}
+
 AchievementWindow::~AchievementWindow()
 {
     cGameObject::Delete(m_pager);

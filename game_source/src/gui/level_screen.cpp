@@ -53,12 +53,13 @@ int CurrentLevel(Profile* profile)
 }
 
 // Makes `level` the current one.  Only a timed record takes the number,
-// and only the number: the record is not set up anew, so a level left in
-// play keeps its board.
+// and only the number: the record is not set up anew.  A level left in play
+// keeps its number as well, so that its board is offered again as the
+// level it was played as (Play sets the chosen level up).
 void SetCurrentLevel(Profile* profile, int level)
 {
     Match3Level& record = profile->GetLevel();
-    if (record.m_mode == Match3Level::MODE_TIMED)
+    if (record.m_mode == Match3Level::MODE_TIMED && !record.IsLeftInPlay())
         record.m_levelNumber = level;
 }
 

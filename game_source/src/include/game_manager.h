@@ -2,7 +2,9 @@
 // GameManager: the form flow.  It decides which of the game's screens is
 // shown (main menu, stage map, level screen, store, board), switches
 // between them behind the preloader form while a loader thread builds the
-// next one, binds every screen's actions to the handlers that lead on, and
+// next one (a switch takes the leaving screens and the windows over them,
+// the pause window and the continue box, away at once and shows the
+// preloader whole in their place, so that no frame goes empty), binds every screen's actions to the handlers that lead on, and
 // keeps the shared windows: in-game options (the board's "on_menu" runs
 // it), the continue box (made and bound; when it is to be offered is still
 // open, so nothing runs it), the movie screen and the achievement bubble.  It also records trophies in the
@@ -219,6 +221,9 @@ private:
     void CreateAchievementBubble();
     void CreateMovieScreen();
     void TintPreloader();
+    // The preloader that a switch runs shows at its full strength at once:
+    // its appear phase is played to its end.
+    void ShowPreloaderWhole();
 
     static bool sm_helpNoticed;  // the missing hints were reported once
     cCriticalSection m_lock;

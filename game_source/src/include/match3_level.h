@@ -43,6 +43,11 @@ public:
     void CollectCrystal(eChipColor colour);
     // Gives time back: elapsed time lowered by `seconds`, never below 0.
     void AddTime(float seconds);
+    // Whether the board's field is worth writing into the record when play
+    // stops: a puzzle's always (its clock shows nothing and ends nothing,
+    // however long the player thinks), another level's while its minute is
+    // not up.
+    bool KeepsBoard() const;
     // A timed level left while it was played: its board was saved and its
     // minute is not up, so the board can take it up again.  A puzzle goes
     // back to its board by its own road; a finished level, whose last saved

@@ -179,10 +179,17 @@ public:
 bool SaveFileReplacing(const std::string& path, const void* data, size_t size,
                        const std::string& temporary_name = std::string());
 
+// A name for one more copy of the file at `path` beside it: "<path><suffix>",
+// or "<path><suffix>2", "<suffix>3" ... when that is taken (the 999th is
+// reused once all are taken), so copies kept one after another never
+// replace each other.
+std::string NumberedCopyName(const std::string& path, const std::string& suffix);
+
 // Keeps a copy of a damaged file the program wrote (a settings file that does
-// not parse or was cut short) beside it as "<path>.damaged", replacing an
-// older copy, so that the next write of the file loses nothing the player
-// might want back.  Logs what was kept; false when no copy could be made.
+// not parse or was cut short, a level file the board cannot read) beside it
+// as "<path>.damaged" (".damaged2" ... when that is taken: NumberedCopyName),
+// so that the next write of the file loses nothing the player might want
+// back.  Logs what was kept; false when no copy could be made.
 bool KeepDamagedCopy(const std::string& path);
 
 // Every path SaveFileReplacing could not write is noted (so is any other

@@ -69,12 +69,13 @@ public:
     // Writes the profile file at `path` (through a temporary file that
     // replaces the old one only when complete); false, with the old file
     // kept, when any step fails.  The file replaced is first kept as the
-    // last good copy (cProfileManager::GetLastGoodPath) when it is whole; a
-    // damaged one is moved aside and leaves the copy as it was.
+    // last good copy (cProfileManager::GetLastGoodPath) when it is whole,
+    // record included; a damaged one, or one whose record was refused at the
+    // load, is moved aside and leaves the copy as it was.
     bool SaveToFile(const std::string& path);
     // Reads the profile file at `path`, or its last good copy when the file
-    // is missing or fails its check (logged); answers whether the profile
-    // is valid afterwards.
+    // is missing, fails its check or holds a record the game refuses
+    // (logged); answers whether the profile is valid afterwards.
     bool LoadFromFile(const std::string& path);
 
     // --- Virtual slots after those of the data store ------------------------
@@ -108,8 +109,10 @@ protected:
 private:
     friend class cProfileManager;
 
-    // Copies the file at `path`, when it is whole, to its last good copy.
-    static void KeepLastGood(const std::string& path);
+    // Copies the file at `path`, when it is whole, to its last good copy;
+    // a file that is damaged, or whose record this profile refused when it
+    // loaded, is moved aside instead and the copy stays as it was.
+    void KeepLastGood(const std::string& path);
     // Reads one file (signed, or in the old form while the index is old);
     // answers whether the profile is valid afterwards.
     bool LoadRecord(const std::string& path);
@@ -121,4 +124,7 @@ private:
     bool m_windowMode = false;
     bool m_valid = true;
     bool m_lowQuality = false;
+    // The profile file did not load whole at the last load (its envelope
+    // or the game's record was refused); cleared once it is moved aside.
+    bool m_fileRefused = false;
 };

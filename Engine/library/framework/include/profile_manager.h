@@ -36,11 +36,13 @@
 // last becomes active, so no progress is lost to the index.  Files
 // the manager drops on its own (stale, unlisted, damaged) are moved aside as
 // "<name>.bad" for recovery by hand; only Delete erases a profile's file.
-// A save keeps the file it replaces, when that one was whole, as the
-// profile's last good copy "<profile file>.last" (so
-// "11210897121101114.profile.last"); a profile file that is missing or
-// fails its check is loaded from that copy (logged).  The copy goes with its
-// profile: renamed, erased, moved aside and cleaned up with it.
+// A save keeps the file it replaces, when that one was whole (its envelope
+// and the game's record both read), as the profile's last good copy
+// "<profile file>.last" (so "11210897121101114.profile.last"); a profile
+// file that is missing, fails its check or holds a record the game refuses
+// is loaded from that copy (logged), and the next save moves it aside.  The
+// copy goes with its profile: renamed, erased, moved aside and cleaned up
+// with it.
 // Names are listed in one spelling: lookups ignore case and every operation
 // works on the listed spelling.  A name must not be empty and must hold only
 // characters up to U+FFFF (the index stores 16-bit units).

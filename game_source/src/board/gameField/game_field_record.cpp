@@ -72,4 +72,8 @@ void cGameField::LoadRecord(const sBoardRecord& record)
         chip->geometry().SetLocalMatrix(cMatrix4x4(cell->m_center));
         chip->EnablePhysics(true);
     }
+    // A layout with chips is a new field (a puzzle's next round loads its
+    // own without a reset): the last round's end no longer stands for it.
+    if (HasChips())
+        m_clearedByLevelEnd = false;
 }

@@ -42,9 +42,10 @@
 // the special-bonus slots "special_slot_<n>", the totem panel
 // "totem_place", the crystal bar
 // "crystal_receiver", the sand box "sand" and the score frenzy's objects
-// (sand.h); and on the board itself the motions "main",
-// "gears_rotate", "timer", "lizard1" to "lizard3", "hide_hint_all_buttons"
-// and "show_hint_button_back", "..._restart", "..._skip".
+// (sand.h), the puzzle buttons' captions "caption_back", "caption_restart"
+// and "caption_skip" (each with its "show_hint_button_back", "..._restart"
+// or "..._skip" and "hide_hint_all_buttons"); and on the board itself the
+// motions "main", "gears_rotate", "timer" and "lizard1" to "lizard3".
 //
 // Threads: the constructor runs on the flow's loading thread (it sets
 // sm_this there); everything else on the game thread.
@@ -150,8 +151,9 @@ public:
     void Restart(bool keepBonuses);
     // Everything of the level off the board.
     void Kill();
-    // Writes the level in progress into the profile (before 60 s of play)
-    // and saves the profile.
+    // Writes the level in progress into the profile (a puzzle's whatever
+    // its clock shows, another level's before 60 s of play) and saves the
+    // profile.
     void SaveProfile();
     // The puzzle record and the layout of the current round.
     void LoadPuzzleLevel();
@@ -289,7 +291,8 @@ private:
     int PuzzleRoundCount() const;
     int PuzzleRoundNumber() const { return m_puzzleRound < 0 ? 1 : m_puzzleRound + 1; }
     void AskDifficulty(bool lower);
-    // The puzzle buttons' captions under the pointer.
+    // The caption of the puzzle button under the pointer shows, the others
+    // hide; each fades from the strength it has.
     void ShowPuzzleCaptions();
     void TouchCheats();
     // The board stream of the level record rewritten with the field (and a

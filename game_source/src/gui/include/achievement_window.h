@@ -14,6 +14,14 @@
 //     AchievementWindow* w = new AchievementWindow("achievementWindow", menu);
 //     w->Run();                  // filled from the active profile on every run
 //
+// The trophies' pictures stand in the scene "achievement_tab", one row per
+// trophy: FindTrophyPicture finds the picture of a trophy's level there (the
+// trophy bubble copies it into its icon).
+//
+//     res_ptr<cSceneResource> pictures("achievement_tab");
+//     if (const sObjectTemplate* cup = FindTrophyPicture(*pictures, "crystal_per_combo", 2, target))
+//         scene->CreateObject(cup, icon);
+//
 // The statistics count as shown while the panel and every object above it
 // are visible (the trophies' tab control hides its tab).  The goal shown
 // after a counting trophy's counter is the one its record
@@ -27,6 +35,16 @@
 #include "game_form.h"
 
 class cOwnedPageScroller;
+class cSceneResource;
+struct sObjectTemplate;
+
+// The picture of trophy `id` at `level` in "achievement_tab": on the
+// tablets (targets 3 and 4) the first of "clip_rect/parent_page/page_1/..."
+// to "page_9/..." below the scene's root that holds it, else (and on every
+// other target) "clip_rect/parent/page/<id>/level_<level>"; null when there
+// is none.
+const sObjectTemplate* FindTrophyPicture(const cSceneResource& pictures, const std::string& id, int level,
+                                         int target);
 
 class AchievementWindow : public cGameMenuBase {
 public:

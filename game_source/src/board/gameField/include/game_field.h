@@ -223,7 +223,8 @@ public:
     void AnimateStartLevel(bool spreadBonuses = true);
     // Every chip explodes, column by column from the left, top to bottom.
     // The field so emptied wins no "all_chips_destructed" until the next
-    // reset: only play clears it for the trophy.
+    // reset or a loaded layout with chips: only play clears it for the
+    // trophy.
     void AnimateEndLevel();
     // A tutorial window pointing at chips (two: "click" on the first, then
     // a drag onto the second; four: two such moves), shown once per id
