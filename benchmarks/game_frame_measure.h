@@ -53,6 +53,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -266,14 +267,27 @@ inline sMeasure MeasureBetweenMarks(const std::vector<std::string>& argv, const 
 
 // --- the two sides --------------------------------------------------------------
 
+// The runs' scratch folder (scripts, recordings, documents folders); it
+// goes with the program.
 inline std::string WorkDir()
 {
-    static std::string dir = [] {
-        char pattern[] = "/tmp/bench_game_frame.XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made != nullptr ? made : "/tmp");
-    }();
-    return dir;
+    struct sWorkDir {
+        std::string path;
+        sWorkDir()
+        {
+            char pattern[] = "/tmp/bench_game_frame.XXXXXX";
+            if (mkdtemp(pattern) != nullptr)
+                path = pattern;
+        }
+        ~sWorkDir()
+        {
+            std::error_code ignored;
+            if (!path.empty())
+                std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const sWorkDir dir;
+    return dir.path.empty() ? std::string("/tmp") : dir.path;
 }
 
 inline bool WriteFile(const std::string& path, const std::string& text)
