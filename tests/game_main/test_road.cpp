@@ -458,7 +458,7 @@ TEST_F(RoadTest, ATimedLevelLeftForTheMainMenuIsOfferedAgainByItsStart)
         rest = 0;
         ASSERT_TRUE(FramesUntil(game, settled, 3000)) << log.Text();
         EXPECT_FALSE(Showing(box));
-        EXPECT_EQ(flow->GetMainMenuSlot().m_pForm, nullptr);
+        EXPECT_EQ(flow->GetMainMenuSlot().GetBuiltForm(), nullptr);
         EXPECT_EQ(FieldChips(*board), chips);
         EXPECT_EQ(level.m_levelNumber, number);
         EXPECT_EQ(level.m_score, score);
@@ -477,9 +477,9 @@ TEST_F(RoadTest, ATimedLevelLeftForTheMainMenuIsOfferedAgainByItsStart)
         EXPECT_EQ(level.m_levelNumber, player.GetCurrentLevel());
         ASSERT_TRUE(SwitchFrames(
             game, menu, box,
-            [&] { return flow->GetSlot(FLOW_STORE).m_pForm != nullptr && flow->GetPendingTarget() == GameManager::RUN_NONE; },
+            [&] { return flow->GetSlot(FLOW_STORE).GetBuiltForm() != nullptr && flow->GetPendingTarget() == GameManager::RUN_NONE; },
             3000));
-        EXPECT_EQ(flow->GetMainMenuSlot().m_pForm, nullptr);
+        EXPECT_EQ(flow->GetMainMenuSlot().GetBuiltForm(), nullptr);
         EXPECT_FALSE(level.IsLeftInPlay());
     }
     const std::string text = log.Text();
