@@ -670,6 +670,14 @@ protected:
         return SpanOf(x0, y0, x1, y1,
                       [&](float x, float y) { return !RgbNear(ScreenPixel(a, x, y), ScreenPixel(b, x, y), 24); });
     }
+    // A box stands within x0..x1 and y0..y1.
+    void ExpectInside(const cBoundingBox& box, float x0, float y0, float x1, float y1)
+    {
+        EXPECT_GE(box.min.x, x0);
+        EXPECT_LE(box.max.x, x1);
+        EXPECT_GE(box.min.y, y0);
+        EXPECT_LE(box.max.y, y1);
+    }
     // The world box of a piece shown over a screen leaves the box of the
     // screen's object at `path` alone (the object has a box of its own).
     void ExpectClearOf(const cBoundingBox& box, cGameObject* top, const std::string& path)
@@ -816,10 +824,7 @@ TEST_F(GameScenesDrawTest, HintPanelsStandOnTheScreenWhereTheScreensShowThem)
         cGameObject* panel = hint->children().FindChild("window");
         ASSERT_NE(panel, nullptr);
         const cBoundingBox& box = panel->geometry().GetWorldBBox();
-        EXPECT_GE(box.min.x, -kWidth / 2.f);
-        EXPECT_LE(box.max.x, kWidth / 2.f);
-        EXPECT_GE(box.min.y, -kHeight / 2.f);
-        EXPECT_LE(box.max.y, kHeight / 2.f);
+        ExpectInside(box, -kWidth / 2.f, -kHeight / 2.f, kWidth / 2.f, kHeight / 2.f);
         EXPECT_GT(box.max.x - box.min.x, 400.f) << "the panel's box is its model's";
         for (const std::string& path : c.clear)
             ExpectClearOf(box, screen, path);
@@ -955,10 +960,7 @@ TEST_F(GameScenesDrawTest, PopupsAndGlowsKeepClearOfTheLevelsControls)
             Advance(piece, c.then, c.thenTime);
         const cBoundingBox& box = piece->geometry().GetWorldBBox();
         EXPECT_GT(box.max.x - box.min.x, 300.f) << "the piece's box is its model's";
-        EXPECT_GE(box.min.x, -kWidth / 2.f);
-        EXPECT_LE(box.max.x, kWidth / 2.f);
-        EXPECT_GE(box.min.y, -kHeight / 2.f);
-        EXPECT_LE(box.max.y, kHeight / 2.f);
+        ExpectInside(box, -kWidth / 2.f, -kHeight / 2.f, kWidth / 2.f, kHeight / 2.f);
         for (const std::string& path : c.clear)
             ExpectClearOf(box, level, path);
         if (c.png[0] != '\0') {
@@ -1050,10 +1052,7 @@ TEST_F(GameScenesDrawTest, PiecesStandInsideTheBorderOfWhatHoldsThem)
         m_scene->Update(0.f);
         const cBoundingBox piece = Box(top, c.piece);
         const cBoundingBox holder = Box(top, c.holder);
-        EXPECT_GE(piece.min.x, holder.min.x + c.border);
-        EXPECT_LE(piece.max.x, holder.max.x - c.border);
-        EXPECT_GE(piece.min.y, holder.min.y);
-        EXPECT_LE(piece.max.y, holder.max.y);
+        ExpectInside(piece, holder.min.x + c.border, holder.min.y, holder.max.x - c.border, holder.max.y);
         Delete(top);
         m_scene->Update(0.f);
     }
